@@ -1,0 +1,122 @@
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include "models/clipboard_item.h"
+
+using namespace tavelo;
+
+TEST(ClipboardItem, WritesCompactJsonInFieldOrder)
+{
+    const ClipboardItem item(QStringLiteral("a \"q\" \\ \n\t é 😀"), QStringLiteral("2024-03-05T14:07:09.123"),
+                             ClipboardItem::kTypeImage, true, {QStringLiteral("x"), QStringLiteral("y/z")},
+                             QStringLiteral("ocr"), true);
+    EXPECT_EQ(item.toJsonUtf8(),
+              QByteArray("{\"text\":\"a \\\"q\\\" \\\\ \\n\\t é 😀\",\"createdAt\":\"2024-03-05T14:07:09.123\","
+                         "\"type\":\"image\",\"pinned\":true,\"tags\":[\"x\",\"y/z\"],\"ocrText\":\"ocr\","
+                         "\"ocrDone\":true}"));
+    EXPECT_EQ(ClipboardItem(QStringLiteral("hi"), QStringLiteral("t")).toJsonString(),
+              QStringLiteral(R"({"text":"hi","createdAt":"t","type":"String","pinned":false,"tags":[],"ocrText":"","ocrDone":false})"));
+}
+
+TEST(ClipboardItem, RoundTripsThroughItsJson)
+{
+    const QString awkward = QStringLiteral("quote \" backslash \\ line\r\nbreak \u0001 NUL\u0000 عربى 😀");
+    const QList<ClipboardItem> items{
+        ClipboardItem(QStringLiteral("plain"), QStringLiteral("2024-03-05T14:07:09.123456")),
+        ClipboardItem(QStringLiteral("/data/2024-03-05T14:07:09.123.png"), QStringLiteral("2024-03-05T14:07:09.123"),
+                      ClipboardItem::kTypeImage, true, {awkward, QStringLiteral("b")}, awkward, true),
+        ClipboardItem(awkward, QStringLiteral("2024-01-01T00:00:00.000"), ClipboardItem::kTypeText, false,
+                      {QStringLiteral("tag")}),
+    };
+    for (const ClipboardItem &item : items) {
+        const auto back = ClipboardItem::fromJsonString(item.toJsonString());
+        ASSERT_TRUE(back.has_value()) << item.toString().toStdString();
+        EXPECT_EQ(*back, item);
+        EXPECT_EQ(qHash(*back), qHash(item));
+    }
+}
+
+TEST(ClipboardItem, ReaderFillsDefaultsAndKeepsUnknownTypes)
+{
+    const auto minimal = ClipboardItem::fromJsonString(QStringLiteral(R"({"text":"t","createdAt":"c"})"));
+    ASSERT_TRUE(minimal);
+    EXPECT_EQ(*minimal, ClipboardItem(QStringLiteral("t"), QStringLiteral("c")));
+    EXPECT_EQ(minimal->type(), QStringLiteral("String"));
+
+    const auto nulls = ClipboardItem::fromJsonString(QStringLiteral(
+        R"({"text":"t","createdAt":"c","type":null,"pinned":null,"tags":null,"ocrText":null,"ocrDone":null,"extra":[1]})"));
+    ASSERT_TRUE(nulls);
+    EXPECT_EQ(*nulls, *minimal);
+
+    const auto other = ClipboardItem::fromJsonString(QStringLiteral(R"({"text":"t","createdAt":"c","type":"file"})"));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->type(), QStringLiteral("file"));
+}
+
+TEST(ClipboardItem, ReaderRefusesWrongShapes)
+{
+    const char *cases[] = {
+        "",
+        "not json",
+        "[]",
+        "\"text\"",
+        R"({"createdAt":"c"})",
+        R"({"text":"t"})",
+        R"({"text":null,"createdAt":"c"})",
+        R"({"text":1,"createdAt":"c"})",
+        R"({"text":"t","createdAt":2})",
+        R"({"text":"t","createdAt":"c","type":3})",
+        R"({"text":"t","createdAt":"c","pinned":"true"})",
+        R"({"text":"t","createdAt":"c","tags":"a"})",
+        R"({"text":"t","createdAt":"c","tags":["a",1]})",
+        R"({"text":"t","createdAt":"c","ocrText":false})",
+        R"({"text":"t","createdAt":"c","ocrDone":0})",
+        R"({"text":"t","createdAt":"c"} trailing)",
+    };
+    for (const char *json : cases)
+        EXPECT_FALSE(ClipboardItem::fromJsonString(QString::fromUtf8(json))) << json;
+}
+
+TEST(ClipboardItem, EqualityCoversEveryFieldAndTagOrder)
+{
+    const ClipboardItem base(QStringLiteral("t"), QStringLiteral("c"), ClipboardItem::kTypeText, false,
+                             {QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_EQ(base, ClipboardItem(QStringLiteral("t"), QStringLiteral("c"), ClipboardItem::kTypeText, false,
+                                  {QStringLiteral("a"), QStringLiteral("b")}));
+    const QList<ClipboardItem> different{
+        base.withTags({QStringLiteral("b"), QStringLiteral("a")}),
+        base.withPinned(true),
+        base.withOcr(QString(), true),
+        base.withOcr(QStringLiteral("x"), false),
+        ClipboardItem(QStringLiteral("t"), QStringLiteral("c2"), ClipboardItem::kTypeText, false,
+                      {QStringLiteral("a"), QStringLiteral("b")}),
+        ClipboardItem(QStringLiteral("t"), QStringLiteral("c"), ClipboardItem::kTypeImage, false,
+                      {QStringLiteral("a"), QStringLiteral("b")}),
+    };
+    for (const ClipboardItem &other : different)
+        EXPECT_NE(base, other) << other.toString().toStdString();
+}
+
+TEST(ClipboardItem, CopiesWithChangesKeepEverythingElse)
+{
+    const ClipboardItem base(QStringLiteral("p"), QStringLiteral("c"), ClipboardItem::kTypeImage, false,
+                             {QStringLiteral("a")}, QStringLiteral("o"), false);
+    const ClipboardItem pinned = base.withPinned(true);
+    EXPECT_TRUE(pinned.pinned());
+    EXPECT_FALSE(base.pinned());
+    EXPECT_EQ(pinned.withPinned(false), base);
+    EXPECT_EQ(base.withOcr(QStringLiteral("new"), true).tags(), base.tags());
+}
+
+TEST(ClipboardItem, TextForm)
+{
+    EXPECT_EQ(ClipboardItem(QStringLiteral("hi"), QStringLiteral("2024-03-05T14:07:09.123")).toString(),
+              QStringLiteral("ClipboardItem(text: hi, createdAt: 2024-03-05T14:07:09.123, type: String, pinned: "
+                             "false, tags: [], ocrText: , ocrDone: false)"));
+    EXPECT_EQ(ClipboardItem(QStringLiteral("%1"), QStringLiteral("c"), QStringLiteral("image"), true,
+                            {QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("o"), true)
+                  .toString(),
+              QStringLiteral("ClipboardItem(text: %1, createdAt: c, type: image, pinned: true, tags: [a, b], "
+                             "ocrText: o, ocrDone: true)"));
+}
