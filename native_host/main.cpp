@@ -2,6 +2,7 @@
 #include <QMainWindow>
 
 #include "main/app_main.h"
+#include "support/method_channel.h"
 #include "quit_signals.h"
 
 int main(int argc, char *argv[])
@@ -17,7 +18,8 @@ int main(int argc, char *argv[])
     window.setWindowTitle(QStringLiteral("Tavelo"));
     window.resize(800, 650);
 
-    auto runtime = tavelo::appMain(&window);
+    tavelo::ChannelRegistry channels;
+    auto runtime = tavelo::appMain(&window, channels);
     window.show();
     const int code = QApplication::exec();
     runtime.reset(); // writes what is pending before the process ends

@@ -9,12 +9,14 @@
 #include "providers/clipboard_items_notifier.h"
 #include "support/data_folder.h"
 #include "support/preference_store.h"
+#include "support/qt_system_clipboard.h"
 
 namespace tavelo {
 
-AppRuntime::AppRuntime(QWidget *root)
+AppRuntime::AppRuntime(QWidget *root, ChannelRegistry &channels)
     : m_prefs(std::make_unique<PreferenceStore>(preferenceStorePath())),
-      m_state(std::make_unique<AppState>(*m_prefs))
+      m_clipboard(std::make_unique<QtSystemClipboard>()),
+      m_state(std::make_unique<AppState>(*m_prefs, channels, *m_clipboard))
 {
     Q_UNUSED(root);
     startSavedDataLoaders(*m_state);
@@ -30,12 +32,13 @@ AppRuntime::AppRuntime(QWidget *root)
 AppRuntime::~AppRuntime()
 {
     m_state.reset(); // stores write what is pending
+    m_clipboard.reset();
     m_prefs.reset(); // waits for the writes to reach the disk
 }
 
-std::unique_ptr<AppRuntime> appMain(QWidget *root)
+std::unique_ptr<AppRuntime> appMain(QWidget *root, ChannelRegistry &channels)
 {
-    return std::make_unique<AppRuntime>(root);
+    return std::make_unique<AppRuntime>(root, channels);
 }
 
 } // namespace tavelo

@@ -1,10 +1,20 @@
 #include "app_state.h"
 
 #include "clipboard_items_notifier.h"
+#include "support/toast_presenter.h"
 
 namespace tavelo {
 
-AppState::AppState(PreferenceStore &prefs) : m_prefs(prefs) {}
+AppState::AppState(PreferenceStore &prefs, ChannelRegistry &channels, SystemClipboard &clipboard)
+    : m_prefs(prefs), m_channels(channels), m_clipboard(clipboard)
+{
+}
+
+void AppState::showToast(const QString &text)
+{
+    if (m_toasts)
+        m_toasts->showToast(text);
+}
 
 AppState::~AppState() = default; // the stores write what is pending as they go
 

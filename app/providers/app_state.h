@@ -8,18 +8,27 @@
 
 namespace tavelo {
 
+class ChannelRegistry;
 class ClipboardItemsNotifier;
+class SystemClipboard;
+class ToastPresenter;
 
 // Every state cell of one run, in one container: main() makes one, tests make
 // their own. Stores are made on first use and live as long as the container.
 class AppState : public GeneralProviders, public FeatureFlagProviders {
 public:
-    explicit AppState(PreferenceStore &prefs);
+    AppState(PreferenceStore &prefs, ChannelRegistry &channels, SystemClipboard &clipboard);
     ~AppState();
     AppState(const AppState &) = delete;
     AppState &operator=(const AppState &) = delete;
 
     PreferenceStore &prefs() { return m_prefs; }
+    ChannelRegistry &channels() { return m_channels; }
+    SystemClipboard &clipboard() { return m_clipboard; }
+
+    // Toasts go to the presenter the window sets (none: they are dropped).
+    void setToastPresenter(ToastPresenter *presenter) { m_toasts = presenter; }
+    void showToast(const QString &text);
 
     ClipboardItemsNotifier &clipboardNotifierProvider();
 
@@ -28,6 +37,9 @@ public:
 
 private:
     PreferenceStore &m_prefs;
+    ChannelRegistry &m_channels;
+    SystemClipboard &m_clipboard;
+    ToastPresenter *m_toasts = nullptr;
     std::unique_ptr<ClipboardItemsNotifier> m_clipboardNotifier;
 };
 
