@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace tavelo::testing {
+
+// A private X server for one test program. The server picks a free display
+// number itself (-displayfd), so test programs can run side by side.
+class XvfbServer {
+public:
+    XvfbServer() = default;
+    ~XvfbServer();
+    XvfbServer(const XvfbServer &) = delete;
+    XvfbServer &operator=(const XvfbServer &) = delete;
+
+    // Starts Xvfb and sets DISPLAY for this process; false when it could not.
+    bool start();
+    void stop();
+    QString display() const { return m_display; }
+
+private:
+    long m_pid = -1;
+    QString m_display;
+};
+
+struct ClientResult {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs an outside X client (xclip, xdotool, ...) on this process's DISPLAY
+// and waits for it to exit.
+ClientResult runClient(const QString &program, const QStringList &arguments, const QByteArray &input = {},
+                       int timeoutMs = 20000);
+
+} // namespace tavelo::testing
