@@ -178,7 +178,7 @@ struct PreferenceStore::Worker {
             stored = *r;
         } else if (const QString *s = std::get_if<QString>(&value)) {
             type = StoredType::String;
-            stored = *s;
+            stored = s->isNull() ? QStringLiteral("") : *s;
         } else {
             const QStringList &list = std::get<QStringList>(value);
             type = StoredType::StringList;
@@ -188,7 +188,8 @@ struct PreferenceStore::Worker {
             for (qsizetype pos = 0; pos < list.size(); ++pos) {
                 items.bindValue(0, key);
                 items.bindValue(1, qint64(pos));
-                items.bindValue(2, list.at(pos));
+                const QString &item = list.at(pos);
+                items.bindValue(2, item.isNull() ? QStringLiteral("") : item); // a null QString binds NULL
                 if (!items.exec())
                     return false;
             }
