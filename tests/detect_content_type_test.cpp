@@ -98,7 +98,7 @@ TEST(DetectContentType, WebAddresses)
         {u16(u"https:///a.b"), kPlain},
         {u16(u"https://example.com:99999"), kPlain},
         {u16(u"https://[::1]/"), kPlain},
-        {u16(u"www."), kPlain},
+        {u16(u"www."), url(u"https://www.", u"www.")}, // host "www." has its dot
         // Other schemes and bare domains are not web addresses.
         {u16(u"ftp://example.com"), kPlain},
         {u16(u"example.com"), kPlain},
