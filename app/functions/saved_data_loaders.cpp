@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "providers/app_state.h"
 #include "providers/preference_keys.h"
@@ -101,14 +102,18 @@ QCoro::Task<> getAppearanceSavedData(AppState &state)
     });
 }
 
-void startSavedDataLoaders(AppState &state)
+QCoro::Task<> loadSavedData(AppState &state)
 {
-    getThemeSavedData(state);
-    getCaptureEnabledSavedData(state);
-    getSettingsSavedData(state);
-    getFeatureFlagsSavedData(state);
-    getSidebarCollapsedSavedData(state);
-    getAppearanceSavedData(state);
+    // All six are started before the first is awaited, so they run in order.
+    std::vector<QCoro::Task<>> loaders;
+    loaders.push_back(getThemeSavedData(state));
+    loaders.push_back(getCaptureEnabledSavedData(state));
+    loaders.push_back(getSettingsSavedData(state));
+    loaders.push_back(getFeatureFlagsSavedData(state));
+    loaders.push_back(getSidebarCollapsedSavedData(state));
+    loaders.push_back(getAppearanceSavedData(state));
+    for (QCoro::Task<> &loader : loaders)
+        co_await loader;
 }
 
 } // namespace tavelo

@@ -18,7 +18,7 @@ QCoro::Task<> getFeatureFlagsSavedData(AppState &state);
 QCoro::Task<> getSidebarCollapsedSavedData(AppState &state);
 QCoro::Task<> getAppearanceSavedData(AppState &state);
 
-// Starts the six loaders in order without waiting for them.
-void startSavedDataLoaders(AppState &state);
+// Starts the six loaders in order; the task ends when all have finished.
+QCoro::Task<> loadSavedData(AppState &state);
 
 } // namespace tavelo

@@ -19,7 +19,7 @@ AppRuntime::AppRuntime(QWidget *root, ChannelRegistry &channels)
       m_state(std::make_unique<AppState>(*m_prefs, channels, *m_clipboard))
 {
     Q_UNUSED(root);
-    startSavedDataLoaders(*m_state);
+    loadSavedData(*m_state);
     m_state->clipboardNotifierProvider().getData();
 
     // Every ordinary way out writes what is pending first.

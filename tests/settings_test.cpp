@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include "functions/feature_flags.h"
+#include "functions/saved_data_loaders.h"
+#include "providers/app_state.h"
+#include "providers/preference_keys.h"
+#include "support/environment.h"
+#include "support/method_channel.h"
+#include "support/system_clipboard.h"
+#include "test_support.h"
+
+using namespace tavelo;
+using namespace tavelo::testing;
+
+namespace {
+
+class NoClipboard : public SystemClipboard {
+public:
+    std::optional<QString> text() const override { return std::nullopt; }
+    std::optional<QByteArray> imagePng() const override { return std::nullopt; }
+    bool setText(const QString &) override { return false; }
+    bool setFiles(const QStringList &) override { return false; }
+};
+
+// A state container over a real preference file holding the given values.
+class Settings : public ::testing::Test {
+protected:
+    void loadAll() { await(loadSavedData(state)); }
+
+    TempFolder folder;
+    PreferenceStore prefs{folder.path(QStringLiteral("prefs.sqlite"))};
+    ChannelRegistry channels;
+    NoClipboard clipboard;
+    AppState state{prefs, channels, clipboard};
+};
+
+} // namespace
+
+TEST_F(Settings, DefaultsWithNothingStored)
+{
+    loadAll();
+    EXPECT_TRUE(state.themeProvider.read());
+    EXPECT_EQ(state.accentColorProvider.read(), AccentColor::blue);
+    EXPECT_EQ(state.cardWidthProvider.read(), 310.0);
+    EXPECT_FALSE(state.sidebarCollapsedProvider.read());
+    EXPECT_EQ(state.maxUnpinnedProvider.read(), 5000);
+    EXPECT_TRUE(state.captureEnabledProvider.read());
+    EXPECT_FALSE(state.startPausedProvider.read());
+    EXPECT_FALSE(state.alwaysTrimCopiedTextProvider.read());
+    EXPECT_EQ(state.desiredLayoutProvider.read(), DesiredLayout::grid);
+    EXPECT_EQ(state.sortingPriortyProvider.read(), SortBy::newest);
+    EXPECT_EQ(state.selectedItemsToViewProvider.read(), SortBy::all);
+    EXPECT_EQ(state.pageIndexProvider.read(), 0);
+    EXPECT_TRUE(state.searchQueryProvider.read().isEmpty());
+    EXPECT_TRUE(state.selectedItemsProvider.read().isEmpty());
+    for (const FeatureFlag &flag : kFeatureFlags())
+        EXPECT_EQ((state.*flag.provider).read(), flag.key != QStringLiteral("urlFavicons")) << flag.key.toStdString();
+    EXPECT_TRUE(prefs.keys().result().isEmpty()) << "loaders never write";
+}
+
+TEST_F(Settings, StoredValuesAreLoadedAndClamped)
+{
+    struct Case {
+        const char *name;
+        QList<std::pair<QString, PrefValue>> stored;
+        std::function<void(AppState &)> check;
+    };
+    const QList<Case> cases{
+        {"theme and trim", {{prefkeys::kTheme, false}, {prefkeys::kAlwaysTrim, true}},
+         [](AppState &s) {
+             EXPECT_FALSE(s.themeProvider.read());
+             EXPECT_TRUE(s.alwaysTrimCopiedTextProvider.read());
+         }},
+        {"accent 5", {{prefkeys::kAccentColor, qint64(5)}},
+         [](AppState &s) { EXPECT_EQ(s.accentColorProvider.read(), AccentColor::yellow); }},
+        {"accent 8 ignored", {{prefkeys::kAccentColor, qint64(8)}},
+         [](AppState &s) { EXPECT_EQ(s.accentColorProvider.read(), AccentColor::blue); }},
+        {"accent -1 ignored", {{prefkeys::kAccentColor, qint64(-1)}},
+         [](AppState &s) { EXPECT_EQ(s.accentColorProvider.read(), AccentColor::blue); }},
+        {"card width 500", {{prefkeys::kCardWidth, 500.0}},
+         [](AppState &s) { EXPECT_EQ(s.cardWidthProvider.read(), 390.0); }},
+        {"card width 100", {{prefkeys::kCardWidth, 100.0}},
+         [](AppState &s) { EXPECT_EQ(s.cardWidthProvider.read(), 250.0); }},
+        {"card width 333.5", {{prefkeys::kCardWidth, 333.5}},
+         [](AppState &s) { EXPECT_EQ(s.cardWidthProvider.read(), 333.5); }},
+        {"start paused wins over stored capture",
+         {{prefkeys::kStartPaused, true}, {prefkeys::kCaptureEnabled, true}},
+         [](AppState &s) {
+             EXPECT_TRUE(s.startPausedProvider.read());
+             EXPECT_FALSE(s.captureEnabledProvider.read());
+         }},
+        {"capture off", {{prefkeys::kCaptureEnabled, false}},
+         [](AppState &s) { EXPECT_FALSE(s.captureEnabledProvider.read()); }},
+        {"cap and sidebar", {{prefkeys::kMaxUnpinned, qint64(250)}, {prefkeys::kSidebarCollapsed, true}},
+         [](AppState &s) {
+             EXPECT_EQ(s.maxUnpinnedProvider.read(), 250);
+             EXPECT_TRUE(s.sidebarCollapsedProvider.read());
+         }},
+        {"flag stored off", {{QStringLiteral("tavelo.flag.dragOut"), false}},
+         [](AppState &s) { EXPECT_FALSE(s.dragOutFlagProvider.read()); }},
+        {"unknown flag never read", {{QStringLiteral("tavelo.flag.somethingElse"), false}},
+         [](AppState &s) { EXPECT_TRUE(s.ocrEnabledFlagProvider.read()); }},
+        // A key of the wrong type stops its own loader there, and no other.
+        {"wrong type stops the loader",
+         {{prefkeys::kTheme, QStringLiteral("dark")}, {prefkeys::kAlwaysTrim, true},
+          {prefkeys::kSidebarCollapsed, true}},
+         [](AppState &s) {
+             EXPECT_TRUE(s.themeProvider.read());
+             EXPECT_FALSE(s.alwaysTrimCopiedTextProvider.read());
+             EXPECT_TRUE(s.sidebarCollapsedProvider.read());
+         }},
+        {"wrong type after a good key",
+         {{prefkeys::kMaxUnpinned, qint64(7)}, {prefkeys::kStartPaused, qint64(1)}},
+         [](AppState &s) {
+             EXPECT_EQ(s.maxUnpinnedProvider.read(), 7);
+             EXPECT_FALSE(s.startPausedProvider.read());
+             EXPECT_TRUE(s.captureEnabledProvider.read());
+         }},
+        {"wrong flag type stops later flags",
+         {{QStringLiteral("tavelo.flag.smartTypeDetection"), qint64(0)},
+          {QStringLiteral("tavelo.flag.dragOut"), false}},
+         [](AppState &s) {
+             EXPECT_TRUE(s.smartTypeDetectionFlagProvider.read());
+             EXPECT_TRUE(s.dragOutFlagProvider.read());
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder f;
+        PreferenceStore p(f.path(QStringLiteral("prefs.sqlite")));
+        AppState s(p, channels, clipboard);
+        for (const auto &[key, value] : c.stored)
+            p.setValue(key, value);
+        await(loadSavedData(s));
+        c.check(s);
+    }
+}
+
+TEST(FeatureFlags, TableKeysAndServerDescriptions)
+{
+    QStringList keys;
+    for (const FeatureFlag &flag : kFeatureFlags())
+        keys.append(flag.key);
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("ocrEnabled"), QStringLiteral("smartTypeDetection"),
+                                 QStringLiteral("urlFavicons"), QStringLiteral("updateCheck"),
+                                 QStringLiteral("dragOut"), QStringLiteral("featureRequests")}));
+    EXPECT_EQ(kFeatureFlags().first().storedKey(), QStringLiteral("tavelo.flag.ocrEnabled"));
+    EXPECT_EQ(kFeatureFlags().first().switchId(), QStringLiteral("flag_ocrEnabledSwitch"));
+
+    EXPECT_EQ(faviconsFlagDescription(QStringLiteral("https://www.google.com/s2/favicons")),
+              QStringLiteral("Fetches site icons from Google (www.google.com/s2). A third party can see which "
+                             "domains you copy."));
+    EXPECT_EQ(updateCheckFlagDescription(QStringLiteral("https://updates.example.org/tavelo/appcast.xml")),
+              QStringLiteral("Contacts updates.example.org once at launch. Manual \"Check for Updates…\" always "
+                             "works."));
+}
+
+TEST(Environment, ParsesTheFileAndPrefersTheProcessEnvironment)
+{
+    const Environment env = Environment::parse("# comment\nVERSION=1.2.3\n\nSUPPORT_EMAIL = \"a@b.c\"\nBROKEN\n");
+    EXPECT_EQ(env.version(), QStringLiteral("1.2.3"));
+    EXPECT_EQ(env.supportEmail(), QStringLiteral("a@b.c"));
+    qputenv("TAVELO_SUPPORT_EMAIL", "loop@127.0.0.1");
+    EXPECT_EQ(env.supportEmail(), QStringLiteral("loop@127.0.0.1"));
+    qunsetenv("TAVELO_SUPPORT_EMAIL");
+
+    // The compiled-in file carries the version and all five deployment settings.
+    const Environment &current = Environment::current();
+    EXPECT_EQ(current.version(), QStringLiteral("0.1.0"));
+    for (const QString &key : {Environment::kFeatureRequestBaseUrl, Environment::kSupportEmail,
+                               Environment::kPrivacyUrl, Environment::kUpdateFeedUrl, Environment::kFaviconBaseUrl})
+        EXPECT_FALSE(current.value(key).isEmpty()) << key.toStdString();
+}
+
+TEST(Enumerations, TextForms)
+{
+    EXPECT_EQ(toString(SortBy::newest), QStringLiteral("SortBy.newest"));
+    EXPECT_EQ(toString(SortBy::all), QStringLiteral("SortBy.all"));
+    EXPECT_EQ(toString(DesiredLayout::expandable), QStringLiteral("DesiredLayout.expandable"));
+    EXPECT_EQ(toString(ItemsToDelete::pinned), QStringLiteral("ItemsToDelete.pinned"));
+}
