@@ -1,0 +1,118 @@
+// The history store at 10,000 and 100,000 records: adding one text, loading
+// the stored list, and how long a write of the whole list holds the UI thread.
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <QCoroTask>
+#include <benchmark/benchmark.h>
+
+#include "models/clipboard_item.h"
+#include "providers/clipboard_items_notifier.h"
+#include "providers/preference_keys.h"
+#include "support/preference_store.h"
+
+using namespace tavelo;
+
+namespace {
+
+// Records of typical size: 100 to 500 characters, newest first.
+ClipboardItems typicalRecords(int count)
+{
+    ClipboardItems items;
+    items.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const int length = 100 + (i * 7919) % 401;
+        QString text = QStringLiteral("record %1 ").arg(i);
+        while (text.size() < length)
+            text += QStringLiteral("lorem ipsum dolor sit amet ");
+        text.truncate(length);
+        items.append(ClipboardItem(text, QStringLiteral("2024-03-05T14:07:09.%1").arg(count - i, 6, 10, QLatin1Char('0'))));
+    }
+    return items;
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    PreferenceStore prefs{dir.filePath(QStringLiteral("prefs.sqlite"))};
+
+    explicit Fixture(int count)
+    {
+        QStringList json;
+        for (const ClipboardItem &item : typicalRecords(count))
+            json.append(item.toJsonString());
+        prefs.setInt(prefkeys::kMaxUnpinned, count);
+        prefs.setStringList(prefkeys::kHistory, json).waitForFinished();
+    }
+
+    std::unique_ptr<ClipboardItemsNotifier> loadedStore()
+    {
+        auto store = std::make_unique<ClipboardItemsNotifier>(prefs);
+        QCoro::waitFor(store->getData());
+        return store;
+    }
+};
+
+void BM_AddTextItem(benchmark::State &state)
+{
+    Fixture fixture(static_cast<int>(state.range(0)));
+    auto store = fixture.loadedStore();
+    int n = 0;
+    for (auto _ : state)
+        store->addTextItem(QStringLiteral("a new text copied just now, number %1").arg(++n));
+}
+
+void BM_LoadStoredHistory(benchmark::State &state)
+{
+    Fixture fixture(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto store = fixture.loadedStore();
+        benchmark::DoNotOptimize(store->read().size());
+    }
+}
+
+// The part of a write that runs on the UI thread; serialising and the
+// database write happen on the store's worker thread.
+void BM_WriteBlocksUiThread(benchmark::State &state)
+{
+    Fixture fixture(static_cast<int>(state.range(0)));
+    auto store = fixture.loadedStore();
+    const QString first = store->read().first().text();
+    for (auto _ : state) {
+        state.PauseTiming();
+        store->pinSingleItem(first);
+        state.ResumeTiming();
+        store->dispose(); // writes the pending list at once
+        state.PauseTiming();
+        fixture.prefs.waitForIdle();
+        state.ResumeTiming();
+    }
+}
+
+// For reference: a whole write as the worker thread does it.
+void BM_WriteOnWorker(benchmark::State &state)
+{
+    Fixture fixture(static_cast<int>(state.range(0)));
+    auto store = fixture.loadedStore();
+    const QString first = store->read().first().text();
+    for (auto _ : state) {
+        store->pinSingleItem(first);
+        store->dispose();
+        fixture.prefs.waitForIdle();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_AddTextItem)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadStoredHistory)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteBlocksUiThread)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteOnWorker)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
