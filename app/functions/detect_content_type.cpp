@@ -265,9 +265,14 @@ constexpr QLatin1StringView kCodeKeywords[] = {
     QLatin1StringView("</"),       QLatin1StringView("@override"),
 };
 
+// The first characters of the keywords, to skip most lines without comparing.
+constexpr QLatin1StringView kCodeKeywordStarts("ifdclvprw#uSs<@");
+
 bool startsWithCodeKeyword(QStringView line)
 {
     const QStringView text = trimmedStart(line);
+    if (text.isEmpty() || !kCodeKeywordStarts.contains(text.front()))
+        return false;
     return std::any_of(std::begin(kCodeKeywords), std::end(kCodeKeywords),
                        [text](QLatin1StringView keyword) { return text.startsWith(keyword); });
 }
