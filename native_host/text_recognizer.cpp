@@ -145,6 +145,7 @@ TextRecognizer::TextRecognizer(QObject *parent) : QObject(parent)
 TextRecognizer::~TextRecognizer()
 {
     m_cancel->store(true);
+    m_pool.clear(); // what has not started yet never will
     m_pool.waitForDone();
 }
 
@@ -170,6 +171,8 @@ void TextRecognizer::recognize(const QString &path, std::function<void(const Rec
 RecognitionOutcome TextRecognizer::recognizeFile(const QString &path, const QByteArray &tessdataPrefix,
                                                  const std::atomic<bool> *cancel)
 {
+    if (cancel && cancel->load())
+        return visionError(QStringLiteral("cancelled"));
     QImageReader reader(path);
     const QImage image = reader.read();
     if (image.isNull())

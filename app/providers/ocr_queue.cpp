@@ -4,8 +4,6 @@
 
 #include <QCoroTimer>
 
-#include <cstdio>
-
 #include "app_state.h"
 #include "clipboard_items_notifier.h"
 #include "functions/ocr_service.h"
@@ -44,14 +42,10 @@ QCoro::Task<> OcrQueue::_drain()
             m_pending.clear();
             break;
         }
-        if (result.kind == OcrResult::Kind::Failed) {
-            // An answer outside the channel's contract says nothing about the
-            // image, so the entry stays unprocessed and the next start retries.
-            std::fprintf(stderr, "tavelo: text recognition of %s: %s\n", qPrintable(path),
-                         qPrintable(result.failure));
-        } else {
+        // An answer outside the channel's contract says nothing about the
+        // image: the entry stays unprocessed and the next start retries it.
+        if (result.kind != OcrResult::Kind::Failed)
             m_state.clipboardNotifierProvider().setOcrResult(path, result.value());
-        }
         ++m_done;
         _publish();
         co_await QCoro::sleepFor(kPause);

@@ -54,6 +54,26 @@ void registerPortalTypes()
     Q_UNUSED(registered);
 }
 
+// The calls' arguments. Built outside the coroutines, which g++ 12 cannot
+// compile with initializer lists inside.
+QVariantList createSessionArguments(const QString &token, const QString &sessionToken)
+{
+    return {QVariantMap{{kHandleToken, token}, {kSessionHandleToken, sessionToken}}};
+}
+
+QVariantList bindArguments(const QString &session, const QString &id, const QString &description,
+                           const QString &trigger, const QString &token)
+{
+    const QList<PortalShortcut> shortcuts{{id, {{kDescription, description}, {kPreferredTrigger, trigger}}}};
+    return {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(shortcuts), QString(),
+            QVariantMap{{kHandleToken, token}}};
+}
+
+QVariantList propertyArguments(const QString &interface, const QString &property)
+{
+    return {interface, property};
+}
+
 QString pathText(const QVariant &value)
 {
     if (value.canConvert<QDBusObjectPath>() && value.metaType() == QMetaType::fromType<QDBusObjectPath>())
@@ -88,7 +108,7 @@ PortalGlobalShortcuts::~PortalGlobalShortcuts()
 QCoro::Task<bool> PortalGlobalShortcuts::offered(QDBusConnection bus)
 {
     QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath, kPropertiesInterface, kGet);
-    get.setArguments({kInterface, kVersion});
+    get.setArguments(propertyArguments(kInterface, kVersion));
     QDBusPendingCall pending = bus.asyncCall(get, 5000);
     const QDBusMessage reply = co_await pending;
     co_return reply.type() == QDBusMessage::ReplyMessage;
@@ -151,8 +171,7 @@ QCoro::Task<bool> PortalGlobalShortcuts::ensureSession()
         co_return true;
     QPointer<PortalGlobalShortcuts> self(this);
     const QString token = newToken();
-    const QVariantMap options{{kHandleToken, token}, {kSessionHandleToken, newToken()}};
-    const Answer answer = co_await request(kCreateSession, {options}, token);
+    const Answer answer = co_await request(kCreateSession, createSessionArguments(token, newToken()), token);
     if (!self || !answer.arrived || answer.response != 0)
         co_return false;
     m_session = pathText(answer.results.value(kSessionHandle));
@@ -165,12 +184,8 @@ QCoro::Task<HotKeyRegistration> PortalGlobalShortcuts::bind(QString id, HotKey h
     if (!co_await ensureSession() || !self)
         co_return HotKeyRegistration::Failed;
     const QString token = newToken();
-    const QList<PortalShortcut> shortcuts{{id, {{kDescription, description}, {kPreferredTrigger, triggerText(hotKey)}}}};
-    const Answer answer = co_await request(kBindShortcuts,
-                                           {QVariant::fromValue(QDBusObjectPath(m_session)),
-                                            QVariant::fromValue(shortcuts), QString(),
-                                            QVariantMap{{kHandleToken, token}}},
-                                           token);
+    const Answer answer = co_await request(
+        kBindShortcuts, bindArguments(m_session, id, description, triggerText(hotKey), token), token);
     if (!self || !answer.arrived || answer.response != 0)
         co_return HotKeyRegistration::Failed;
     co_return HotKeyRegistration::Registered;
