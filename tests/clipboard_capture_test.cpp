@@ -136,6 +136,11 @@ struct NothingRecorded {
     int concealedCalls;
 };
 
+void PrintTo(const NothingRecorded &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class NothingRecordedTest : public CaptureTest, public ::testing::WithParamInterface<NothingRecorded> {};
 
 TEST_P(NothingRecordedTest, LeavesHistoryAndFolderAlone)

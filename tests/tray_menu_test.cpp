@@ -64,8 +64,9 @@ TEST_F(Tray, MenuHasTheSevenItemsInOrder)
         EXPECT_EQ(items[i].key, expected[i].key) << i;
         EXPECT_EQ(items[i].label, expected[i].label) << i;
         EXPECT_EQ(items[i].kind, expected[i].kind) << i;
-        if (expected[i].kind != K::separator)
+        if (expected[i].kind != K::separator) {
             EXPECT_TRUE(items[i].enabled) << i;
+        }
     }
     EXPECT_EQ(tray->trayIcon()->contextMenu(), menu().menu());
     EXPECT_FALSE(tray->trayIcon()->icon().isNull()) << "the logo is compiled in";

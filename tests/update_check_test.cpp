@@ -20,10 +20,10 @@ using Kind = UpdateCheckResult::Kind;
 // An appcast with one item per version, each with a download of its own.
 QByteArray appcast(const QStringList &versions)
 {
-    QByteArray xml = R"(<?xml version="1.0" encoding="utf-8"?>
+    QByteArray xml = R"xml(<?xml version="1.0" encoding="utf-8"?>
 <rss version="2.0" xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle">
 <channel><title>Tavelo</title>
-)";
+)xml";
     for (const QString &v : versions)
         xml += QStringLiteral("<item><title>Version %1</title><sparkle:version>%1</sparkle:version>"
                               "<enclosure url=\"https://downloads.example/tavelo-%1.tar.gz\" length=\"10\" "
@@ -33,7 +33,7 @@ QByteArray appcast(const QStringList &versions)
     return xml + "</channel></rss>\n";
 }
 
-const QByteArray kBillionLaughs = R"(<?xml version="1.0"?>
+const QByteArray kBillionLaughs = R"xml(<?xml version="1.0"?>
 <!DOCTYPE rss [
  <!ENTITY a "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa">
  <!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">
@@ -41,12 +41,12 @@ const QByteArray kBillionLaughs = R"(<?xml version="1.0"?>
  <!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;">
 ]>
 <rss xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel>
-<item><title>&d;&d;&d;&d;</title><sparkle:version>9.0</sparkle:version></item></channel></rss>)";
+<item><title>&d;&d;&d;&d;</title><sparkle:version>9.0</sparkle:version></item></channel></rss>)xml";
 
-const QByteArray kExternalEntity = R"(<?xml version="1.0"?>
+const QByteArray kExternalEntity = R"xml(<?xml version="1.0"?>
 <!DOCTYPE rss [ <!ENTITY x SYSTEM "file:///etc/passwd"> ]>
 <rss xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel>
-<item><title>&x;</title><sparkle:version>9.0</sparkle:version></item></channel></rss>)";
+<item><title>&x;</title><sparkle:version>9.0</sparkle:version></item></channel></rss>)xml";
 
 } // namespace
 
@@ -54,7 +54,7 @@ const QByteArray kExternalEntity = R"(<?xml version="1.0"?>
 
 TEST(Appcast, ReadsVersionsAndLinksInTheirForms)
 {
-    const QByteArray xml = R"(<rss xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel>
+    const QByteArray xml = R"xml(<rss xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel>
 <item><title>Element</title><sparkle:version>1.2</sparkle:version>
   <enclosure url="https://d.example/a.tgz"/><sparkle:releaseNotesLink>https://d.example/notes</sparkle:releaseNotesLink></item>
 <item><title>Attributes</title>
@@ -62,7 +62,7 @@ TEST(Appcast, ReadsVersionsAndLinksInTheirForms)
 <item><title>Link only</title><link>https://d.example/c</link><sparkle:shortVersionString>1.4</sparkle:shortVersionString></item>
 <item><title>Hostile links</title><sparkle:version>1.5</sparkle:version>
   <enclosure url="javascript:alert(1)"/><link>file:///etc/passwd</link></item>
-</channel></rss>)";
+</channel></rss>)xml";
     const AppcastParseResult parsed = parseAppcast(xml, QUrl(QStringLiteral("https://feed.example/x/appcast.xml")));
     ASSERT_TRUE(parsed.feed) << parsed.error.toStdString();
     const QList<AppcastItem> &items = parsed.feed->items;

@@ -79,8 +79,10 @@ QCoro::Task<> ClipBoardSecondState::checkConcealed(quint64 id)
     const Concealment answer = co_await _isConcealedClip();
     if (!self)
         co_return;
-    for (auto it = m_clips.begin(); it != m_clips.end(); ++it)
-        if (it->id == id) { it->concealment = answer; Clip c = *it; m_clips.erase(it); Q_EMIT clipHandled(record(c)); break; }
+    for (Clip &clip : m_clips)
+        if (clip.id == id)
+            clip.concealment = answer;
+    recordReadyClips();
 }
 
 void ClipBoardSecondState::recordReadyClips()

@@ -143,12 +143,18 @@ ClipboardItems HistoryQuery::run(const ClipboardItems &items, SortBy view, SortB
     const QString needle = query.toLower();
     const QList<QString> &lowered = m_searchIndex.lowered(items);
     const ClipboardItem *data = items.constData();
-    ClipboardItems found;
+    m_matches.clear();
     for (qsizetype i : m_order)
         if (lowered.at(i).contains(needle))
-            found.append(data[i]);
+            m_matches.push_back(i);
     // Nothing found: the view stays as it was rather than going blank.
-    return found.isEmpty() ? m_unsearched : found;
+    if (m_matches.empty())
+        return m_unsearched;
+    ClipboardItems found;
+    found.reserve(qsizetype(m_matches.size()));
+    for (qsizetype i : m_matches)
+        found.append(data[i]);
+    return found;
 }
 
 SnippetsQuery::SnippetsQuery() : m_searchIndex(snippetSearchText) {}

@@ -65,6 +65,7 @@ private:
     std::optional<QString> m_tag;
     std::vector<qsizetype> m_order; // positions in m_orderedFrom
     ClipboardItems m_unsearched;
+    std::vector<qsizetype> m_matches; // kept for its capacity
 };
 
 // The snippets as their screen shows them: newest first, then only those

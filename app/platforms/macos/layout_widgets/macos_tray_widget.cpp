@@ -168,7 +168,7 @@ QCoro::Task<> MacosTrayWidget::_toggleLaunchAtLogin()
     AppState &state = m_context.state;
     LaunchAtLogin helper(state.channels());
     const bool desired = !state.launchAtLoginProvider.read();
-    const LaunchAtLogin::Outcome outcome = co_await (desired ? helper.enable() : helper.disable());
+    const LaunchAtLogin::Outcome outcome = co_await helper.setEnabled(desired); // enable or disable
     if (!outcome.ok)
         qDebug().noquote() << "Launch at login could not be changed:" << outcome.error;
     const std::optional<bool> now = co_await helper.isEnabled();
