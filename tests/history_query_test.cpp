@@ -6,6 +6,7 @@
 #include <random>
 
 #include "providers/history_query.h"
+#include "support/substring_search.h"
 
 using namespace tavelo;
 
@@ -299,4 +300,41 @@ TEST(HistoryCounts, TagsAreCountedAndOrderedByCodeUnit)
     const TagCounts expected{{1, QStringLiteral("Work")}, {1, QStringLiteral("Zeta")}, {2, QStringLiteral("a")},
                              {1, QStringLiteral("b")},    {2, QStringLiteral("home")}, {1, QStringLiteral("é")}};
     EXPECT_EQ(countTags(items), expected);
+}
+
+// The search's substring test must answer exactly as QStringView::contains,
+// at every position relative to its eight-unit blocks.
+TEST(SubstringSearch, AgreesWithQtOnEveryShapeOfInput)
+{
+    // A small alphabet makes partial matches common; a surrogate pair and a
+    // code unit that differs from 'a' in the high byte only are in it too.
+    const QString alphabet = QStringLiteral("ab") + QChar(0x0161) + QString::fromUcs4(U"\U0001F600") + QChar(0x6100);
+    std::mt19937 random(7);
+    const auto randomText = [&](int length) {
+        QString t;
+        for (int i = 0; i < length; ++i)
+            t += alphabet.at(int(random() % alphabet.size()));
+        return t;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const QString haystack = randomText(int(random() % 40));
+        QString needle;
+        if (round % 3 == 0 && !haystack.isEmpty()) { // a piece of the haystack, so it does occur
+            const int from = int(random() % haystack.size());
+            needle = haystack.mid(from, int(random() % 12));
+        } else {
+            needle = randomText(int(random() % 6));
+        }
+        ASSERT_EQ(containsSubstring(haystack, needle), QStringView(haystack).contains(needle))
+            << "haystack " << haystack.toStdString() << " needle " << needle.toStdString();
+    }
+
+    const QString long40 = QString(39, QLatin1Char('a')) + QLatin1Char('b');
+    for (int at = 0; at + 2 <= long40.size(); ++at)
+        EXPECT_EQ(containsSubstring(long40, long40.mid(at, 2)), true) << at;
+    EXPECT_TRUE(containsSubstring(long40, long40));
+    EXPECT_FALSE(containsSubstring(long40, long40 + QLatin1Char('a')));
+    EXPECT_FALSE(containsSubstring(long40, QStringLiteral("ba")));
+    EXPECT_TRUE(containsSubstring(QString(), QString()));
+    EXPECT_FALSE(containsSubstring(QString(), QStringLiteral("a")));
 }

@@ -20,7 +20,23 @@ namespace {
 
 class Tray : public ::testing::Test, protected BackgroundFixtureState {
 protected:
-    void SetUp() override { host.install(channels); }
+    // The feed address is taken once per run: one update server for all cases.
+    static void SetUpTestSuite()
+    {
+        server = new LoopbackHttpServer;
+        qputenv("TAVELO_UPDATE_FEED_URL", server->url().toString().toUtf8());
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        host.install(channels);
+        requestsBefore = server->requests().size();
+    }
+    qsizetype feedRequests() const { return server->requests().size() - requestsBefore; }
 
     // The tray layer inside the window, with a plain page below it.
     MacosTrayWidget &start()
@@ -35,6 +51,8 @@ protected:
     bool checked(const QString &key) { return menu().action(key)->isChecked(); }
     void click(const QString &key) { menu().action(key)->trigger(); }
 
+    static inline LoopbackHttpServer *server = nullptr;
+    qsizetype requestsBefore = 0;
     FakeLaunchAtStartup host;
     MacosTrayWidget *tray = nullptr;
 };
@@ -162,9 +180,7 @@ TEST_F(Tray, QuitEndsTheApplicationWithoutAsking)
 
 TEST_F(Tray, CheckForUpdatesShowsTheWindowAndAnswers)
 {
-    LoopbackHttpServer server;
-    qputenv("TAVELO_UPDATE_FEED_URL", server.url().toString().toUtf8());
-    server.respond(200, "not a feed");
+    server->respond(200, "not a feed");
     start();
     window.hide();
     click(TrayMenu::kCheckUpdates);
@@ -181,13 +197,11 @@ TEST_F(Tray, CheckForUpdatesShowsTheWindowAndAnswers)
 
 TEST_F(Tray, LaunchCheckUsesTheFlagAsItIsWhenTheTimerFires)
 {
-    LoopbackHttpServer server;
-    qputenv("TAVELO_UPDATE_FEED_URL", server.url().toString().toUtf8());
-    server.respond(200, "<rss><channel/></rss>");
+    server->respond(200, "<rss><channel/></rss>");
     MacosTrayWidget::setLaunchCheckDelay(1500ms);
     state.updateCheckFlagProvider.write(false);
     start();
     state.updateCheckFlagProvider.write(true); // switched on before the timer fires
-    EXPECT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return feedRequests() == 1; }));
     MacosTrayWidget::setLaunchCheckDelay(MacosTrayWidget::kLaunchCheckDelay);
 }

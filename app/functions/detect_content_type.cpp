@@ -1,8 +1,8 @@
 #include "detect_content_type.h"
 
-#include <QString>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QString>
 
 #include <algorithm>
 #include <cmath>

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "support/substring_search.h"
+
 namespace tavelo {
 
 namespace {
@@ -145,7 +147,7 @@ ClipboardItems HistoryQuery::run(const ClipboardItems &items, SortBy view, SortB
     const ClipboardItem *data = items.constData();
     m_matches.clear();
     for (qsizetype i : m_order)
-        if (lowered.at(i).contains(needle))
+        if (containsSubstring(lowered.at(i), needle))
             m_matches.push_back(i);
     // Nothing found: the view stays as it was rather than going blank.
     if (m_matches.empty())
@@ -170,7 +172,7 @@ ClipboardItems SnippetsQuery::run(const ClipboardItems &snippets, const QString 
     ClipboardItems out;
     out.reserve(qsizetype(order.size()));
     for (qsizetype i : order)
-        if (!lowered || lowered->at(i).contains(needle))
+        if (!lowered || containsSubstring(lowered->at(i), needle))
             out.append(snippets.at(i));
     return out;
 }

@@ -116,10 +116,15 @@ QCoro::Task<> MacosTrayWidget::registerHotKeys()
 {
     QPointer<MacosTrayWidget> self(this);
     const HotKey hotKey; // Ctrl+Shift+W, a new identifier each time
-    const HotKeyRegistration outcome = co_await HotKeyRegistrar::instance().registerHotKey(hotKey, [self] {
+    std::function<void()> keyDown = [self] {
         if (self)
             self->bringWindowToFront();
-    });
+    };
+    // The task is made before it is awaited: g++ 12 destroys a lambda that is
+    // turned into a std::function inside a co_await expression twice.
+    QCoro::Task<HotKeyRegistration> registration =
+        HotKeyRegistrar::instance().registerHotKey(hotKey, std::move(keyDown));
+    const HotKeyRegistration outcome = co_await registration;
     if (outcome != HotKeyRegistration::Registered)
         tellOnce(s_toldHotKey, hotKeyMessage(outcome, hotKey));
 }
