@@ -207,6 +207,7 @@ TEST_F(CaptureOnX11, ConcealedClipsRecordNothing)
     EXPECT_TRUE(texts().isEmpty());
     EXPECT_TRUE(QDir(folder.path(QStringLiteral("data"))).entryList({QStringLiteral("*.png")}).isEmpty());
 
+    for (const auto &h : handled) fprintf(stderr, "DEBUG outcome %d\n", int(h.at(0).value<CaptureOutcome>()));
     // The same marker name with another value is an ordinary clip.
     EXPECT_EQ(offerCopy({QStringLiteral("--text"), QStringLiteral("not secret"), QStringLiteral("--format"),
                          QStringLiteral("x-kde-passwordManagerHint=other")}),
@@ -225,6 +226,8 @@ TEST_F(CaptureOnX11, AnImageWithTextBecomesSearchableOnceRecognised)
 
     state.searchQueryProvider.write(QStringLiteral("invoice"));
     const ClipboardItems found = state.clipboardProvider().read();
+    for (const auto &f : found) fprintf(stderr, "DEBUG found %s\n", qPrintable(f.toString()));
+    for (const auto &h : handled) fprintf(stderr, "DEBUG outcome %d\n", int(h.at(0).value<CaptureOutcome>()));
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found.first().text(), path);
 }

@@ -99,10 +99,13 @@ protected:
         ASSERT_TRUE(waitUntil([this] { return window.isActiveWindow(); }));
     }
 
+    // Until Qt, too, has seen that none of its windows has the focus.
     void focusOtherClient()
     {
         other.takeFocus();
-        ASSERT_TRUE(waitUntil([this] { return other.hasFocus() && !window.isActiveWindow(); }));
+        ASSERT_TRUE(waitUntil([this] {
+            return other.hasFocus() && !window.isActiveWindow() && QGuiApplication::focusWindow() == nullptr;
+        }));
     }
 
     bool frontAndActive() { return window.isVisible() && window.isActiveWindow(); }

@@ -11,6 +11,7 @@
 #include "clipboard_widgets/gridview.h"
 #include "clipboard_widgets/history_list_model.h"
 #include "clipboard_widgets/mk_all_items.h"
+#include "clipboard_widgets/single_clipboard_item_widget.h"
 #include "loopback_http_server.h"
 #include "window_test_support.h"
 

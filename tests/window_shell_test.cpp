@@ -1,5 +1,6 @@
 #include <QCloseEvent>
 #include <QCursor>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSplitter>

@@ -143,7 +143,10 @@ QCoro::Task<PortalGlobalShortcuts::Answer> PortalGlobalShortcuts::request(QStrin
     QString sender = m_bus.baseService().mid(1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
     const QString path = kRequestPath.arg(kPath, sender, token);
-    auto proxy = std::make_shared<PortalRequestProxy>(kService, path, m_bus);
+    // No sender name: Qt D-Bus stops delivering the shortcuts' own signals
+    // once a second proxy that watched the same name is gone. The path is
+    // ours alone (our bus name and a fresh token).
+    auto proxy = std::make_shared<PortalRequestProxy>(QString(), path, m_bus);
     auto answer = std::make_shared<Answer>();
     connect(proxy.get(), &PortalRequestProxy::Response, proxy.get(), [answer](uint response, const QVariantMap &results) {
         if (answer->arrived)

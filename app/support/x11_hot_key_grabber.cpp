@@ -192,10 +192,13 @@ HotKeyRegistration X11HotKeyGrabber::grab(int id, const HotKey &hotKey)
 
 void X11HotKeyGrabber::release(Grab &grab)
 {
+    std::vector<xcb_void_cookie_t> cookies;
     for (const auto &[root, mask] : grab.held)
-        xcb_ungrab_key(m_connection, grab.keycode, root, mask);
+        cookies.push_back(xcb_ungrab_key_checked(m_connection, grab.keycode, root, mask));
     grab.held.clear();
-    xcb_flush(m_connection);
+    // Wait for the server, so the key is free for others once this returns.
+    for (xcb_void_cookie_t cookie : cookies)
+        std::free(xcb_request_check(m_connection, cookie));
 }
 
 void X11HotKeyGrabber::ungrabAll()
