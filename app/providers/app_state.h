@@ -4,16 +4,12 @@
 
 #include "functions/feature_flags.h"
 #include "general_providers.h"
-#include "history_query.h"
-#include "ocr_progress.h"
 #include "support/preference_store.h"
 
 namespace tavelo {
 
 class ChannelRegistry;
 class ClipboardItemsNotifier;
-class OcrQueue;
-class SnippetsNotifier;
 class SystemClipboard;
 class ToastPresenter;
 
@@ -35,17 +31,6 @@ public:
     void showToast(const QString &text);
 
     ClipboardItemsNotifier &clipboardNotifierProvider();
-    // The history views and counts (history_views.h) and the snippet store.
-    DerivedCell<ClipboardItems> &clipboardProvider();
-    DerivedCell<SidebarCounts> &sidebarCountsProvider();
-    DerivedCell<TagCounts> &tagCountsProvider();
-    SnippetsNotifier &snippetsNotifierProvider();
-    DerivedCell<ClipboardItems> &snippetsViewProvider();
-
-    // Text recognition: the one queue of the run, and its progress (nothing
-    // while no run is going).
-    OcrQueue &ocrQueueProvider();
-    Cell<std::optional<OcrProgress>> ocrProgressProvider{std::nullopt};
 
     // Writes what the stores hold but have not written yet (at quit).
     void flushStores();
@@ -56,13 +41,6 @@ private:
     SystemClipboard &m_clipboard;
     ToastPresenter *m_toasts = nullptr;
     std::unique_ptr<ClipboardItemsNotifier> m_clipboardNotifier;
-    std::unique_ptr<SnippetsNotifier> m_snippetsNotifier;
-    std::unique_ptr<OcrQueue> m_ocrQueue;
-    // Declared after the stores they watch, so they go first.
-    std::unique_ptr<DerivedCell<ClipboardItems>> m_clipboardView;
-    std::unique_ptr<DerivedCell<SidebarCounts>> m_sidebarCounts;
-    std::unique_ptr<DerivedCell<TagCounts>> m_tagCounts;
-    std::unique_ptr<DerivedCell<ClipboardItems>> m_snippetsView;
 };
 
 } // namespace tavelo

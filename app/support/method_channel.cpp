@@ -1,24 +1,21 @@
 #include "method_channel.h"
 
-#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QPromise>
 #include <QPointer>
 #include <QTimer>
 
-#include <atomic>
-
 namespace tavelo {
 
 struct ChannelReply::State {
     std::function<void(ChannelResult)> deliver;
-    std::atomic<bool> replied = false;
+    bool replied = false;
 
     ~State()
     {
-        if (!replied.exchange(true) && deliver)
+        if (!replied && deliver)
             deliver(ChannelResult::failure(QStringLiteral("NO_REPLY"),
-                                           QStringLiteral("the call ended without a reply")));
+                                           QStringLiteral("the handler ended without a reply")));
     }
 };
 
@@ -30,8 +27,9 @@ ChannelReply::ChannelReply(std::function<void(ChannelResult)> deliver)
 
 void ChannelReply::reply(ChannelResult result) const
 {
-    if (m_state->replied.exchange(true))
+    if (m_state->replied)
         return; // exactly once: later replies are dropped
+    m_state->replied = true;
     m_state->deliver(std::move(result));
 }
 
@@ -53,29 +51,22 @@ void ChannelRegistry::invokeMethod(const QString &channel, const QString &method
 {
     QPointer<QObject> guard(context);
     auto deliver = [guard, hasContext = context != nullptr, done = std::move(done)](ChannelResult result) {
-        // Always in a later turn of the UI thread's event loop (whichever thread
-        // replied), and never to a gone caller.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, hasContext, done, result = std::move(result)] {
-                if (hasContext && !guard)
-                    return;
-                done(result);
-            },
-            Qt::QueuedConnection);
+        // Always in a later turn of the event loop, and never to a gone caller.
+        QTimer::singleShot(0, [guard, hasContext, done, result = std::move(result)] {
+            if (hasContext && !guard)
+                return;
+            done(result);
+        });
     };
-    // The reply object exists from the start, so a call that never reaches a
-    // handler (the registry went away first) still gets its one answer.
-    ChannelReply reply(std::move(deliver));
     // The handler runs in a later turn too, on a copy of the arguments.
-    QTimer::singleShot(0, this, [this, channel, method, arguments, reply] {
+    QTimer::singleShot(0, this, [this, channel, method, arguments, deliver = std::move(deliver)]() mutable {
         const auto it = m_handlers.constFind(channel);
         if (it == m_handlers.constEnd()) {
-            reply.notImplemented();
+            deliver(ChannelResult::notImplemented());
             return;
         }
         const MethodHandler handler = it.value(); // the handler may replace itself
-        handler(method, arguments, reply);
+        handler(method, arguments, ChannelReply(std::move(deliver)));
     });
 }
 
