@@ -4,12 +4,14 @@
 
 #include "functions/feature_flags.h"
 #include "general_providers.h"
+#include "history_query.h"
 #include "support/preference_store.h"
 
 namespace tavelo {
 
 class ChannelRegistry;
 class ClipboardItemsNotifier;
+class SnippetsNotifier;
 class SystemClipboard;
 class ToastPresenter;
 
@@ -31,6 +33,12 @@ public:
     void showToast(const QString &text);
 
     ClipboardItemsNotifier &clipboardNotifierProvider();
+    // The history views and counts (history_views.h) and the snippet store.
+    DerivedCell<ClipboardItems> &clipboardProvider();
+    DerivedCell<SidebarCounts> &sidebarCountsProvider();
+    DerivedCell<TagCounts> &tagCountsProvider();
+    SnippetsNotifier &snippetsNotifierProvider();
+    DerivedCell<ClipboardItems> &snippetsViewProvider();
 
     // Writes what the stores hold but have not written yet (at quit).
     void flushStores();
@@ -41,6 +49,12 @@ private:
     SystemClipboard &m_clipboard;
     ToastPresenter *m_toasts = nullptr;
     std::unique_ptr<ClipboardItemsNotifier> m_clipboardNotifier;
+    std::unique_ptr<SnippetsNotifier> m_snippetsNotifier;
+    // Declared after the stores they watch, so they go first.
+    std::unique_ptr<DerivedCell<ClipboardItems>> m_clipboardView;
+    std::unique_ptr<DerivedCell<SidebarCounts>> m_sidebarCounts;
+    std::unique_ptr<DerivedCell<TagCounts>> m_tagCounts;
+    std::unique_ptr<DerivedCell<ClipboardItems>> m_snippetsView;
 };
 
 } // namespace tavelo

@@ -1,12 +1,7 @@
 #include "clipboard_items_notifier.h"
 
 #include <QFile>
-#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <QCoroFuture>
-
-#include <cstdio>
 
 #include "functions/time_form.h"
 #include "general_providers.h"
@@ -15,11 +10,6 @@
 namespace tavelo {
 
 namespace {
-
-bool sameList(const ClipboardItems &a, const ClipboardItems &b)
-{
-    return a.isSharedWith(b) && a.size() == b.size();
-}
 
 QString fileNameStamp(const QString &path)
 {
@@ -41,12 +31,10 @@ void deleteFiles(QStringList paths)
 } // namespace
 
 ClipboardItemsNotifier::ClipboardItemsNotifier(PreferenceStore &prefs, QObject *parent)
-    : QObject(parent), Cell<ClipboardItems>(ClipboardItems(), sameList), m_prefs(prefs),
+    : PersistedItemList(prefs, prefkeys::kHistory, {prefkeys::kMaxUnpinned}, QStringLiteral("history records"),
+                        parent),
       m_cap(kDefaultMaxUnpinned)
 {
-    m_writeTimer.setSingleShot(true);
-    m_writeTimer.setInterval(kWriteDelayMs);
-    connect(&m_writeTimer, &QTimer::timeout, this, &ClipboardItemsNotifier::_flushToStorage);
 }
 
 ClipboardItemsNotifier::~ClipboardItemsNotifier()
@@ -56,79 +44,18 @@ ClipboardItemsNotifier::~ClipboardItemsNotifier()
 
 QString ClipboardItemsNotifier::backupKey(const QString &stamp)
 {
-    return prefkeys::kHistory + QStringLiteral(".unreadable.") + stamp;
+    return backupKeyFor(prefkeys::kHistory, stamp);
 }
 
 QCoro::Task<> ClipboardItemsNotifier::getData()
 {
-    // The stored list is read once per run: after that this store is its only
-    // writer, so the list in memory is always the newer one.
-    if (m_loaded || m_loading)
-        co_return;
-    m_loading = true;
-    m_pendingLoad = m_prefs.values({prefkeys::kMaxUnpinned, prefkeys::kHistory});
-    QPointer<ClipboardItemsNotifier> self(this);
-    const QList<PrefValue> stored = co_await *m_pendingLoad;
-    if (!self || m_loaded) // released meanwhile, or dispose() finished the load
-        co_return;
-    finishLoad(stored);
+    return loadOnce();
 }
 
-void ClipboardItemsNotifier::finishLoad(const QList<PrefValue> &stored)
+void ClipboardItemsNotifier::applyLoadedValues(const QList<PrefValue> &extraValues)
 {
-    m_pendingLoad.reset();
-    m_loading = false;
-    m_loaded = true;
-
-    if (const auto cap = prefAs<qint64>(stored.value(0)); cap.present())
+    if (const auto cap = prefAs<qint64>(extraValues.value(0)); cap.present())
         m_cap = static_cast<int>(cap.value);
-
-    const auto list = prefAs<QStringList>(stored.value(1));
-    if (!list.present()) {
-        if (m_writeWanted)
-            saveItemsToStorage();
-        return;
-    }
-
-    ClipboardItems loaded;
-    loaded.reserve(list.value.size());
-    QSet<QString> loadedTexts;
-    qsizetype unreadable = 0;
-    for (const QString &json : list.value) {
-        std::optional<ClipboardItem> item = ClipboardItem::fromJsonString(json);
-        if (!item || loadedTexts.contains(item->text())) {
-            ++unreadable;
-            continue;
-        }
-        loadedTexts.insert(item->text());
-        loaded.append(*item);
-    }
-    if (unreadable > 0) {
-        const QString key = backupKey(timeFormNow());
-        m_prefs.setStringList(key, list.value); // queued before any write of the list
-        std::fprintf(stderr, "tavelo: %lld stored history records could not be read; the stored list was kept as \"%s\"\n",
-                     static_cast<long long>(unreadable), qPrintable(key));
-    }
-
-    // Records captured while the load was running are newer than all stored ones.
-    ClipboardItems merged;
-    merged.reserve(read().size() + loaded.size());
-    for (const ClipboardItem &item : read())
-        if (!loadedTexts.contains(item.text()))
-            merged.append(item);
-    const bool capturedMeanwhile = !merged.isEmpty();
-    merged.append(loaded);
-    replace(std::move(merged));
-    if (capturedMeanwhile || m_writeWanted)
-        saveItemsToStorage();
-}
-
-bool ClipboardItemsNotifier::contains(const QString &text) const
-{
-    for (const ClipboardItem &item : read())
-        if (item.text() == text)
-            return true;
-    return false;
 }
 
 void ClipboardItemsNotifier::addTextItem(const QString &text)
@@ -253,7 +180,7 @@ void ClipboardItemsNotifier::clearUnpinnedData()
 
 void ClipboardItemsNotifier::clearAllData()
 {
-    m_prefs.remove(prefkeys::kHistory);
+    prefs().remove(prefkeys::kHistory);
     deleteAllImagesFromStorage(true);
     change(ClipboardItems());
 }
@@ -316,55 +243,9 @@ void ClipboardItemsNotifier::deleteAllImagesFromStorage(bool includePinned) cons
     deleteFiles(std::move(files));
 }
 
-void ClipboardItemsNotifier::replace(ClipboardItems items)
-{
-    write(std::move(items));
-}
-
-void ClipboardItemsNotifier::change(ClipboardItems items)
-{
-    replace(std::move(items));
-    saveItemsToStorage();
-}
-
 void ClipboardItemsNotifier::saveItemsToStorage()
 {
-    m_writeTimer.start();
-}
-
-void ClipboardItemsNotifier::_flushToStorage()
-{
-    m_writeTimer.stop();
-    if (!m_loaded) {
-        // Writing now would replace a stored history not read yet.
-        m_writeWanted = true;
-        return;
-    }
-    m_writeWanted = false;
-    ++m_writesStarted;
-    // The list is shared with the worker thread (records are immutable), so
-    // serialising and writing both happen off the UI thread.
-    m_prefs.setStringListFrom(prefkeys::kHistory, [items = read()] {
-        QStringList out;
-        out.reserve(items.size());
-        for (const ClipboardItem &item : items)
-            out.append(item.toJsonString());
-        return out;
-    });
-}
-
-void ClipboardItemsNotifier::dispose()
-{
-    if (!hasPendingWrite())
-        return;
-    if (!m_loaded) {
-        // Load first, so the stored history is merged rather than replaced.
-        QFuture<QList<PrefValue>> load =
-            m_pendingLoad ? *m_pendingLoad : m_prefs.values({prefkeys::kMaxUnpinned, prefkeys::kHistory});
-        load.waitForFinished();
-        finishLoad(load.result());
-    }
-    _flushToStorage();
+    requestWrite();
 }
 
 } // namespace tavelo

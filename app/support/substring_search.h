@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QStringView>
+
+namespace tavelo {
+
+// Whether `needle` occurs in `haystack`, comparing UTF-16 code units exactly
+// (the same answer as QStringView::contains with Qt::CaseSensitive). Faster
+// than that on short haystacks, where Qt's search spends most of its time:
+// candidates are found eight code units at a time by the needle's first and
+// last code unit together, and only those are compared in full.
+bool containsSubstring(QStringView haystack, QStringView needle);
+
+} // namespace tavelo

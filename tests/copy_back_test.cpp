@@ -1,0 +1,180 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include "fake_system_clipboard.h"
+#include "functions/copy_item_to_clipboard.h"
+#include "functions/drag_payload.h"
+#include "providers/app_state.h"
+#include "support/method_channel.h"
+#include "test_support.h"
+
+using namespace tavelo;
+using namespace tavelo::testing;
+
+namespace {
+
+struct Normalised {
+    const char *name;
+    QString in;
+    QString out;
+};
+
+void PrintTo(const Normalised &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class NormalizeCopiedText : public ::testing::TestWithParam<Normalised> { };
+
+} // namespace
+
+TEST_P(NormalizeCopiedText, UnifiesLineEndsThenTrims)
+{
+    EXPECT_EQ(normalizeCopiedText(GetParam().in), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NormalizeCopiedText,
+    ::testing::Values(Normalised { "mixedLineEnds", QStringLiteral("  a\r\nb\rc  "), QStringLiteral("a\nb\nc") },
+        Normalised { "crCrLf", QStringLiteral("a\r\r\nb"), QStringLiteral("a\n\nb") },
+        Normalised { "lfCr", QStringLiteral("a\n\rb"), QStringLiteral("a\n\nb") },
+        Normalised { "blanksOnly", QStringLiteral(" \t\r\n "), QString() },
+        Normalised { "empty", QString(), QString() },
+        Normalised {
+            "innerWhiteSpaceKept", QStringLiteral("\ta  b\n\n c\u00A0d "), QStringLiteral("a  b\n\n c\u00A0d") },
+        Normalised { "byteOrderMark", QStringLiteral("\uFEFFtext\uFEFF"), QStringLiteral("text") },
+        Normalised { "unicodeSpaces",
+            QStringLiteral("\u00A0\u0085\u1680\u2003\u2028\u2029\u202F\u205F\u3000x\u000B\u000C\u2000"),
+            QStringLiteral("x") },
+        // Not white space: zero-width space and joiners stay.
+        Normalised { "zeroWidthStays", QStringLiteral("\u200Bx\u200D"), QStringLiteral("\u200Bx\u200D") },
+        Normalised { "untouched", QStringLiteral("a\nb"), QStringLiteral("a\nb") }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+struct CopyBackFixture : ::testing::Test {
+    TempFolder folder;
+    PreferenceStore prefs { folder.path(QStringLiteral("prefs.sqlite")) };
+    ChannelRegistry channels;
+    FakeSystemClipboard clipboard;
+    RecordingToasts toasts;
+    AppState app { prefs, channels, clipboard };
+
+    void SetUp() override { app.setToastPresenter(&toasts); }
+};
+
+struct CopyCase {
+    const char *name;
+    ClipboardItem item;
+    bool trim;
+    std::optional<QString> text; // else the item's file
+    QString toast;
+};
+
+void PrintTo(const CopyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const QString kImagePath = QStringLiteral("/nonexistent/2024-01-01T10:00:00.000.png");
+
+class CopyItemToClipboard : public CopyBackFixture, public ::testing::WithParamInterface<CopyCase> { };
+
+} // namespace
+
+TEST_P(CopyItemToClipboard, PutsTheRightThingOnTheClipboardAndSaysSo)
+{
+    const CopyCase &c = GetParam();
+    EXPECT_TRUE(copyItemToClipboard(app, c.item, c.trim));
+    EXPECT_EQ(clipboard.writes, 1);
+    if (c.text) {
+        EXPECT_EQ(clipboard.offeredText, c.text);
+        EXPECT_TRUE(clipboard.offeredFiles.isEmpty());
+    } else {
+        EXPECT_EQ(clipboard.offeredFiles, QStringList { c.item.text() }); // the file, even a missing one
+        EXPECT_FALSE(clipboard.offeredText.has_value());
+    }
+    EXPECT_EQ(toasts.shown, QStringList { c.toast });
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CopyItemToClipboard,
+    ::testing::Values(CopyCase { "textAsStored", ClipboardItem(QStringLiteral("  a\r\nb\rc  "), QStringLiteral("t")),
+                          false, QStringLiteral("  a\r\nb\rc  "), QStringLiteral("Copied to clipboard") },
+        CopyCase { "textTrimmed", ClipboardItem(QStringLiteral("  a\r\nb\rc  "), QStringLiteral("t")), true,
+            QStringLiteral("a\nb\nc"), QStringLiteral("Copied (trimmed)") },
+        CopyCase { "blanksTrimmedToNothing", ClipboardItem(QStringLiteral("   "), QStringLiteral("t")), true, QString(),
+            QStringLiteral("Copied (trimmed)") },
+        CopyCase { "image", ClipboardItem(kImagePath, QStringLiteral("t"), ClipboardItem::kTypeImage), false,
+            std::nullopt, QStringLiteral("Copied to clipboard") },
+        CopyCase { "imageTrimHasNoEffect", ClipboardItem(kImagePath, QStringLiteral("t"), ClipboardItem::kTypeImage),
+            true, std::nullopt, QStringLiteral("Copied to clipboard") }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CopyBackFixture, RefusedWriteShowsNothing)
+{
+    clipboard.refuseWrites = true;
+    EXPECT_FALSE(copyItemToClipboard(app, ClipboardItem(QStringLiteral("x"), QStringLiteral("t")), true));
+    EXPECT_FALSE(copyItemToClipboard(app, ClipboardItem(kImagePath, QStringLiteral("t"), ClipboardItem::kTypeImage)));
+    EXPECT_TRUE(toasts.shown.isEmpty());
+}
+
+TEST(DragPayload, TextNeverAsksTheFileSystem)
+{
+    int asked = 0;
+    const FileExists counting = [&](const QString &) { return ++asked, true; };
+    const auto payload = dragPayloadFor(ClipboardItem(QStringLiteral("/etc/passwd"), QStringLiteral("t")), counting);
+    ASSERT_TRUE(payload.has_value());
+    EXPECT_EQ(*payload, DragPayload(TextDragPayload { QStringLiteral("/etc/passwd") }));
+    EXPECT_EQ(asked, 0);
+}
+
+TEST(DragPayload, ImageIsItsFileWhileTheFileExistsAskedEachTime)
+{
+    TempFolder folder;
+    const QString path = folder.path(QStringLiteral("2024-01-01T10:00:00.000.png"));
+    const ClipboardItem item(path, QStringLiteral("2024-01-01T10:00:00.000"), ClipboardItem::kTypeImage);
+
+    EXPECT_FALSE(dragPayloadFor(item).has_value());
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("png");
+    }
+    ASSERT_TRUE(dragPayloadFor(item).has_value());
+    EXPECT_EQ(*dragPayloadFor(item), DragPayload(FileDragPayload { path }));
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_FALSE(dragPayloadFor(item).has_value());
+
+    // A folder of that name is no file to drag.
+    ASSERT_TRUE(QDir().mkpath(path));
+    EXPECT_FALSE(_defaultExists(path));
+    EXPECT_FALSE(dragPayloadFor(item).has_value());
+
+    int asked = 0;
+    const FileExists counting = [&](const QString &p) { return ++asked, p == path; };
+    dragPayloadFor(item, counting);
+    dragPayloadFor(item, counting);
+    EXPECT_EQ(asked, 2);
+}
+
+// Runs itself again with the test-run marker set: dragging out is then off.
+TEST(DragPayload, DragOutIsOffWhenTheTestRunMarkerIsSet)
+{
+    EXPECT_EQ(kDragOutEnabled, !qEnvironmentVariableIsSet(kTestRunVariable));
+    if (qEnvironmentVariableIsSet(kTestRunVariable))
+        return; // the child's part ends here
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kTestRunVariable), QString()); // set, even empty
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--gtest_filter=DragPayload.DragOutIsOffWhenTheTestRunMarkerIsSet") });
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray out = child.readAllStandardOutput();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}

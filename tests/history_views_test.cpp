@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "fake_system_clipboard.h"
+#include "functions/time_form.h"
+#include "providers/app_state.h"
+#include "providers/clipboard_items_notifier.h"
+#include "support/method_channel.h"
+#include "test_support.h"
+
+using namespace tavelo;
+using namespace tavelo::testing;
+
+namespace {
+
+// One run's cells over a real (empty) preference file.
+struct HistoryViewsFixture : ::testing::Test {
+    TempFolder folder;
+    PreferenceStore prefs { folder.path(QStringLiteral("prefs.sqlite")) };
+    ChannelRegistry channels;
+    FakeSystemClipboard clipboard;
+    AppState app { prefs, channels, clipboard };
+    int tick = 0;
+
+    void SetUp() override
+    {
+        // Every record one second newer than the one before.
+        setClockForTesting(
+            [this] { return std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000 + ++tick)); });
+    }
+    void TearDown() override { setClockForTesting({}); }
+
+    ClipboardItemsNotifier &store() { return app.clipboardNotifierProvider(); }
+
+    QStringList viewTexts()
+    {
+        QStringList out;
+        for (const ClipboardItem &item : app.clipboardProvider().read())
+            out.append(item.text());
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(HistoryViewsFixture, ViewFollowsTheStoreAndEveryViewSetting)
+{
+    store().addTextItem(QStringLiteral("one"));
+    store().addTextItem(QStringLiteral("Two"));
+    store().addImageFromPath(folder.path(QStringLiteral("2020-01-01T10:00:00.000.png")));
+    EXPECT_EQ(viewTexts().size(), 3);
+    const QString image = folder.path(QStringLiteral("2020-01-01T10:00:00.000.png"));
+
+    int notified = 0;
+    Subscription watching = app.clipboardProvider().watch([&](const ClipboardItems &) { ++notified; });
+
+    store().addTextItem(QStringLiteral("three"));
+    EXPECT_EQ(viewTexts(), (QStringList { "three", "Two", "one", image })); // newest by createdAt
+
+    app.sortingPriortyProvider.write(SortBy::oldest);
+    EXPECT_EQ(viewTexts(), (QStringList { image, "one", "Two", "three" }));
+
+    app.selectedItemsToViewProvider.write(SortBy::text);
+    EXPECT_EQ(viewTexts(), (QStringList { "one", "Two", "three" }));
+
+    store().toggleTag(QStringLiteral("Two"), QStringLiteral("t"));
+    app.selectedTagProvider.write(QStringLiteral("t"));
+    EXPECT_EQ(viewTexts(), (QStringList { "Two" }));
+
+    app.selectedTagProvider.write(std::nullopt);
+    app.searchQueryProvider.write(QStringLiteral("T"));
+    EXPECT_EQ(viewTexts(), (QStringList { "Two", "three" }));
+    app.searchQueryProvider.write(QStringLiteral("TW"));
+    EXPECT_EQ(viewTexts(), (QStringList { "Two" }));
+    app.searchQueryProvider.write(QStringLiteral("TWx"));
+    EXPECT_EQ(viewTexts(), (QStringList { "one", "Two", "three" })); // no match: the view as it was
+
+    // Each change above that altered the visible list told the watchers once.
+    EXPECT_EQ(notified, 9);
+
+    // A change that leaves the visible list as it was tells nobody.
+    app.searchQueryProvider.write(QStringLiteral("TWxy"));
+    EXPECT_EQ(notified, 9);
+}
+
+TEST_F(HistoryViewsFixture, CountsWatchersHearOnlyOfChangedNumbers)
+{
+    store().addTextItem(QStringLiteral("a"));
+    store().addTextItem(QStringLiteral("b"));
+    store().addImageFromPath(folder.path(QStringLiteral("2020-01-01T10:00:00.000.png")));
+    EXPECT_EQ(app.sidebarCountsProvider().read(), (SidebarCounts { 3, 1, 0, 2 }));
+
+    std::vector<SidebarCounts> heard;
+    Subscription watching = app.sidebarCountsProvider().watch([&](const SidebarCounts &c) { heard.push_back(c); });
+
+    store().pinSingleItem(QStringLiteral("a"));
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard.back(), (SidebarCounts { 3, 1, 1, 2 }));
+
+    store().toggleTag(QStringLiteral("a"), QStringLiteral("x"));
+    store().setOcrResult(folder.path(QStringLiteral("2020-01-01T10:00:00.000.png")), QStringLiteral("words"));
+    EXPECT_EQ(heard.size(), 1u);
+
+    store().addTextItem(QStringLiteral("c"));
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard.back(), (SidebarCounts { 4, 1, 1, 3 }));
+
+    store().clearAllData();
+    EXPECT_EQ(heard.back(), SidebarCounts {});
+}
+
+TEST_F(HistoryViewsFixture, TagCountsFollowTagChanges)
+{
+    store().addTextItem(QStringLiteral("1"));
+    store().addTextItem(QStringLiteral("2"));
+    EXPECT_TRUE(app.tagCountsProvider().read().isEmpty());
+
+    store().toggleTag(QStringLiteral("1"), QStringLiteral("b"));
+    store().toggleTag(QStringLiteral("1"), QStringLiteral("a"));
+    store().toggleTag(QStringLiteral("2"), QStringLiteral("a"));
+    EXPECT_EQ(app.tagCountsProvider().read(), (TagCounts { { 2, QStringLiteral("a") }, { 1, QStringLiteral("b") } }));
+
+    store().removeSingleItem(QStringLiteral("1"));
+    EXPECT_EQ(app.tagCountsProvider().read(), (TagCounts { { 1, QStringLiteral("a") } }));
+}
