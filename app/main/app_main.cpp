@@ -2,14 +2,25 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPixmapCache>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "functions/saved_data_loaders.h"
 #include "providers/app_state.h"
+#include "providers/clipboard_capture.h"
 #include "providers/clipboard_items_notifier.h"
+#include "clipboard_widgets/decoded_image_cache.h"
+#include "functions/launch_at_login.h"
+#include "platforms/macos/my_app.h"
+#include "support/after_frame.h"
 #include "support/data_folder.h"
+#include "support/environment.h"
+#include "support/hot_key_registrar.h"
 #include "support/preference_store.h"
 #include "support/qt_system_clipboard.h"
+#include "support/window_manager.h"
 
 namespace tavelo {
 
@@ -18,9 +29,12 @@ AppRuntime::AppRuntime(QWidget *root, ChannelRegistry &channels)
       m_clipboard(std::make_unique<QtSystemClipboard>()),
       m_state(std::make_unique<AppState>(*m_prefs, channels, *m_clipboard))
 {
-    Q_UNUSED(root);
-    loadSavedData(*m_state);
-    m_state->clipboardNotifierProvider().getData();
+    // With a window, the root view runs the settings loaders at each build.
+    if (!root || !_startUp(root))
+        loadSavedData(*m_state);
+    // Capture runs from the start; its start loads the history and snippets.
+    m_capture = std::make_unique<ClipBoardSecondState>(*m_state);
+    m_capture->initState();
 
     // Every ordinary way out writes what is pending first.
     AppState *state = m_state.get();
@@ -31,9 +45,67 @@ AppRuntime::AppRuntime(QWidget *root, ChannelRegistry &channels)
 
 AppRuntime::~AppRuntime()
 {
+    delete m_ui.data(); // the views go before the state they show
+    m_window.reset();
+    m_capture.reset();
     m_state.reset(); // stores write what is pending
     m_clipboard.reset();
     m_prefs.reset(); // waits for the writes to reach the disk
+}
+
+MyApp *AppRuntime::ui() const
+{
+    return m_ui;
+}
+
+// The start-up sequence of the window, in order; false when it stopped
+// before the views were built.
+bool AppRuntime::_startUp(QWidget *root)
+{
+    // 1, 2: a failing part of a screen shows an error view (buildGuarded);
+    // the UI binding is the host's application object.
+    // 3: the decoded-image caches hold at most 32 MiB.
+    QPixmapCache::setCacheLimit(int(DecodedImageCache::kDefaultLimitBytes / 1024));
+    DecodedImageCache::setDefaultLimit(DecodedImageCache::kDefaultLimitBytes);
+    // 4: no hot key is held before the menu-bar layer registers its own.
+    HotKeyRegistrar::instance().unregisterAll();
+    // 5: the environment file; without it nothing starts.
+    const Environment &env = Environment::current();
+    if (env.version().isEmpty())
+        return false;
+    // 6: the package information.
+    QCoreApplication::setApplicationVersion(env.version());
+    // 7: launch at login starts this executable.
+    LaunchAtLogin::setup(QStringLiteral("Tavelo"), QCoreApplication::applicationFilePath());
+    // 8, 9: the window's options; once applied, the window shows and takes focus.
+    m_window = std::make_unique<WindowManager>(root->window());
+    WindowManager *window = m_window.get();
+    window->waitUntilReadyToShow(WindowOptions{}, [window] {
+        window->show();
+        window->focus();
+    });
+    // 10: the views.
+    if (!root->layout()) {
+        auto *layout = new QVBoxLayout(root);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+    m_ui = new MyApp(ScreenContext{*m_state, *m_window}, root);
+    root->layout()->addWidget(m_ui);
+
+    // Start-up timing: quit once the stored history is loaded and shown.
+    if (qEnvironmentVariableIntValue("TAVELO_QUIT_AFTER_FIRST_FRAME") == 1) {
+        auto *poll = new QTimer(m_ui);
+        QObject::connect(poll, &QTimer::timeout, m_ui, [this, poll] {
+            if (!m_state->clipboardNotifierProvider().loaded())
+                return;
+            poll->stop();
+            WindowManager *window = m_window.get();
+            runAfterNextFrame(m_ui, [window] { window->destroy(); });
+        });
+        poll->start(1);
+    }
+    return true;
 }
 
 std::unique_ptr<AppRuntime> appMain(QWidget *root, ChannelRegistry &channels)

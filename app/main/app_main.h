@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 #include <memory>
 
 class QWidget;
@@ -8,8 +10,11 @@ namespace tavelo {
 
 class AppState;
 class ChannelRegistry;
+class ClipBoardSecondState;
+class MyApp;
 class PreferenceStore;
 class SystemClipboard;
+class WindowManager;
 
 // One run of the application: the preference store, the state cells and the
 // screens. The host makes it once its window exists and keeps it until the
@@ -20,11 +25,21 @@ public:
     ~AppRuntime();
 
     AppState &state() { return *m_state; }
+    // The main window as the screens control it; none without a root view.
+    WindowManager *windowManager() const { return m_window.get(); }
+    // App's views inside the root view; none when start-up stopped early.
+    MyApp *ui() const;
 
 private:
+    bool _startUp(QWidget *root);
+
     std::unique_ptr<PreferenceStore> m_prefs;
     std::unique_ptr<SystemClipboard> m_clipboard;
     std::unique_ptr<AppState> m_state;
+    // Capture, until the sidebar hosts its own capture component.
+    std::unique_ptr<ClipBoardSecondState> m_capture;
+    std::unique_ptr<WindowManager> m_window;
+    QPointer<MyApp> m_ui; // owned by the root view; deleted here first
 };
 
 // App's entry point, run by the host after it has set up its window.

@@ -2,6 +2,7 @@
 
 #include "clipboard_items_notifier.h"
 #include "history_views.h"
+#include "ocr_queue.h"
 #include "snippets_notifier.h"
 #include "support/toast_presenter.h"
 
@@ -60,6 +61,13 @@ DerivedCell<ClipboardItems> &AppState::snippetsViewProvider()
     if (!m_snippetsView)
         m_snippetsView = makeSnippetsViewProvider(snippetsNotifierProvider(), searchQueryProvider);
     return *m_snippetsView;
+}
+
+OcrQueue &AppState::ocrQueueProvider()
+{
+    if (!m_ocrQueue)
+        m_ocrQueue = std::make_unique<OcrQueue>(*this);
+    return *m_ocrQueue;
 }
 
 void AppState::flushStores()

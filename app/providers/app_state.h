@@ -5,12 +5,14 @@
 #include "functions/feature_flags.h"
 #include "general_providers.h"
 #include "history_query.h"
+#include "ocr_progress.h"
 #include "support/preference_store.h"
 
 namespace tavelo {
 
 class ChannelRegistry;
 class ClipboardItemsNotifier;
+class OcrQueue;
 class SnippetsNotifier;
 class SystemClipboard;
 class ToastPresenter;
@@ -40,6 +42,11 @@ public:
     SnippetsNotifier &snippetsNotifierProvider();
     DerivedCell<ClipboardItems> &snippetsViewProvider();
 
+    // Text recognition: the one queue of the run, and its progress (nothing
+    // while no run is going).
+    OcrQueue &ocrQueueProvider();
+    Cell<std::optional<OcrProgress>> ocrProgressProvider{std::nullopt};
+
     // Writes what the stores hold but have not written yet (at quit).
     void flushStores();
 
@@ -50,6 +57,7 @@ private:
     ToastPresenter *m_toasts = nullptr;
     std::unique_ptr<ClipboardItemsNotifier> m_clipboardNotifier;
     std::unique_ptr<SnippetsNotifier> m_snippetsNotifier;
+    std::unique_ptr<OcrQueue> m_ocrQueue;
     // Declared after the stores they watch, so they go first.
     std::unique_ptr<DerivedCell<ClipboardItems>> m_clipboardView;
     std::unique_ptr<DerivedCell<SidebarCounts>> m_sidebarCounts;

@@ -1,21 +1,24 @@
 #include "method_channel.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QPromise>
 #include <QPointer>
 #include <QTimer>
 
+#include <atomic>
+
 namespace tavelo {
 
 struct ChannelReply::State {
     std::function<void(ChannelResult)> deliver;
-    bool replied = false;
+    std::atomic<bool> replied = false;
 
     ~State()
     {
-        if (!replied && deliver)
-            deliver(ChannelResult::failure(QStringLiteral("NO_REPLY"),
-                                           QStringLiteral("the handler ended without a reply")));
+        if (!replied.exchange(true) && deliver)
+            deliver(
+                ChannelResult::failure(QStringLiteral("NO_REPLY"), QStringLiteral("the call ended without a reply")));
     }
 };
 
@@ -27,9 +30,8 @@ ChannelReply::ChannelReply(std::function<void(ChannelResult)> deliver)
 
 void ChannelReply::reply(ChannelResult result) const
 {
-    if (m_state->replied)
+    if (m_state->replied.exchange(true))
         return; // exactly once: later replies are dropped
-    m_state->replied = true;
     m_state->deliver(std::move(result));
 }
 
@@ -47,26 +49,33 @@ void ChannelRegistry::removeHandler(const QString &channel)
 }
 
 void ChannelRegistry::invokeMethod(const QString &channel, const QString &method, const QVariant &arguments,
-                                   QObject *context, std::function<void(const ChannelResult &)> done)
+    QObject *context, std::function<void(const ChannelResult &)> done)
 {
     QPointer<QObject> guard(context);
     auto deliver = [guard, hasContext = context != nullptr, done = std::move(done)](ChannelResult result) {
-        // Always in a later turn of the event loop, and never to a gone caller.
-        QTimer::singleShot(0, [guard, hasContext, done, result = std::move(result)] {
-            if (hasContext && !guard)
-                return;
-            done(result);
-        });
+        // Always in a later turn of the UI thread's event loop (whichever thread
+        // replied), and never to a gone caller.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, hasContext, done, result = std::move(result)] {
+                if (hasContext && !guard)
+                    return;
+                done(result);
+            },
+            Qt::QueuedConnection);
     };
+    // The reply object exists from the start, so a call that never reaches a
+    // handler (the registry went away first) still gets its one answer.
+    ChannelReply reply(std::move(deliver));
     // The handler runs in a later turn too, on a copy of the arguments.
-    QTimer::singleShot(0, this, [this, channel, method, arguments, deliver = std::move(deliver)]() mutable {
+    QTimer::singleShot(0, this, [this, channel, method, arguments, reply] {
         const auto it = m_handlers.constFind(channel);
         if (it == m_handlers.constEnd()) {
-            deliver(ChannelResult::notImplemented());
+            reply.notImplemented();
             return;
         }
         const MethodHandler handler = it.value(); // the handler may replace itself
-        handler(method, arguments, ChannelReply(std::move(deliver)));
+        handler(method, arguments, reply);
     });
 }
 

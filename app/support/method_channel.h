@@ -41,9 +41,12 @@ struct ChannelResult {
     static ChannelResult notImplemented() { return {Kind::MissingImplementation, {}, {}}; }
 };
 
-// The handler's side of one call: reply() exactly once, from the UI thread,
-// at once or later. A reply object dropped without a reply answers with the
-// error "NO_REPLY", so a caller never waits forever.
+// The handler's side of one call: reply() once, at once or later; further
+// replies are dropped. The caller hears of it in a later turn of the UI
+// thread's event loop, whichever thread replied. A call whose reply objects
+// are all dropped without a reply (or that never reached a handler because
+// the registry went away) answers with the error "NO_REPLY", so a caller never
+// waits forever.
 class ChannelReply {
 public:
     explicit ChannelReply(std::function<void(ChannelResult)> deliver);

@@ -17,7 +17,9 @@ QtSystemClipboard::QtSystemClipboard(QObject *parent) : SystemClipboard(parent)
 std::optional<QString> QtSystemClipboard::text() const
 {
     const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
-    if (!mime || !mime->hasText())
+    // Only a plain text counts: QMimeData::hasText() also accepts a list of
+    // file URLs (a copied file), which is not a text the user copied.
+    if (!mime || !mime->hasFormat(QStringLiteral("text/plain")))
         return std::nullopt;
     return mime->text();
 }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+class QScrollBar;
+
+namespace tavelo {
+
+// The card look shared by the history, snippet and tag cards, in the light
+// or the dark appearance (the theme setting).
+struct CardStyle {
+    QColor background;
+    QColor border;
+    QColor shadow; // black at the appearance's opacity
+    QColor muted;  // capture time, site row, swatch label
+    QColor text;
+    QColor placeholder; // an image that cannot be shown
+    bool dark = false;
+
+    static const QColor kHighlightBlue; // selection ring, pinned icon, tag chips; not the accent colour
+    static constexpr int kBorderWidth = 1;
+    static constexpr int kSelectedBorderWidth = 2;
+    static constexpr qreal kCornerRadius = 10;
+    static constexpr int kOuterMargin = 6;
+    static constexpr int kShadowOffsetY = 2;
+    static constexpr qreal kShadowBlur = 6;
+
+    static CardStyle forAppearance(bool dark);
+};
+
+// A font of `px` logical pixels (fractions kept).
+QFont pixelFont(qreal px, const QFont &base = QFont());
+// The body text of a card: size 13 (line height 1.35); code: "Menlo",
+// "Courier New", then the system monospace font, size 12 (line height 1.4).
+QFont cardBodyFont(bool code);
+qreal cardBodyLineHeight(bool code);
+
+// The slim, rounded scroll bar of the history layouts, without arrows.
+void styleSlimScrollBar(QScrollBar *bar);
+
+} // namespace tavelo

@@ -1,0 +1,272 @@
+#include "gridview.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "card_actions.h"
+#include "card_style.h"
+#include "history_list_model.h"
+#include "providers/app_state.h"
+#include "single_clipboard_item_widget.h"
+
+namespace tavelo {
+
+Gridview::Gridview(AppState &state, HistoryListModel &model, SingleClipboardItemWidget &card, QWidget *parent)
+    : QListView(parent), m_state(state), m_model(model), m_card(card)
+{
+    setObjectName(QStringLiteral("historyGrid"));
+    setViewMode(QListView::ListMode);
+    setFlow(QListView::LeftToRight);
+    setWrapping(true);
+    setResizeMode(QListView::Adjust);
+    setMovement(QListView::Static);
+    setUniformItemSizes(true);
+    setSpacing(0);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+    styleSlimScrollBar(verticalScrollBar());
+    setItemDelegate(&m_card);
+    setModel(&m_model);
+
+    m_noItems = new QLabel(QStringLiteral("No items"), this);
+    m_noItems->setObjectName(QStringLiteral("noItemsLabel"));
+    m_noItems->setAlignment(Qt::AlignCenter);
+    m_noItems->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *overlay = new QVBoxLayout(viewport());
+    overlay->addWidget(m_noItems);
+
+    connect(&m_model, &QAbstractItemModel::modelReset, this, &Gridview::_updateEmptyState);
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this, &Gridview::_updateEmptyState);
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, &Gridview::_updateEmptyState);
+    _updateEmptyState();
+
+    // Cells follow the card width; the look follows the theme and the flags.
+    m_state.cardWidthProvider.watch(this, [this](double) { updateCells(); });
+    m_state.themeProvider.watch(this, [this](bool) { viewport()->update(); });
+    m_state.urlFaviconsFlagProvider.watch(this, [this](bool) { viewport()->update(); });
+    m_state.smartTypeDetectionFlagProvider.watch(this, [this](bool) {
+        m_card.clearKinds();
+        viewport()->update();
+    });
+    // A change of the selection redraws the cards whose membership flipped.
+    m_lastSelection = m_state.selectedItemsProvider.read();
+    m_state.selectedItemsProvider.watch(this, [this](const QSet<QString> &selection) {
+        _selectionChanged(m_lastSelection, selection);
+        m_lastSelection = selection;
+    });
+}
+
+int Gridview::columnsFor(double windowWidth, double cardWidth)
+{
+    if (cardWidth <= 0)
+        return 1;
+    return qMax(1, int(std::floor(windowWidth / cardWidth)));
+}
+
+QSize Gridview::cellSizeFor(int availableWidth, int columns)
+{
+    const int width = qMax(1, availableWidth / qMax(1, columns));
+    return QSize(width, qMax(1, int(std::lround(width / kCellAspect))));
+}
+
+bool Gridview::showsNoItems() const
+{
+    return m_noItems->isVisibleTo(const_cast<Gridview *>(this));
+}
+
+void Gridview::_updateEmptyState()
+{
+    m_noItems->setVisible(m_model.rowCount() == 0);
+}
+
+void Gridview::updateCells()
+{
+    const double windowWidth = m_window ? m_window->width() : window()->width();
+    m_columns = columnsFor(windowWidth, m_state.cardWidthProvider.read());
+    // The width the list view lays its rows out in: it always keeps the
+    // scroll bar's room (the view style's extent) free, so the bar's coming
+    // and going never changes the cells. One pixel less again: a row that
+    // reaches the last pixel column wraps.
+    const int scrollBarRoom = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    const int available = qMax(1, maximumViewportSize().width() - scrollBarRoom - 1);
+    const QSize cell = cellSizeFor(available, m_columns);
+    if (cell != gridSize()) {
+        m_card.setCellSize(cell);
+        setGridSize(cell);
+        // A wheel notch (three steps) moves about three quarters of a row.
+        verticalScrollBar()->setSingleStep(qMax(16, cell.height() / 4));
+    }
+}
+
+void Gridview::showEvent(QShowEvent *event)
+{
+    QListView::showEvent(event);
+    if (window() != m_window) {
+        if (m_window)
+            m_window->removeEventFilter(this);
+        m_window = window();
+        m_window->installEventFilter(this);
+    }
+    updateCells();
+}
+
+bool Gridview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Resize)
+        updateCells();
+    return QListView::eventFilter(watched, event);
+}
+
+void Gridview::resizeEvent(QResizeEvent *event)
+{
+    updateCells();
+    QListView::resizeEvent(event);
+}
+
+CardPart Gridview::_partAt(const QPoint &pos, QModelIndex *index) const
+{
+    const QModelIndex at = indexAt(pos);
+    if (index)
+        *index = at;
+    if (!at.isValid())
+        return CardPart::none;
+    return m_card.geometry(QRectF(visualRect(at)), m_model.itemAt(at.row())).hitTest(pos);
+}
+
+void Gridview::refreshRecord(const QString &text)
+{
+    _updateRow(m_model.rowOf(text));
+}
+
+void Gridview::_updateRow(int row)
+{
+    if (row >= 0 && row < m_model.rowCount())
+        viewport()->update(visualRect(m_model.index(row)));
+}
+
+void Gridview::_setHover(const QModelIndex &index, CardPart part)
+{
+    if (index == m_hoverIndex && part == m_hoverPart)
+        return;
+    const int oldRow = m_hoverIndex.isValid() ? m_hoverIndex.row() : -1;
+    m_hoverIndex = index;
+    m_hoverPart = part;
+    m_card.setHovered(index.isValid() ? index.row() : -1, part);
+    _updateRow(oldRow);
+    if (index.isValid())
+        _updateRow(index.row());
+    viewport()->setCursor(part == CardPart::none ? Qt::ArrowCursor : Qt::PointingHandCursor);
+}
+
+void Gridview::_selectionChanged(const QSet<QString> &before, const QSet<QString> &after)
+{
+    for (const QString &text : before)
+        if (!after.contains(text))
+            _updateRow(m_model.rowOf(text));
+    for (const QString &text : after)
+        if (!before.contains(text))
+            _updateRow(m_model.rowOf(text));
+}
+
+void Gridview::mousePressEvent(QMouseEvent *event)
+{
+    m_press = {};
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QModelIndex index;
+    const CardPart part = _partAt(event->position().toPoint(), &index);
+    if (part != CardPart::none)
+        m_press = {QPersistentModelIndex(index), part, event->position().toPoint()};
+    event->accept();
+}
+
+void Gridview::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (m_press.index.isValid() && (event->buttons() & Qt::LeftButton)) {
+        if (m_press.part == CardPart::card && (pos - m_press.pos).manhattanLength() >= QApplication::startDragDistance()
+            && _draggable(m_state)) {
+            const QModelIndex index = m_press.index;
+            m_press = {};
+            _startDrag(index);
+        }
+        event->accept();
+        return;
+    }
+    QModelIndex index;
+    const CardPart part = _partAt(pos, &index);
+    _setHover(index, part);
+    event->accept();
+}
+
+void Gridview::mouseReleaseEvent(QMouseEvent *event)
+{
+    const Press press = m_press;
+    m_press = {};
+    event->accept();
+    if (event->button() != Qt::LeftButton || !press.index.isValid())
+        return;
+    QModelIndex index;
+    const CardPart part = _partAt(event->position().toPoint(), &index);
+    if (index != press.index || part != press.part)
+        return;
+    const ClipboardItem record = m_model.itemAt(index.row());
+    if (part == CardPart::pinButton)
+        onPinPressed(m_state, record);
+    else if (part == CardPart::card)
+        onCardClicked(m_state, record, event->modifiers());
+}
+
+void Gridview::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a double click is a press like any other.
+    mousePressEvent(event);
+}
+
+void Gridview::leaveEvent(QEvent *event)
+{
+    _setHover(QModelIndex(), CardPart::none);
+    QListView::leaveEvent(event);
+}
+
+void Gridview::_startDrag(const QModelIndex &index)
+{
+    const ClipboardItem record = m_model.itemAt(index.row());
+    std::unique_ptr<QMimeData> mime = _dragItemFor(record);
+    if (!mime)
+        return; // an image whose file is gone: no drag
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mime.release());
+    // The card itself, without its pin button, follows the pointer.
+    const QRect cell = visualRect(index);
+    const qreal dpr = devicePixelRatioF();
+    QPixmap picture(cell.size() * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    {
+        QPainter p(&picture);
+        m_card.paintCard(&p, QRectF(QPointF(0, 0), QSizeF(cell.size())), record, false);
+    }
+    drag->setPixmap(picture);
+    drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - cell.topLeft());
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+} // namespace tavelo

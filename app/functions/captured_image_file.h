@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace tavelo {
+
+// Writes captured PNG bytes, unchanged, to "<folder>/<stamp>.png" (missing
+// folders are made). The bytes go to a temporary file that is renamed into
+// place once complete, so the path never names a partial image. An existing
+// file is never replaced: it belongs to another entry. Returns the absolute
+// path, or nothing when the file could not be written.
+std::optional<QString> writeCapturedImage(const QString &folder, const QString &stamp, const QByteArray &png);
+
+} // namespace tavelo

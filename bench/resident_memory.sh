@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Resident memory of the real program with 10,000 text and 300 image records
+# after scrolling the grid through all of them (under a private Xvfb).
+#
+#   bench/resident_memory.sh [BUILD_DIR]
+#
+# Prints VmRSS (now) and VmHWM (peak) of the tavelo process.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$root/build}"
+work="$(mktemp -d)"
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1400x1000x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
+
+"$build/bench/tavelo_seed" --dir "$work/data" --texts 10000 --images 300 --image-size 1600x1000 --mixed
+TAVELO_DATA_DIR="$work/data" XDG_CONFIG_HOME="$work/config" TAVELO_TEST_RUN=1 \
+  "$build/native_host/tavelo" >"$work/log" 2>&1 &
+app_pid=$!
+wid="$(xdotool search --sync --onlyvisible --name '^Tavelo$' | head -n1)"
+xdotool windowmove "$wid" 0 0 windowsize "$wid" 1280 800
+sleep 3
+rss() { grep -E "^(VmRSS|VmHWM)" "/proc/$app_pid/status" | tr -s ' ' | tr '\n' ' '; echo; }
+echo "after start:     $(rss)"
+# Wheel down over the grid in bursts until the end, letting images decode.
+xdotool mousemove --window "$wid" 800 400
+for _ in $(seq 60); do
+  xdotool click --repeat 80 --delay 4 5
+  sleep 0.2
+done
+sleep 3
+echo "after scrolling: $(rss)"
+# SHOT=file.png keeps a picture of where the scrolling ended.
+[ -n "${SHOT:-}" ] && import -window "$wid" "$SHOT"
+exit 0

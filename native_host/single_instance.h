@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace tavelo {
+
+// One process per data folder. The first process holds a lock in the folder
+// and listens on a user-private local socket named after the folder; a later
+// process asks it to come to the front and then leaves, so two processes
+// never capture into one history. The kernel drops the lock of a process that
+// died, and the socket it left behind is replaced.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    enum class Role {
+        Primary, // this process owns the folder
+        HandedOver, // the owner was asked to come to the front; this process should leave
+        Unreachable, // another process owns the folder but did not answer in time
+    };
+
+    explicit SingleInstance(QString dataFolder, QObject *parent = nullptr);
+    ~SingleInstance() override; // releases the folder
+
+    // Claims the folder, or hands over to the process that holds it, waiting
+    // at most `timeoutMs` for it to answer.
+    Role claim(int timeoutMs = 10000);
+
+    // The local socket of a data folder (in the user's runtime directory).
+    static QString serverName(const QString &dataFolder);
+
+Q_SIGNALS:
+    // Another start asked this process to show its window.
+    void activationRequested();
+
+private:
+    bool tryLock();
+    void listen();
+    bool askToActivate(int timeoutMs) const;
+    void serve(QLocalSocket *socket);
+
+    QString m_folder;
+    int m_lockFd = -1;
+    QLocalServer *m_server = nullptr;
+};
+
+} // namespace tavelo

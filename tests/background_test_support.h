@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QVariantMap>
+#include <QWidget>
+
+#include <optional>
+
+#include "providers/app_state.h"
+#include "support/method_channel.h"
+#include "support/preference_store.h"
+#include "support/system_clipboard.h"
+#include "support/window_manager.h"
+#include "test_support.h"
+
+namespace tavelo::testing {
+
+class NoClipboard : public SystemClipboard {
+public:
+    std::optional<QString> text() const override { return std::nullopt; }
+    std::optional<QByteArray> imagePng() const override { return std::nullopt; }
+    bool setText(const QString &) override { return false; }
+    bool setFiles(const QStringList &) override { return false; }
+};
+
+// The host's side of "launch_at_startup", in memory. With `refuse` set the
+// host answers every change but the state does not move (as when the
+// desktop refuses the autostart entry).
+struct FakeLaunchAtStartup {
+    bool enabled = false;
+    bool refuse = false;
+    int setCalls = 0;
+
+    void install(ChannelRegistry &channels)
+    {
+        channels.setHandler(channels::kLaunchAtStartup,
+                            [this](const QString &method, const QVariant &arguments, ChannelReply reply) {
+                                if (method == QLatin1String("launchAtStartupIsEnabled")) {
+                                    reply.success(enabled);
+                                } else if (method == QLatin1String("launchAtStartupSetEnabled")) {
+                                    ++setCalls;
+                                    if (!refuse)
+                                        enabled = arguments.toMap().value(QStringLiteral("setEnabledValue")).toBool();
+                                    reply.success();
+                                } else {
+                                    reply.notImplemented();
+                                }
+                            });
+    }
+};
+
+// One run's state over a real preference file, and a main window.
+struct BackgroundFixtureState {
+    TempFolder folder;
+    PreferenceStore prefs{folder.path(QStringLiteral("prefs.sqlite"))};
+    ChannelRegistry channels;
+    NoClipboard clipboard;
+    AppState state{prefs, channels, clipboard};
+    QWidget window;
+    WindowManager windowManager{&window};
+    int destroyed = 0;
+
+    BackgroundFixtureState()
+    {
+        window.resize(800, 650);
+        windowManager.setDestroyHandler([this] { ++destroyed; });
+    }
+};
+
+} // namespace tavelo::testing

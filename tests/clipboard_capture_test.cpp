@@ -1,0 +1,379 @@
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include "capture_test_support.h"
+#include "functions/time_form.h"
+#include "providers/clipboard_capture.h"
+#include "providers/clipboard_items_notifier.h"
+#include "providers/initalize_clipboard_widget.h"
+#include "providers/ocr_queue.h"
+#include "providers/preference_keys.h"
+#include "providers/snippets_notifier.h"
+
+using namespace tavelo;
+using namespace tavelo::testing;
+using namespace std::chrono;
+
+namespace {
+
+// PNG bytes as an owner might offer them; capture must keep them byte for byte.
+const QByteArray kPng = QByteArray::fromHex("89504e470d0a1a0a") + QByteArray("kept as offered") + QByteArray(1, '\0') +
+                        QByteArray("\xff\x01");
+
+system_clock::time_point localTime(int h, int m, int s, int ms)
+{
+    return system_clock::time_point(milliseconds(QDateTime(QDate(2024, 3, 5), QTime(h, m, s, ms)).toMSecsSinceEpoch()));
+}
+
+// A clock that starts at 2024-03-05T14:07:09.123 local time and moves on by
+// one millisecond each time it is read.
+void useSteppingClock()
+{
+    auto now = std::make_shared<system_clock::time_point>(localTime(14, 7, 9, 123));
+    setClockForTesting([now] { return std::exchange(*now, *now + 1ms); });
+}
+
+// Capture over a fake clipboard and a fake host, with a data folder of its own.
+class CaptureTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        m_oldDataDir = qgetenv("TAVELO_DATA_DIR");
+        imageFolder = app.folder.path(QStringLiteral("images"));
+        qputenv("TAVELO_DATA_DIR", imageFolder.toLocal8Bit());
+        useSteppingClock();
+    }
+    void TearDown() override
+    {
+        capture.reset();
+        setClockForTesting({});
+        qputenv("TAVELO_DATA_DIR", m_oldDataDir);
+    }
+
+    ClipBoardSecondState &start()
+    {
+        capture = std::make_unique<ClipBoardSecondState>(*app.state);
+        handled = std::make_unique<QSignalSpy>(capture.get(), &ClipBoardSecondState::clipHandled);
+        capture->initState();
+        await(store().getData());
+        return *capture;
+    }
+
+    ClipboardItemsNotifier &store() { return app.state->clipboardNotifierProvider(); }
+
+    // Reports one change and waits until its handling has ended.
+    CaptureOutcome copy(std::optional<QString> text, std::optional<QByteArray> png = std::nullopt)
+    {
+        const qsizetype before = handled->size();
+        app.clipboard.offer(std::move(text), std::move(png));
+        EXPECT_TRUE(waitUntil([&] { return handled->size() > before; }));
+        return handled->isEmpty() ? CaptureOutcome::NoContent : handled->last().at(0).value<CaptureOutcome>();
+    }
+
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const ClipboardItem &item : app.state->clipboardNotifierProvider().read())
+            out.append(item.text());
+        return out;
+    }
+    QStringList imageFiles() const { return QDir(imageFolder).entryList({QStringLiteral("*.png")}, QDir::Files); }
+
+    AppFixtureParts app;
+    FakePasteboardHost host{app.registry};
+    QString imageFolder;
+    std::unique_ptr<ClipBoardSecondState> capture;
+    std::unique_ptr<QSignalSpy> handled;
+
+private:
+    QByteArray m_oldDataDir;
+};
+
+TEST_F(CaptureTest, ACopiedTextIsRecordedUnchanged)
+{
+    start();
+    EXPECT_EQ(copy(QStringLiteral("  hello\r\n")), CaptureOutcome::TextHandedToStore);
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("  hello\r\n")});
+    EXPECT_EQ(store().read().first().type(), ClipboardItem::kTypeText);
+    EXPECT_EQ(host.concealedCalls, 1);
+}
+
+TEST_F(CaptureTest, ACopiedImageIsWrittenAsOfferedAndNamedAfterItsEntry)
+{
+    start();
+    EXPECT_EQ(copy(std::nullopt, kPng), CaptureOutcome::ImageRecorded);
+
+    ASSERT_EQ(store().read().size(), 1);
+    const ClipboardItem item = store().read().first();
+    EXPECT_EQ(item.type(), ClipboardItem::kTypeImage);
+    EXPECT_EQ(item.createdAt(), QStringLiteral("2024-03-05T14:07:09.123"));
+    EXPECT_EQ(item.text(), QDir(imageFolder).absoluteFilePath(item.createdAt() + QStringLiteral(".png")));
+    QFile file(item.text());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), kPng);
+    EXPECT_EQ(imageFiles().size(), 1); // no temporary file left behind
+    EXPECT_TRUE(waitUntil([&] { return host.recognised == QStringList{item.text()}; }));
+}
+
+TEST_F(CaptureTest, TheSameImageTwiceMakesTwoEntries)
+{
+    start();
+    copy(std::nullopt, kPng);
+    copy(std::nullopt, kPng);
+    EXPECT_EQ(store().read().size(), 2);
+    EXPECT_EQ(imageFiles().size(), 2);
+}
+
+// Changes that record nothing, and why.
+struct NothingRecorded {
+    const char *name;
+    std::function<void(CaptureTest &)> arrange;
+    std::optional<QString> text;
+    std::optional<QByteArray> png;
+    CaptureOutcome outcome;
+    int concealedCalls;
+};
+
+void PrintTo(const NothingRecorded &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class NothingRecordedTest : public CaptureTest, public ::testing::WithParamInterface<NothingRecorded> {};
+
+TEST_P(NothingRecordedTest, LeavesHistoryAndFolderAlone)
+{
+    const NothingRecorded &c = GetParam();
+    start();
+    c.arrange(*this);
+    EXPECT_EQ(copy(c.text, c.png), c.outcome);
+    EXPECT_TRUE(texts().isEmpty());
+    EXPECT_TRUE(imageFiles().isEmpty());
+    EXPECT_EQ(host.concealedCalls, c.concealedCalls);
+}
+
+const auto kNothing = [](CaptureTest &) {};
+const auto kCaptureOff = [](CaptureTest &t) { t.app.state->captureEnabledProvider.write(false); };
+const auto kConcealed = [](CaptureTest &t) { t.host.concealed = [] { return ChannelResult::success(true); }; };
+const auto kCheckFails = [](CaptureTest &t) {
+    t.host.concealed = [] { return ChannelResult::failure(QStringLiteral("BROKEN"), QStringLiteral("no")); };
+};
+const auto kUnwritableFolder = [](CaptureTest &t) {
+    // A folder below a regular file can be made by nobody, root included.
+    QFile blocker(t.app.folder.path(QStringLiteral("blocker")));
+    blocker.open(QIODevice::WriteOnly);
+    qputenv("TAVELO_DATA_DIR", t.app.folder.path(QStringLiteral("blocker/images")).toLocal8Bit());
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Capture, NothingRecordedTest,
+    ::testing::Values(
+        NothingRecorded{"CaptureOffText", kCaptureOff, QStringLiteral("secret"), std::nullopt,
+                        CaptureOutcome::CaptureOff, 0},
+        NothingRecorded{"CaptureOffImage", kCaptureOff, std::nullopt, kPng, CaptureOutcome::CaptureOff, 0},
+        NothingRecorded{"ConcealedText", kConcealed, QStringLiteral("password"), std::nullopt,
+                        CaptureOutcome::Concealed, 1},
+        NothingRecorded{"ConcealedImage", kConcealed, std::nullopt, kPng, CaptureOutcome::Concealed, 1},
+        NothingRecorded{"CheckFails", kCheckFails, QStringLiteral("text"), std::nullopt,
+                        CaptureOutcome::CheckFailed, 1},
+        NothingRecorded{"EmptyTextDoesNotFallBackToTheImage", kNothing, QString(), kPng,
+                        CaptureOutcome::TextHandedToStore, 1},
+        NothingRecorded{"NothingOffered", kNothing, std::nullopt, std::nullopt, CaptureOutcome::NoContent, 1},
+        NothingRecorded{"UnwritableFolder", kUnwritableFolder, std::nullopt, kPng, CaptureOutcome::WriteFailed,
+                        1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CaptureTest, TextWinsOverAnImage)
+{
+    start();
+    EXPECT_EQ(copy(QStringLiteral("caption"), kPng), CaptureOutcome::TextHandedToStore);
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("caption")});
+    EXPECT_TRUE(imageFiles().isEmpty());
+}
+
+// Answers that count as "not concealed": capture keeps working without the host.
+class NotConcealedTest : public CaptureTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(NotConcealedTest, Records)
+{
+    start();
+    switch (GetParam()) {
+    case 0: app.registry.removeHandler(channels::kPasteboard); break;
+    case 1: host.concealed = [] { return ChannelResult::notImplemented(); }; break;
+    case 2: host.concealed = [] { return ChannelResult::success(QVariant()); }; break;
+    }
+    EXPECT_EQ(copy(QStringLiteral("kept")), CaptureOutcome::TextHandedToStore);
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("kept")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Capture, NotConcealedTest, ::testing::Values(0, 1, 2), [](const auto &info) {
+    return std::string(info.param == 0 ? "NoHandler" : info.param == 1 ? "NotImplementedReply" : "NullAnswer");
+});
+
+TEST_F(CaptureTest, AFailedCheckDoesNotStopTheNextChange)
+{
+    start();
+    host.concealed = [] { return ChannelResult::failure(QStringLiteral("BROKEN"), QStringLiteral("no")); };
+    EXPECT_EQ(copy(QStringLiteral("lost")), CaptureOutcome::CheckFailed);
+    host.concealed = [] { return ChannelResult::success(false); };
+    EXPECT_EQ(copy(QStringLiteral("next")), CaptureOutcome::TextHandedToStore);
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("next")});
+}
+
+TEST_F(CaptureTest, AnExistingImageFileIsNeverReplaced)
+{
+    setClockForTesting([] { return localTime(14, 7, 9, 123); });
+    start();
+    QDir().mkpath(imageFolder);
+    QFile existing(QDir(imageFolder).filePath(QStringLiteral("2024-03-05T14:07:09.123.png")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("older image");
+    existing.close();
+
+    EXPECT_EQ(copy(std::nullopt, kPng), CaptureOutcome::WriteFailed);
+    EXPECT_TRUE(texts().isEmpty());
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), QByteArray("older image"));
+}
+
+// Each clip is read when its change is reported and recorded in the order of
+// the changes, whatever order the host's answers come in.
+TEST_F(CaptureTest, ClipsAreReadAtOnceAndRecordedInTheOrderOfTheChanges)
+{
+    start();
+    host.holdConcealedReplies = true;
+    app.clipboard.offer(QStringLiteral("first"));
+    app.clipboard.offer(std::nullopt, kPng);
+    app.clipboard.offer(QStringLiteral("third"));
+    app.clipboard.offer(QStringLiteral("gone before any answer"));
+    app.clipboard.offeredText = QStringLiteral("never reported");
+    ASSERT_TRUE(waitUntil([&] { return host.heldConcealed.size() == 4; }));
+
+    // Answer from the last to the first.
+    host.heldConcealed[3].success(true);
+    host.heldConcealed[2].success(false);
+    host.heldConcealed[1].success(false);
+    QTest::qWait(50);
+    EXPECT_TRUE(texts().isEmpty()); // the first clip holds the line
+    host.heldConcealed[0].success(false);
+    ASSERT_TRUE(waitUntil([&] { return handled->size() == 4; }));
+
+    ASSERT_EQ(store().read().size(), 3);
+    EXPECT_EQ(store().read()[0].text(), QStringLiteral("third"));
+    EXPECT_TRUE(store().read()[1].isImage());
+    EXPECT_EQ(store().read()[2].text(), QStringLiteral("first"));
+}
+
+TEST_F(CaptureTest, StartLoadsBothStoresAndStopEndsListening)
+{
+    app.prefs->setStringList(prefkeys::kHistory,
+                             {ClipboardItem(QStringLiteral("stored"), QStringLiteral("2024-01-01T00:00:00.000"))
+                                  .toJsonString()});
+    app.prefs->setStringList(prefkeys::kSnippets,
+                             {ClipboardItem(QStringLiteral("snip"), QStringLiteral("2024-01-01T00:00:00.000"))
+                                  .toJsonString()});
+    start();
+    EXPECT_TRUE(waitUntil([&] { return app.state->snippetsNotifierProvider().loaded(); }));
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("stored")});
+    EXPECT_EQ(app.state->snippetsNotifierProvider().read().size(), 1);
+
+    capture->dispose();
+    EXPECT_FALSE(capture->listening());
+    app.clipboard.offer(QStringLiteral("after stop"));
+    QTest::qWait(50);
+    EXPECT_EQ(host.concealedCalls, 0);
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("stored")});
+}
+
+TEST_F(CaptureTest, TheInvisibleComponentCapturesWhileItExists)
+{
+    auto widget = std::make_unique<InitalizeClipboardWidget>(*app.state);
+    EXPECT_EQ(widget->maximumSize(), QSize(0, 0));
+    QSignalSpy spy(&widget->captureState(), &ClipBoardSecondState::clipHandled);
+    app.clipboard.offer(QStringLiteral("while shown"));
+    ASSERT_TRUE(waitUntil([&] { return !spy.isEmpty(); }));
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("while shown")});
+
+    widget.reset();
+    app.clipboard.offer(QStringLiteral("after removal"));
+    QTest::qWait(50);
+    EXPECT_EQ(host.concealedCalls, 1);
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("while shown")});
+}
+
+// The backfill, 2 s after start, queues every image not yet recognised.
+class BackfillTest : public CaptureTest {
+protected:
+    void seedHistory()
+    {
+        const auto image = [&](const QString &stamp, bool done) {
+            return ClipboardItem(app.folder.path(stamp + QStringLiteral(".png")), stamp, ClipboardItem::kTypeImage,
+                                 false, {}, QString(), done);
+        };
+        const ClipboardItems items{image(QStringLiteral("2024-01-01T00:00:03.000"), false),
+                                   ClipboardItem(QStringLiteral("text"), QStringLiteral("2024-01-01T00:00:02.500")),
+                                   image(QStringLiteral("2024-01-01T00:00:02.000"), true),
+                                   image(QStringLiteral("2024-01-01T00:00:01.000"), false)};
+        QStringList stored;
+        for (const ClipboardItem &item : items)
+            stored.append(item.toJsonString());
+        app.prefs->setStringList(prefkeys::kHistory, stored);
+        unprocessed = {items[0].text(), items[3].text()};
+    }
+    QStringList unprocessed;
+};
+
+TEST_F(BackfillTest, QueuesTheUnprocessedImagesInListOrderAfterTwoSeconds)
+{
+    seedHistory();
+    start();
+    QTest::qWait(1000);
+    EXPECT_TRUE(host.recognised.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return host.recognised.size() == 2; }, 10000));
+    EXPECT_EQ(host.recognised, unprocessed);
+    QTest::qWait(400);
+    EXPECT_EQ(host.recognised.size(), 2);
+}
+
+TEST_F(BackfillTest, DoesNothingWhenRecognitionIsOff)
+{
+    seedHistory();
+    app.state->ocrEnabledFlagProvider.write(false);
+    start();
+    QTest::qWait(3000);
+    EXPECT_TRUE(host.recognised.isEmpty());
+}
+
+TEST_F(BackfillTest, DoesNothingWhenCaptureStoppedMeanwhile)
+{
+    seedHistory();
+    start();
+    capture->dispose();
+    QTest::qWait(3000);
+    EXPECT_TRUE(host.recognised.isEmpty());
+}
+
+TEST_F(CaptureTest, NewImagesAreCapturedButNotQueuedWhileRecognitionIsOff)
+{
+    app.state->ocrEnabledFlagProvider.write(false);
+    start();
+    EXPECT_EQ(copy(std::nullopt, kPng), CaptureOutcome::ImageRecorded);
+    EXPECT_TRUE(app.state->ocrQueueProvider().pending().isEmpty());
+    QTest::qWait(50);
+    EXPECT_TRUE(host.recognised.isEmpty());
+}
+
+TEST_F(CaptureTest, SetCaptureEnabledSwitchesAndStores)
+{
+    await(setCaptureEnabled(*app.state, false));
+    EXPECT_FALSE(app.state->captureEnabledProvider.read());
+    EXPECT_EQ(app.prefs->value(prefkeys::kCaptureEnabled).result(), PrefValue(false));
+    await(setCaptureEnabled(*app.state, true));
+    EXPECT_TRUE(app.state->captureEnabledProvider.read());
+    EXPECT_EQ(app.prefs->value(prefkeys::kCaptureEnabled).result(), PrefValue(true));
+}
+
+} // namespace

@@ -1,0 +1,272 @@
+#include <QBuffer>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "functions/copy_item_to_clipboard.h"
+#include "pasteboard_channel.h"
+#include "providers/app_state.h"
+#include "providers/clipboard_capture.h"
+#include "providers/clipboard_items_notifier.h"
+#include "support/method_channel.h"
+#include "support/qt_system_clipboard.h"
+#include "test_support.h"
+#include "xvfb.h"
+
+using namespace tavelo;
+using namespace tavelo::testing;
+
+namespace {
+
+// Runs an outside client while this process keeps serving its own clipboard
+// (an outside reader of our clip needs our event loop to answer).
+ClientResult runClientServing(const QString &program, const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess process;
+    process.start(program, arguments);
+    ClientResult result;
+    if (!process.waitForStarted(20000))
+        return result;
+    if (!input.isNull())
+        process.write(input);
+    process.closeWriteChannel();
+    if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }, 20000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+// A PNG with the given words drawn large, black on white.
+QByteArray drawPng(const QString &words)
+{
+    QImage image(900, 160, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(56);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(image.rect(), Qt::AlignCenter, words);
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// The history, capture and the host's real pasteboard channel on the real X
+// clipboard of the private Xvfb; outside clients copy and paste.
+class CaptureOnX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_oldDataDir = qgetenv("TAVELO_DATA_DIR");
+        qputenv("TAVELO_DATA_DIR", folder.path(QStringLiteral("data")).toLocal8Bit());
+        registry.setHandler(channels::kPasteboard, pasteboardChannelHandler());
+        capture.initState();
+    }
+    void TearDown() override
+    {
+        capture.dispose();
+        // When the clipboard's owner ends, Qt reports a change; let that
+        // happen here rather than in the next test.
+        QSignalSpy ownerGone(QGuiApplication::clipboard(), &QClipboard::dataChanged);
+        for (QProcess *owner : owners) {
+            owner->kill();
+            owner->waitForFinished();
+            delete owner;
+        }
+        if (helperOwnsClipboard) {
+            EXPECT_TRUE(waitUntil([&] { return !ownerGone.isEmpty(); }, 20000));
+        }
+        qputenv("TAVELO_DATA_DIR", m_oldDataDir);
+    }
+
+    ClipboardItemsNotifier &store() { return state.clipboardNotifierProvider(); }
+
+    // Copies with xclip (one target) and waits until capture has handled it.
+    CaptureOutcome xclipCopy(const QByteArray &bytes, const QString &target = {})
+    {
+        QStringList args{QStringLiteral("-selection"), QStringLiteral("clipboard")};
+        if (!target.isEmpty())
+            args << QStringLiteral("-t") << target;
+        const qsizetype before = handled.size();
+        const ClientResult r = runClient(QStringLiteral("xclip"), args, bytes);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        helperOwnsClipboard = false;
+        return outcomeAfter(before);
+    }
+
+    // Puts one clip offering several formats on the clipboard from a second
+    // process, and waits until capture has handled it.
+    CaptureOutcome offerCopy(const QStringList &args)
+    {
+        const qsizetype before = handled.size();
+        auto *owner = new QProcess;
+        owners.append(owner);
+        owner->start(QStringLiteral(TAVELO_OFFER_HELPER), args);
+        helperOwnsClipboard = true;
+        EXPECT_TRUE(waitUntil([&] { return owner->canReadLine(); }, 20000)) << owner->readAllStandardError().data();
+        return outcomeAfter(before);
+    }
+
+    CaptureOutcome outcomeAfter(qsizetype before)
+    {
+        EXPECT_TRUE(waitUntil([&] { return handled.size() > before; }, 20000));
+        return handled.size() > before ? handled.last().at(0).value<CaptureOutcome>() : CaptureOutcome::NoContent;
+    }
+
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = folder.path(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    }
+
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const ClipboardItem &item : const_cast<CaptureOnX11 *>(this)->store().read())
+            out.append(item.text());
+        return out;
+    }
+
+    TempFolder folder;
+    PreferenceStore prefs{folder.path(QStringLiteral("prefs.sqlite"))};
+    ChannelRegistry registry;
+    QtSystemClipboard clipboard;
+    AppState state{prefs, registry, clipboard};
+    ClipBoardSecondState capture{state};
+    QSignalSpy handled{&capture, &ClipBoardSecondState::clipHandled};
+    QList<QProcess *> owners;
+    bool helperOwnsClipboard = false;
+
+private:
+    QByteArray m_oldDataDir;
+};
+
+TEST_F(CaptureOnX11, RecordsACopiedTextAndACopiedImageAsOffered)
+{
+    EXPECT_EQ(xclipCopy("copied on X11"), CaptureOutcome::TextHandedToStore);
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("copied on X11")});
+
+    const QByteArray png = drawPng(QStringLiteral("picture"));
+    EXPECT_EQ(xclipCopy(png, QStringLiteral("image/png")), CaptureOutcome::ImageRecorded);
+    ASSERT_EQ(store().read().size(), 2);
+    const ClipboardItem image = store().read().first();
+    EXPECT_TRUE(image.isImage());
+    EXPECT_EQ(QFileInfo(image.text()).fileName(), image.createdAt() + QStringLiteral(".png"));
+    EXPECT_EQ(QFileInfo(image.text()).absolutePath(), QDir(folder.path(QStringLiteral("data"))).absolutePath());
+    QFile file(image.text());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), png);
+}
+
+TEST_F(CaptureOnX11, CopiesThatRecordNothingNew)
+{
+    EXPECT_EQ(xclipCopy("twice"), CaptureOutcome::TextHandedToStore);
+    EXPECT_EQ(xclipCopy("twice"), CaptureOutcome::TextHandedToStore);
+    EXPECT_EQ(xclipCopy(""), CaptureOutcome::TextHandedToStore);
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("twice")});
+
+    state.captureEnabledProvider.write(false);
+    EXPECT_EQ(xclipCopy("while paused"), CaptureOutcome::CaptureOff);
+    EXPECT_EQ(xclipCopy(drawPng(QStringLiteral("paused")), QStringLiteral("image/png")), CaptureOutcome::CaptureOff);
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("twice")});
+    EXPECT_TRUE(QDir(folder.path(QStringLiteral("data"))).entryList({QStringLiteral("*.png")}).isEmpty());
+}
+
+TEST_F(CaptureOnX11, AClipWithTextAndAnImageRecordsOnlyTheText)
+{
+    const QString png = writeFile(QStringLiteral("both.png"), drawPng(QStringLiteral("both")));
+    EXPECT_EQ(offerCopy({QStringLiteral("--text"), QStringLiteral("the caption"), QStringLiteral("--png"), png}),
+              CaptureOutcome::TextHandedToStore);
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("the caption")});
+    EXPECT_TRUE(QDir(folder.path(QStringLiteral("data"))).entryList({QStringLiteral("*.png")}).isEmpty());
+}
+
+// Password managers mark their clips; none of them is recorded.
+TEST_F(CaptureOnX11, ConcealedClipsRecordNothing)
+{
+    const QString png = writeFile(QStringLiteral("secret.png"), drawPng(QStringLiteral("secret")));
+    const QList<QStringList> marked{
+        {QStringLiteral("--text"), QStringLiteral("hunter2"), QStringLiteral("--format"),
+         QStringLiteral("x-kde-passwordManagerHint=secret")},
+        {QStringLiteral("--text"), QStringLiteral("hunter3"), QStringLiteral("--format"),
+         QStringLiteral("org.nspasteboard.ConcealedType=")},
+        {QStringLiteral("--png"), png, QStringLiteral("--format"), QStringLiteral("org.nspasteboard.TransientType=")},
+    };
+    for (const QStringList &args : marked)
+        EXPECT_EQ(offerCopy(args), CaptureOutcome::Concealed) << args.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(texts().isEmpty());
+    EXPECT_TRUE(QDir(folder.path(QStringLiteral("data"))).entryList({QStringLiteral("*.png")}).isEmpty());
+
+    // The same marker name with another value is an ordinary clip.
+    EXPECT_EQ(offerCopy({QStringLiteral("--text"), QStringLiteral("not secret"), QStringLiteral("--format"),
+                         QStringLiteral("x-kde-passwordManagerHint=other")}),
+              CaptureOutcome::TextHandedToStore);
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("not secret")});
+}
+
+TEST_F(CaptureOnX11, AnImageWithTextBecomesSearchableOnceRecognised)
+{
+    EXPECT_EQ(xclipCopy(drawPng(QStringLiteral("Quarterly invoice")), QStringLiteral("image/png")),
+              CaptureOutcome::ImageRecorded);
+    const QString path = store().read().first().text();
+    ASSERT_TRUE(waitUntil([&] { return store().read().first().ocrDone(); }, 60000));
+    EXPECT_TRUE(store().read().first().ocrText().contains(QStringLiteral("invoice"), Qt::CaseInsensitive))
+        << store().read().first().ocrText().toStdString();
+
+    state.searchQueryProvider.write(QStringLiteral("invoice"));
+    const ClipboardItems found = state.clipboardProvider().read();
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.first().text(), path);
+}
+
+// Copy-back as an outside application pastes it.
+TEST_F(CaptureOnX11, CopiedBackEntriesArePastedByOutsideClients)
+{
+    const auto paste = [&](const QString &target) {
+        QStringList args{QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")};
+        if (!target.isEmpty())
+            args << QStringLiteral("-t") << target;
+        const ClientResult r = runClientServing(QStringLiteral("xclip"), args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return r.out;
+    };
+    const ClipboardItem text(QStringLiteral("  line one\r\nline two  "), QStringLiteral("2024-01-01T00:00:00.000"));
+
+    ASSERT_TRUE(copyItemToClipboard(state, text, false));
+    EXPECT_EQ(paste({}), text.text().toUtf8());
+    ASSERT_TRUE(copyItemToClipboard(state, text, true));
+    EXPECT_EQ(paste({}), QByteArray("line one\nline two"));
+
+    const QString png = writeFile(QStringLiteral("back.png"), drawPng(QStringLiteral("back")));
+    const ClipboardItem image(png, QStringLiteral("2024-01-01T00:00:01.000"), ClipboardItem::kTypeImage);
+    const qsizetype before = handled.size();
+    ASSERT_TRUE(copyItemToClipboard(state, image, false));
+    helperOwnsClipboard = false;
+    EXPECT_EQ(paste(QStringLiteral("text/uri-list")).trimmed(), QUrl::fromLocalFile(png).toEncoded());
+
+    // A file list is neither a text nor an image: capture records nothing.
+    EXPECT_EQ(outcomeAfter(before), CaptureOutcome::NoContent);
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("line one\nline two"), text.text()}));
+}
+
+} // namespace

@@ -1,0 +1,345 @@
+#include <QBuffer>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "clipboard_widgets/all_clipboard_items.h"
+#include "clipboard_widgets/decoded_image_cache.h"
+#include "clipboard_widgets/expandable_clipboard_item_widget.h"
+#include "clipboard_widgets/favicon_cache.h"
+#include "clipboard_widgets/gridview.h"
+#include "clipboard_widgets/history_list_model.h"
+#include "clipboard_widgets/mk_all_items.h"
+#include "clipboard_widgets/single_clipboard_item_widget.h"
+#include "loopback_http_server.h"
+#include "window_test_support.h"
+
+using namespace tavelo;
+using namespace tavelo::testing;
+
+// The history grid and the expandable list: columns, "No items", clicks with
+// modifiers on real cards, and how a new list reaches the rows.
+
+namespace {
+
+struct GridFixture : WindowFixture {
+    AllClipboardItems *page = nullptr;
+
+    void build(int width = 1000, int height = 700)
+    {
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        page = new AllClipboardItems(ScreenContext{state, windowManager});
+        layout->addWidget(page);
+        showWindow(width, height);
+    }
+    Gridview &grid() { return *page->grid(); }
+    // Waits until the grid shows exactly these texts, in order.
+    bool gridShows(const QStringList &texts)
+    {
+        return waitUntil([&] {
+            QStringList shown;
+            for (const ClipboardItem &item : page->model().items())
+                shown.append(item.text());
+            return shown == texts;
+        });
+    }
+    void click(const QString &textOfCard, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const int row = page->model().rowOf(textOfCard);
+        ASSERT_GE(row, 0) << textOfCard.toStdString();
+        const QRect cell = grid().visualRect(page->model().index(row));
+        QTest::mouseClick(grid().viewport(), Qt::LeftButton, modifiers, cell.center() + QPoint(-20, 10));
+    }
+    QSet<QString> selection() const { return state.selectedItemsProvider.read(); }
+};
+
+QStringList letters() { return {"a", "b", "c", "d", "e"}; }
+// Shown newest first.
+QStringList shownLetters() { return {"e", "d", "c", "b", "a"}; }
+
+} // namespace
+
+TEST(GridColumns, WindowWidthOverCardWidth)
+{
+    EXPECT_EQ(Gridview::columnsFor(1000, 310), 3);
+    EXPECT_EQ(Gridview::columnsFor(600, 310), 1);
+    EXPECT_EQ(Gridview::columnsFor(700, 390), 1);
+    EXPECT_EQ(Gridview::columnsFor(200, 310), 1); // narrower than a card: still one
+    EXPECT_EQ(Gridview::columnsFor(1280, 250), 5);
+    const QSize cell = Gridview::cellSizeFor(900, 3);
+    EXPECT_EQ(cell.width(), 300);
+    EXPECT_EQ(cell.height(), 222); // 300 / 1.35
+}
+
+TEST_F(GridFixture, ColumnsFollowTheWindowAndTheCardWidth)
+{
+    addTexts(letters());
+    build(1000, 700);
+    EXPECT_EQ(grid().columns(), 3);
+    // Three cells side by side in the first row.
+    const QRect first = grid().visualRect(page->model().index(0));
+    const QRect third = grid().visualRect(page->model().index(2));
+    const QRect fourth = grid().visualRect(page->model().index(3));
+    EXPECT_EQ(first.top(), third.top());
+    EXPECT_GT(fourth.top(), first.top());
+    EXPECT_NEAR(double(first.width()) / first.height(), 1.35, 0.01);
+
+    state.cardWidthProvider.write(390);
+    window->resize(700, 700);
+    EXPECT_TRUE(waitUntil([&] { return grid().columns() == 1; }));
+    state.cardWidthProvider.write(250);
+    window->resize(1100, 700);
+    EXPECT_TRUE(waitUntil([&] { return grid().columns() == 4; }));
+}
+
+TEST_F(GridFixture, NoItemsInBothLayouts)
+{
+    build();
+    EXPECT_TRUE(grid().showsNoItems());
+    state.desiredLayoutProvider.write(DesiredLayout::expandable);
+    EXPECT_EQ(page->currentLayout(), page->expandableList());
+    EXPECT_TRUE(page->expandableList()->showsNoItems());
+
+    addTexts({QStringLiteral("first")});
+    EXPECT_TRUE(waitUntil([&] { return !page->expandableList()->showsNoItems(); }));
+    state.desiredLayoutProvider.write(DesiredLayout::grid);
+    EXPECT_EQ(page->currentLayout(), page->grid());
+    EXPECT_FALSE(grid().showsNoItems());
+}
+
+TEST_F(GridFixture, PlainClickCopiesAndClearsTheSelection)
+{
+    addTexts({QStringLiteral("  padded\r\n"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
+    build();
+    ASSERT_TRUE(gridShows({"d", "c", "b", "  padded\r\n"}));
+    state.selectedItemsProvider.write({"b", "c", "d"});
+    state.selectionAnchorProvider.write(QStringLiteral("c"));
+
+    click(QStringLiteral("  padded\r\n"));
+    EXPECT_TRUE(selection().isEmpty());
+    EXPECT_EQ(state.selectionAnchorProvider.read(), std::nullopt);
+    EXPECT_EQ(clipboard.offeredText, QStringLiteral("  padded\r\n"));
+    EXPECT_EQ(toasts.shown.last(), QStringLiteral("Copied to clipboard"));
+
+    // Alt trims; so does the always-trim setting.
+    click(QStringLiteral("  padded\r\n"), Qt::AltModifier);
+    EXPECT_EQ(clipboard.offeredText, QStringLiteral("padded"));
+    EXPECT_EQ(toasts.shown.last(), QStringLiteral("Copied (trimmed)"));
+    clipboard.offeredText.reset();
+    state.alwaysTrimCopiedTextProvider.write(true);
+    click(QStringLiteral("  padded\r\n"));
+    EXPECT_EQ(clipboard.offeredText, QStringLiteral("padded"));
+}
+
+TEST_F(GridFixture, CtrlClickTogglesAndShiftClickExtendsFromTheAnchor)
+{
+    addTexts(letters());
+    build();
+    ASSERT_TRUE(gridShows(shownLetters()));
+    const int writes = clipboard.writes;
+
+    click("d", Qt::ControlModifier);
+    EXPECT_EQ(selection(), (QSet<QString>{"d"}));
+    EXPECT_EQ(state.selectionAnchorProvider.read(), QStringLiteral("d"));
+    click("d", Qt::ControlModifier);
+    EXPECT_TRUE(selection().isEmpty());
+    EXPECT_EQ(state.selectionAnchorProvider.read(), std::nullopt);
+
+    // Shift without an anchor works like Ctrl.
+    click("d", Qt::ShiftModifier);
+    EXPECT_EQ(selection(), (QSet<QString>{"d"}));
+    EXPECT_EQ(state.selectionAnchorProvider.read(), QStringLiteral("d"));
+    // Shift with the anchor: the range in view order, either direction, anchor kept.
+    click("b", Qt::ShiftModifier);
+    EXPECT_EQ(selection(), (QSet<QString>{"d", "c", "b"}));
+    click("e", Qt::ShiftModifier | Qt::ControlModifier); // Ctrl with Shift acts as Shift
+    EXPECT_EQ(selection(), (QSet<QString>{"e", "d", "c", "b"}));
+    EXPECT_EQ(state.selectionAnchorProvider.read(), QStringLiteral("d"));
+    EXPECT_EQ(clipboard.writes, writes); // selecting never copies
+}
+
+TEST_F(GridFixture, ShiftClickTogglesWhenTheAnchorIsFilteredOut)
+{
+    addTexts(letters());
+    store().pinSingleItem(QStringLiteral("b"));
+    store().pinSingleItem(QStringLiteral("c"));
+    build();
+    ASSERT_TRUE(gridShows(shownLetters()));
+    click("e", Qt::ControlModifier);
+    state.selectedItemsToViewProvider.write(SortBy::pinned);
+    ASSERT_TRUE(gridShows({"c", "b"}));
+    click("b", Qt::ShiftModifier);
+    EXPECT_EQ(selection(), (QSet<QString>{"e", "b"}));
+    EXPECT_EQ(state.selectionAnchorProvider.read(), QStringLiteral("b"));
+}
+
+TEST_F(GridFixture, PinButtonOnTheCard)
+{
+    addTexts({QStringLiteral("to pin")});
+    build();
+    ASSERT_TRUE(gridShows({"to pin"}));
+    const QRect cell = grid().visualRect(page->model().index(0));
+    const CardGeometry g = page->card().geometry(QRectF(cell), page->model().itemAt(0));
+    QTest::mouseClick(grid().viewport(), Qt::LeftButton, Qt::NoModifier, g.pinButton.center().toPoint());
+    EXPECT_EQ(toasts.shown, QStringList{QStringLiteral("Pinned")});
+    EXPECT_TRUE(store().read().at(0).pinned());
+    EXPECT_TRUE(waitUntil([&] { return page->model().itemAt(0).pinned(); }));
+    EXPECT_EQ(clipboard.writes, 0); // the pin button is not a click on the card
+}
+
+TEST(HistoryListModelUpdates, RowChangesInsteadOfResets)
+{
+    auto item = [](const QString &t) { return ClipboardItem(t, QStringLiteral("2024-01-01T00:00:00.000")); };
+    HistoryListModel model;
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+    ClipboardItems list;
+    for (int i = 0; i < 200; ++i)
+        list.append(item(QString::number(i)));
+    model.setItems(list);
+    EXPECT_EQ(reset.size(), 1);
+
+    // A new copy at the front, the oldest evicted at the end.
+    ClipboardItems next = list;
+    next.prepend(item(QStringLiteral("new")));
+    next.removeLast();
+    model.setItems(next);
+    EXPECT_EQ(reset.size(), 1);
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 0);
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 199);
+    EXPECT_EQ(model.items(), next);
+
+    // A pin changes one row.
+    ClipboardItems pinned = next;
+    pinned[5] = pinned[5].withPinned(true);
+    model.setItems(pinned);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 5);
+    EXPECT_EQ(changed[0][1].toModelIndex().row(), 5);
+    EXPECT_EQ(model.lastUpdate().changed, 1);
+    EXPECT_EQ(model.rowOf(QStringLiteral("4")), 5);
+
+    // Deleting two apart: two removals.
+    ClipboardItems fewer = pinned;
+    fewer.removeAt(100);
+    fewer.removeAt(10);
+    model.setItems(fewer);
+    EXPECT_EQ(removed.size(), 3);
+    EXPECT_EQ(model.items(), fewer);
+
+    // Another order: one reset.
+    ClipboardItems reversed(fewer.rbegin(), fewer.rend());
+    model.setItems(reversed);
+    EXPECT_EQ(reset.size(), 2);
+    EXPECT_EQ(model.items(), reversed);
+    EXPECT_EQ(model.rowOf(QStringLiteral("new")), int(reversed.size()) - 1);
+}
+
+TEST(ExpandableList, ArrowRule)
+{
+    EXPECT_FALSE(hasExpandArrow(QString(63, QLatin1Char('x'))));
+    EXPECT_TRUE(hasExpandArrow(QString(64, QLatin1Char('x'))));
+    EXPECT_TRUE(hasExpandArrow(QStringLiteral("two\nlines")));
+    EXPECT_FALSE(hasExpandArrow(QStringLiteral("short")));
+}
+
+TEST_F(GridFixture, ExpandableEntriesCopyExpandAndDelete)
+{
+    const QString longText = QString(80, QLatin1Char('w'));
+    addTexts({QStringLiteral("keep"), longText});
+    store().pinSingleItem(QStringLiteral("keep"));
+    build(1000, 700);
+    state.desiredLayoutProvider.write(DesiredLayout::expandable);
+    MkAllItems &list = *page->expandableList();
+    ASSERT_TRUE(gridShows({longText, "keep"}));
+    EXPECT_EQ(list.entry().itemWidth(), 200); // a fifth of the window
+
+    auto rectOf = [&](const QString &t) { return list.visualRect(page->model().index(page->model().rowOf(t))); };
+    const QSize collapsed = rectOf(longText).size();
+    // A click on the header expands the long text: the entry grows.
+    const QRect headerPoint = rectOf(longText);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(headerPoint.right() - 40, headerPoint.top() + 8 + 8 + 15));
+    EXPECT_TRUE(list.entry().isExpanded(longText));
+    EXPECT_TRUE(waitUntil([&] { return rectOf(longText).height() > collapsed.height(); }));
+
+    // A click on the body copies, Alt trims.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::AltModifier, rectOf(QStringLiteral("keep")).center());
+    EXPECT_EQ(clipboard.offeredText, QStringLiteral("keep"));
+    EXPECT_EQ(toasts.shown.last(), QStringLiteral("Copied (trimmed)"));
+
+    // The header's delete button removes even a pinned entry, without asking.
+    const QRect keep = rectOf(QStringLiteral("keep"));
+    const auto header = ClipboardItemExpandableHeader::place(QRectF(keep).adjusted(16, 16, -16, -16), false);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, header.deleteButton.center().toPoint());
+    EXPECT_TRUE(waitUntil([&] { return store().read().size() == 1; }));
+    EXPECT_EQ(store().read().at(0).text(), longText);
+}
+
+TEST(DecodedImages, DecodedOffTheUiThreadAndLimited)
+{
+    TempFolder folder;
+    QImage source(800, 400, QImage::Format_RGB32);
+    source.fill(Qt::green);
+    const QString path = folder.path(QStringLiteral("a.png"));
+    ASSERT_TRUE(source.save(path));
+
+    DecodedImageCache cache;
+    EXPECT_EQ(cache.limit(), 33554432);
+    ImageRequest request{path, 620, QSize(200, 150), ImageFit::contain, 0};
+    QImage out;
+    EXPECT_EQ(cache.image(request, &out), DecodedImageCache::Status::pending);
+    QSignalSpy ready(&cache, &DecodedImageCache::imageReady);
+    cache.waitForIdle();
+    EXPECT_EQ(cache.image(request, &out), DecodedImageCache::Status::ready);
+    EXPECT_EQ(out.size(), QSize(200, 100)); // fits inside, not cropped
+    EXPECT_EQ(ready.size(), 1);
+
+    ImageRequest missing{folder.path(QStringLiteral("none.png")), 620, QSize(100, 100), ImageFit::coverTop, 6};
+    cache.image(missing, nullptr);
+    cache.waitForIdle();
+    EXPECT_EQ(cache.image(missing, nullptr), DecodedImageCache::Status::failed);
+    QFile junk(folder.path(QStringLiteral("junk.png")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not an image");
+    junk.close();
+    EXPECT_TRUE(decodeForCard({junk.fileName(), 620, QSize(10, 10), ImageFit::coverTop, 0}).isNull());
+}
+
+TEST(Favicons, RequestAddressAndFailure)
+{
+    EXPECT_EQ(FaviconCache::requestUrl(QStringLiteral("https://www.google.com/s2/favicons"), QStringLiteral("a.org"))
+                  .toString(),
+              QStringLiteral("https://www.google.com/s2/favicons?domain=a.org&sz=32"));
+    EXPECT_EQ(FaviconCache::requestUrl(QStringLiteral("http://127.0.0.1:8080/"), QStringLiteral("a.org")).toString(),
+              QStringLiteral("http://127.0.0.1:8080/s2/favicons?domain=a.org&sz=32"));
+
+    LoopbackHttpServer server;
+    ASSERT_TRUE(server.listening());
+    QImage icon(32, 32, QImage::Format_ARGB32);
+    icon.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    icon.save(&buffer, "PNG");
+    server.respond(200, png, "image/png");
+    FaviconCache cache(server.url(QString()).toString());
+    QImage out;
+    EXPECT_EQ(cache.icon(QStringLiteral("example.com"), &out), FaviconCache::Status::pending);
+    ASSERT_TRUE(waitUntil([&] { return cache.icon(QStringLiteral("example.com"), &out) == FaviconCache::Status::ready; }));
+    EXPECT_EQ(out.size(), QSize(32, 32));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests()[0], QByteArray("GET /s2/favicons?domain=example.com&sz=32 HTTP/1.1"));
+
+    server.respond(404, "no");
+    EXPECT_EQ(cache.icon(QStringLiteral("missing.org"), nullptr), FaviconCache::Status::pending);
+    EXPECT_TRUE(waitUntil([&] { return cache.icon(QStringLiteral("missing.org"), nullptr) == FaviconCache::Status::failed; }));
+    EXPECT_EQ(cache.requestCount(), 2); // each host once
+}

@@ -1,0 +1,259 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "single_instance.h"
+#include "test_support.h"
+#include "xvfb.h"
+
+using namespace tavelo;
+using namespace tavelo::testing;
+
+// The real `tavelo` program under the test's X server: its window, its life
+// after the window closes, and one process per data folder.
+
+namespace {
+
+constexpr int kStartTimeoutMs = 60000;
+
+xcb_connection_t *xcbConnection()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t internAtom(const char *name)
+{
+    xcb_connection_t *c = xcbConnection();
+    auto *reply
+        = xcb_intern_atom_reply(c, xcb_intern_atom(c, false, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// What a window manager sends when the user clicks a window's close button.
+void sendCloseRequest(quint32 window)
+{
+    xcb_client_message_event_t event {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = internAtom("WM_PROTOCOLS");
+    event.data.data32[0] = internAtom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(xcbConnection(), false, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+    xcb_flush(xcbConnection());
+}
+
+// The root's children from the bottom of the stack to the top.
+QList<quint32> stackingOrder()
+{
+    xcb_connection_t *c = xcbConnection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    QList<quint32> order;
+    auto *reply = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (!reply)
+        return order;
+    const xcb_window_t *children = xcb_query_tree_children(reply);
+    for (int i = 0; i < xcb_query_tree_children_length(reply); ++i)
+        order.append(children[i]);
+    std::free(reply);
+    return order;
+}
+
+// Visible windows named "Tavelo", as xdotool finds them.
+QList<quint32> visibleTaveloWindows()
+{
+    const ClientResult r = runClient(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+            QStringLiteral("^Tavelo$") });
+    QList<quint32> ids;
+    for (const QByteArray &line : r.out.split('\n'))
+        if (!line.trimmed().isEmpty())
+            ids.append(line.trimmed().toUInt());
+    return ids;
+}
+
+quint32 focusedWindow()
+{
+    const ClientResult r
+        = runClient(QStringLiteral("xdotool"), { QStringLiteral("getwindowfocus"), QStringLiteral("-f") });
+    return r.out.trimmed().toUInt();
+}
+
+class TaveloProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.dir.isValid());
+        ASSERT_TRUE(QFileInfo(QStringLiteral(TAVELO_BINARY)).isExecutable());
+        // The runtime directory of this test (0700, like the session's).
+        runtimeDir = folder.path(QStringLiteral("run"));
+        ASSERT_TRUE(QDir().mkpath(runtimeDir));
+        QFile::setPermissions(runtimeDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        dataDir = folder.path(QStringLiteral("data"));
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TAVELO_DATA_DIR"), dataDir);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.path(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), folder.path(QStringLiteral("share")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    }
+    void TearDown() override
+    {
+        for (auto &p : processes) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(10000);
+            }
+        }
+    }
+
+    QProcess *start()
+    {
+        processes.push_back(std::make_unique<QProcess>());
+        QProcess *p = processes.back().get();
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QStringLiteral(TAVELO_BINARY), {});
+        EXPECT_TRUE(p->waitForStarted(kStartTimeoutMs));
+        return p;
+    }
+
+    // Waits for exactly one visible Tavelo window and gives its id.
+    quint32 waitForWindow()
+    {
+        QList<quint32> windows;
+        waitUntil([&] { return (windows = visibleTaveloWindows()).size() == 1; }, kStartTimeoutMs);
+        return windows.value(0);
+    }
+
+    static bool finishes(QProcess *p)
+    {
+        return p->state() == QProcess::NotRunning || p->waitForFinished(kStartTimeoutMs);
+    }
+
+    // A second start must leave at once, with success, without a window of its own.
+    void expectHandOver()
+    {
+        QProcess *second = start();
+        ASSERT_TRUE(finishes(second));
+        EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second->exitCode(), 0);
+    }
+
+    TempFolder folder;
+    QString runtimeDir;
+    QString dataDir;
+    QProcessEnvironment env;
+    std::vector<std::unique_ptr<QProcess>> processes;
+};
+
+} // namespace
+
+// Whatever the window does with a close request (App may ask first), the
+// process does not end with it.
+TEST_F(TaveloProcess, ClosingTheWindowLeavesTheProcessRunning)
+{
+    QProcess *first = start();
+    const quint32 window = waitForWindow();
+    ASSERT_NE(window, 0u);
+
+    sendCloseRequest(window);
+    QTest::qWait(2000); // a process about to quit would do so now
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    // SIGTERM ends it in order, writing its data.
+    first->terminate();
+    ASSERT_TRUE(finishes(first));
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0);
+    EXPECT_TRUE(QFileInfo::exists(dataDir + QStringLiteral("/preferences.sqlite")));
+}
+
+TEST_F(TaveloProcess, SecondStartLeavesAndBringsTheFirstWindowToTheFront)
+{
+    QProcess *first = start();
+    const quint32 window = waitForWindow();
+    ASSERT_NE(window, 0u);
+
+    // Another window covers it and has the focus.
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Other"));
+    other.setGeometry(0, 0, 1200, 900);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, 20000));
+    other.activateWindow();
+    const quint32 otherId = static_cast<quint32>(other.winId());
+    ASSERT_TRUE(waitUntil([&] { return stackingOrder().indexOf(otherId) > stackingOrder().indexOf(window); }));
+    ASSERT_TRUE(waitUntil([&] { return focusedWindow() == otherId; }, kStartTimeoutMs));
+
+    expectHandOver();
+
+    EXPECT_TRUE(
+        waitUntil([&] { return stackingOrder().indexOf(window) > stackingOrder().indexOf(otherId); }, kStartTimeoutMs))
+        << "the window is above the other one";
+    EXPECT_TRUE(waitUntil([&] { return focusedWindow() == window; }, kStartTimeoutMs));
+    EXPECT_EQ(visibleTaveloWindows(), QList<quint32> { window }) << "no second window";
+    EXPECT_EQ(first->state(), QProcess::Running);
+    first->terminate();
+    ASSERT_TRUE(finishes(first));
+    EXPECT_EQ(first->exitCode(), 0);
+}
+
+TEST_F(TaveloProcess, StaleSocketOfACrashedInstanceIsReplaced)
+{
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir));
+    const QString socket = SingleInstance::serverName(dataDir);
+    EXPECT_TRUE(socket.startsWith(runtimeDir));
+
+    QProcess *crashed = start();
+    ASSERT_NE(waitForWindow(), 0u);
+    ASSERT_TRUE(QFileInfo::exists(socket));
+    crashed->kill(); // SIGKILL: nothing is cleaned up
+    ASSERT_TRUE(finishes(crashed));
+    ASSERT_TRUE(QFileInfo::exists(socket)) << "the crash leaves its socket behind";
+    ASSERT_TRUE(waitUntil([] { return visibleTaveloWindows().isEmpty(); }, kStartTimeoutMs));
+
+    QProcess *next = start();
+    ASSERT_NE(waitForWindow(), 0u);
+    EXPECT_EQ(next->state(), QProcess::Running);
+
+    expectHandOver();
+    EXPECT_EQ(next->state(), QProcess::Running);
+    EXPECT_EQ(visibleTaveloWindows().size(), 1);
+
+    next->terminate();
+    ASSERT_TRUE(finishes(next));
+    EXPECT_EQ(next->exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(socket)) << "an orderly end removes the socket";
+}
+
+// Two data folders are two separate histories: both run.
+TEST_F(TaveloProcess, OtherDataFolderRunsSideBySide)
+{
+    QProcess *first = start();
+    ASSERT_NE(waitForWindow(), 0u);
+    env.insert(QStringLiteral("TAVELO_DATA_DIR"), folder.path(QStringLiteral("other-data")));
+    QProcess *second = start();
+    EXPECT_TRUE(waitUntil([] { return visibleTaveloWindows().size() == 2; }, kStartTimeoutMs));
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_EQ(second->state(), QProcess::Running);
+    for (QProcess *p : { first, second }) {
+        p->terminate();
+        ASSERT_TRUE(finishes(p));
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+}

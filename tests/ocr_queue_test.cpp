@@ -1,0 +1,207 @@
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include "capture_test_support.h"
+#include "providers/clipboard_items_notifier.h"
+#include "providers/ocr_queue.h"
+
+using namespace tavelo;
+using namespace tavelo::testing;
+
+namespace {
+
+using Progress = std::optional<OcrProgress>;
+
+// A history with image entries on a real preference file, a fake host, and
+// every value the progress cell takes.
+class OcrQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        await(store().getData());
+        progressLog = std::make_unique<Subscription>(
+            app.state->ocrProgressProvider.listen([this](const Progress &p) { progress.append(p); }));
+    }
+
+    ClipboardItemsNotifier &store() { return app.state->clipboardNotifierProvider(); }
+    OcrQueue &queue() { return app.state->ocrQueueProvider(); }
+
+    // Adds an image entry whose file exists; returns its path.
+    QString addImage(const QString &stamp)
+    {
+        const QString path = app.folder.path(stamp + QStringLiteral(".png"));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("png");
+        store().addImageFromPath(path);
+        return path;
+    }
+
+    std::optional<ClipboardItem> record(const QString &path) const
+    {
+        for (const ClipboardItem &item : app.state->clipboardNotifierProvider().read())
+            if (item.text() == path)
+                return item;
+        return std::nullopt;
+    }
+
+    bool idle() { return !queue().draining() && !app.state->ocrProgressProvider.read().has_value(); }
+
+    AppFixtureParts app;
+    FakePasteboardHost host{app.registry};
+    QList<Progress> progress;
+    std::unique_ptr<Subscription> progressLog;
+};
+
+TEST_F(OcrQueueTest, RecognisesOneAtATimeWithProgressAndStoresEachResult)
+{
+    const QString a = addImage(QStringLiteral("2024-01-01T00:00:01.000"));
+    const QString b = addImage(QStringLiteral("2024-01-01T00:00:02.000"));
+    const QString c = addImage(QStringLiteral("2024-01-01T00:00:03.000"));
+    host.replyDelayMs = 30;
+
+    queue().enqueue(a);
+    queue().enqueue(b);
+    queue().enqueue(c);
+    ASSERT_TRUE(waitUntil([&] { return idle(); }, 20000));
+
+    const QList<Progress> expected{OcrProgress{0, 1}, OcrProgress{0, 1}, OcrProgress{0, 2}, OcrProgress{1, 3},
+                                   OcrProgress{2, 3}, OcrProgress{3, 3}, std::nullopt};
+    EXPECT_EQ(progress, expected);
+    EXPECT_EQ(host.recognised, (QStringList{a, b, c}));
+    EXPECT_EQ(host.maxOutstanding, 1);
+    for (qsizetype i = 1; i < host.callTimesMs.size(); ++i) // the pause after each (coarse timers may be 5% early)
+        EXPECT_GE(host.callTimesMs[i] - host.callTimesMs[i - 1], 140 + host.replyDelayMs);
+    for (const QString &path : {a, b, c}) {
+        ASSERT_TRUE(record(path));
+        EXPECT_TRUE(record(path)->ocrDone());
+        EXPECT_EQ(record(path)->ocrText(), QStringLiteral("words in ") + path.section(QLatin1Char('/'), -1));
+    }
+}
+
+TEST_F(OcrQueueTest, AWaitingPathIsNotQueuedTwiceButTheOneInRecognitionIs)
+{
+    const QString a = addImage(QStringLiteral("2024-01-01T00:00:01.000"));
+    const QString b = addImage(QStringLiteral("2024-01-01T00:00:02.000"));
+    host.replyDelayMs = 50;
+
+    queue().enqueue(a); // taken at once
+    queue().enqueue(b);
+    queue().enqueue(b);
+    EXPECT_EQ(queue().pending(), QStringList{b});
+    queue().enqueue(a); // being recognised: waits again
+    EXPECT_EQ(queue().pending(), (QStringList{b, a}));
+    ASSERT_TRUE(waitUntil([&] { return idle(); }, 20000));
+    EXPECT_EQ(host.recognised, (QStringList{a, b, a}));
+}
+
+TEST_F(OcrQueueTest, SwitchingTheFlagOffStopsBeforeTheNextImageAndDropsTheRest)
+{
+    const QString a = addImage(QStringLiteral("2024-01-01T00:00:01.000"));
+    const QString b = addImage(QStringLiteral("2024-01-01T00:00:02.000"));
+    const QString c = addImage(QStringLiteral("2024-01-01T00:00:03.000"));
+    host.onRecognise = [&](const QString &) { app.state->ocrEnabledFlagProvider.write(false); };
+
+    queue().enqueue(a);
+    queue().enqueue(b);
+    queue().enqueue(c);
+    ASSERT_TRUE(waitUntil([&] { return idle(); }, 20000));
+
+    EXPECT_EQ(host.recognised, QStringList{a});
+    EXPECT_TRUE(record(a)->ocrDone()); // the answer in flight is still stored
+    EXPECT_FALSE(record(b)->ocrDone());
+    EXPECT_FALSE(record(c)->ocrDone());
+    EXPECT_TRUE(queue().pending().isEmpty());
+
+    queue().enqueue(b); // flag off: ignored
+    EXPECT_TRUE(queue().pending().isEmpty());
+    EXPECT_FALSE(queue().draining());
+    EXPECT_EQ(progress.last(), std::nullopt);
+}
+
+TEST_F(OcrQueueTest, ErrorRepliesAndNullCountAsProcessedWithoutText)
+{
+    const QString bad = addImage(QStringLiteral("2024-01-01T00:00:01.000"));
+    const QString none = addImage(QStringLiteral("2024-01-01T00:00:02.000"));
+    const QString good = addImage(QStringLiteral("2024-01-01T00:00:03.000"));
+    host.recognise = [&](const QString &path) {
+        if (path == bad)
+            return ChannelResult::failure(QStringLiteral("BAD_IMAGE"), QStringLiteral("unreadable: ") + path);
+        if (path == none)
+            return ChannelResult::success(QVariant());
+        return ChannelResult::success(QStringLiteral("hello"));
+    };
+
+    for (const QString &path : {bad, none, good})
+        queue().enqueue(path);
+    ASSERT_TRUE(waitUntil([&] { return idle(); }, 20000));
+
+    for (const QString &path : {bad, none}) {
+        EXPECT_TRUE(record(path)->ocrDone()) << path.toStdString();
+        EXPECT_EQ(record(path)->ocrText(), QString());
+    }
+    EXPECT_TRUE(record(good)->ocrDone());
+    EXPECT_EQ(record(good)->ocrText(), QStringLiteral("hello"));
+}
+
+TEST_F(OcrQueueTest, AnAnswerThatIsNotTextLeavesTheEntryForLaterAndTheRunGoesOn)
+{
+    const QString odd = addImage(QStringLiteral("2024-01-01T00:00:01.000"));
+    const QString good = addImage(QStringLiteral("2024-01-01T00:00:02.000"));
+    host.recognise = [&](const QString &path) {
+        return path == odd ? ChannelResult::success(42) : ChannelResult::success(QStringLiteral("ok"));
+    };
+
+    queue().enqueue(odd);
+    queue().enqueue(good);
+    ASSERT_TRUE(waitUntil([&] { return idle(); }, 20000));
+
+    EXPECT_FALSE(record(odd)->ocrDone());
+    EXPECT_TRUE(record(good)->ocrDone());
+}
+
+TEST_F(OcrQueueTest, WithTheFlagOffNothingIsQueued)
+{
+    app.state->ocrEnabledFlagProvider.write(false);
+    queue().enqueue(addImage(QStringLiteral("2024-01-01T00:00:01.000")));
+    EXPECT_TRUE(queue().pending().isEmpty());
+    EXPECT_FALSE(queue().draining());
+    EXPECT_TRUE(progress.isEmpty());
+    QTest::qWait(50);
+    EXPECT_TRUE(host.recognised.isEmpty());
+}
+
+// Without recognition in the host the run ends at the first answer, and the
+// queue takes nothing more for the rest of the run.
+class MissingRecognitionTest : public OcrQueueTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MissingRecognitionTest, StopsTheRunAndIgnoresLaterImages)
+{
+    const bool noHandlerAtAll = GetParam();
+    if (noHandlerAtAll)
+        app.registry.removeHandler(channels::kPasteboard);
+    else
+        host.recognise = [](const QString &) { return ChannelResult::notImplemented(); };
+    const QString a = addImage(QStringLiteral("2024-01-01T00:00:01.000"));
+    const QString b = addImage(QStringLiteral("2024-01-01T00:00:02.000"));
+
+    queue().enqueue(a);
+    queue().enqueue(b);
+    ASSERT_TRUE(waitUntil([&] { return idle(); }, 20000));
+    EXPECT_TRUE(queue().unsupported());
+    EXPECT_FALSE(record(a)->ocrDone());
+    EXPECT_FALSE(record(b)->ocrDone());
+    EXPECT_EQ(host.recognised.size(), noHandlerAtAll ? 0 : 1);
+
+    const qsizetype seen = progress.size();
+    queue().enqueue(addImage(QStringLiteral("2024-01-01T00:00:03.000")));
+    EXPECT_TRUE(queue().pending().isEmpty());
+    EXPECT_FALSE(queue().draining());
+    EXPECT_EQ(progress.size(), seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostWithout, MissingRecognitionTest, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "NoHandler" : "NotImplementedReply"; });
+
+} // namespace

@@ -1,0 +1,207 @@
+#include <QAction>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "background_test_support.h"
+#include "functions/sparkle_updater.h"
+#include "loopback_http_server.h"
+#include "platforms/macos/layout_widgets/macos_tray_widget.h"
+#include "platforms/macos/layout_widgets/tray_menu.h"
+#include "providers/preference_keys.h"
+
+using namespace tavelo;
+using namespace tavelo::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+class Tray : public ::testing::Test, protected BackgroundFixtureState {
+protected:
+    // The feed address is taken once per run: one update server for all cases.
+    static void SetUpTestSuite()
+    {
+        server = new LoopbackHttpServer;
+        qputenv("TAVELO_UPDATE_FEED_URL", server->url().toString().toUtf8());
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        host.install(channels);
+        requestsBefore = server->requests().size();
+    }
+    qsizetype feedRequests() const { return server->requests().size() - requestsBefore; }
+
+    // The tray layer inside the window, with a plain page below it.
+    MacosTrayWidget &start()
+    {
+        auto *layout = new QVBoxLayout(&window);
+        tray = new MacosTrayWidget({state, windowManager}, &window, [] { return new QWidget; });
+        layout->addWidget(tray);
+        EXPECT_TRUE(waitUntil([this] { return tray->initialized(); }));
+        return *tray;
+    }
+    TrayMenu &menu() { return tray->trayMenu(); }
+    bool checked(const QString &key) { return menu().action(key)->isChecked(); }
+    void click(const QString &key) { menu().action(key)->trigger(); }
+
+    static inline LoopbackHttpServer *server = nullptr;
+    qsizetype requestsBefore = 0;
+    FakeLaunchAtStartup host;
+    MacosTrayWidget *tray = nullptr;
+};
+
+} // namespace
+
+TEST_F(Tray, MenuHasTheSevenItemsInOrder)
+{
+    start();
+    using K = TrayMenu::Kind;
+    const struct {
+        QString key;
+        QString label;
+        K kind;
+    } expected[] = {
+        {QStringLiteral("toggle_capture"), QStringLiteral("Capture Clipboard"), K::checkbox},
+        {QStringLiteral("toggle_launch_at_login"), QStringLiteral("Launch at Login"), K::checkbox},
+        {QString(), QString(), K::separator},
+        {QStringLiteral("show_window"), QStringLiteral("Show Window"), K::normal},
+        {QString(), QString(), K::separator},
+        {QStringLiteral("check_updates"), QStringLiteral("Check for Updates…"), K::normal},
+        {QStringLiteral("exit_app"), QStringLiteral("Quit Tavelo"), K::normal},
+    };
+    const QList<TrayMenu::Item> items = menu().items();
+    ASSERT_EQ(items.size(), 7);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(items[i].key, expected[i].key) << i;
+        EXPECT_EQ(items[i].label, expected[i].label) << i;
+        EXPECT_EQ(items[i].kind, expected[i].kind) << i;
+        if (expected[i].kind != K::separator) {
+            EXPECT_TRUE(items[i].enabled) << i;
+        }
+    }
+    EXPECT_EQ(tray->trayIcon()->contextMenu(), menu().menu());
+    EXPECT_FALSE(tray->trayIcon()->icon().isNull()) << "the logo is compiled in";
+}
+
+TEST_F(Tray, MarksAndTooltipFollowTheCellsWhoeverWritesThem)
+{
+    start();
+    EXPECT_TRUE(checked(TrayMenu::kToggleCapture));
+    EXPECT_EQ(tray->trayIcon()->toolTip(), QStringLiteral("Tavelo"));
+
+    state.captureEnabledProvider.write(false); // e.g. the settings screen
+    EXPECT_FALSE(checked(TrayMenu::kToggleCapture));
+    EXPECT_EQ(menu().tooltip(), QStringLiteral("Tavelo (paused)"));
+    EXPECT_EQ(tray->trayIcon()->toolTip(), QStringLiteral("Tavelo (paused)"));
+
+    state.captureEnabledProvider.write(true);
+    EXPECT_TRUE(checked(TrayMenu::kToggleCapture));
+    EXPECT_EQ(tray->trayIcon()->toolTip(), QStringLiteral("Tavelo"));
+
+    state.launchAtLoginProvider.write(true);
+    EXPECT_TRUE(checked(TrayMenu::kToggleLaunchAtLogin));
+    state.launchAtLoginProvider.write(false);
+    EXPECT_FALSE(checked(TrayMenu::kToggleLaunchAtLogin));
+}
+
+TEST_F(Tray, CaptureItemPausesAndResumesAndSavesTheSetting)
+{
+    start();
+    click(TrayMenu::kToggleCapture);
+    EXPECT_FALSE(state.captureEnabledProvider.read());
+    EXPECT_FALSE(checked(TrayMenu::kToggleCapture));
+    EXPECT_EQ(tray->trayIcon()->toolTip(), QStringLiteral("Tavelo (paused)"));
+    EXPECT_EQ(prefAs<bool>(prefs.value(prefkeys::kCaptureEnabled).result()).value, false);
+
+    click(TrayMenu::kToggleCapture);
+    EXPECT_TRUE(state.captureEnabledProvider.read());
+    EXPECT_TRUE(checked(TrayMenu::kToggleCapture));
+    const PrefRead<bool> stored = prefAs<bool>(prefs.value(prefkeys::kCaptureEnabled).result());
+    EXPECT_TRUE(stored.present() && stored.value);
+}
+
+TEST_F(Tray, LaunchAtLoginMarkShowsWhatTheHostReports)
+{
+    host.enabled = true;
+    start();
+    EXPECT_TRUE(state.launchAtLoginProvider.read()) << "read from the host at start";
+    EXPECT_TRUE(checked(TrayMenu::kToggleLaunchAtLogin));
+
+    click(TrayMenu::kToggleLaunchAtLogin);
+    ASSERT_TRUE(waitUntil([this] { return !state.launchAtLoginProvider.read(); }));
+    EXPECT_FALSE(host.enabled);
+    EXPECT_FALSE(checked(TrayMenu::kToggleLaunchAtLogin));
+
+    // The desktop refuses: the mark goes back to the real state.
+    host.refuse = true;
+    const int calls = host.setCalls;
+    click(TrayMenu::kToggleLaunchAtLogin);
+    EXPECT_TRUE(checked(TrayMenu::kToggleLaunchAtLogin)) << "a checkbox toggles itself at once";
+    ASSERT_TRUE(waitUntil([&] { return host.setCalls > calls && !checked(TrayMenu::kToggleLaunchAtLogin); }));
+    EXPECT_FALSE(state.launchAtLoginProvider.read());
+}
+
+TEST_F(Tray, LaunchAtLoginWithoutAHostKeepsTheMarkOff)
+{
+    channels.removeHandler(channels::kLaunchAtStartup);
+    start();
+    click(TrayMenu::kToggleLaunchAtLogin);
+    EXPECT_TRUE(waitUntil([this] { return !checked(TrayMenu::kToggleLaunchAtLogin); }));
+    EXPECT_FALSE(state.launchAtLoginProvider.read());
+}
+
+TEST_F(Tray, ShowWindowBringsTheWindowNextToThePointer)
+{
+    start();
+    window.hide();
+    QCursor::setPos(QPoint(600, 500));
+    click(TrayMenu::kShowWindow);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.pos(), QCursor::pos() - QPoint(350, 250));
+}
+
+TEST_F(Tray, QuitEndsTheApplicationWithoutAsking)
+{
+    start();
+    windowManager.setPreventClose(true);
+    click(TrayMenu::kExitApp);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_FALSE(windowManager.isPreventClose());
+    EXPECT_TRUE(windowManager.isClosable());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no confirmation";
+}
+
+TEST_F(Tray, CheckForUpdatesShowsTheWindowAndAnswers)
+{
+    server->respond(200, "not a feed");
+    start();
+    window.hide();
+    click(TrayMenu::kCheckUpdates);
+    EXPECT_TRUE(window.isVisible());
+    QWidget *dialog = nullptr;
+    waitUntil([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("updateErrorDialog") && w->isVisible())
+                dialog = w;
+        return dialog != nullptr;
+    });
+    EXPECT_NE(dialog, nullptr);
+}
+
+TEST_F(Tray, LaunchCheckUsesTheFlagAsItIsWhenTheTimerFires)
+{
+    server->respond(200, "<rss><channel/></rss>");
+    MacosTrayWidget::setLaunchCheckDelay(1500ms);
+    state.updateCheckFlagProvider.write(false);
+    start();
+    state.updateCheckFlagProvider.write(true); // switched on before the timer fires
+    EXPECT_TRUE(waitUntil([&] { return feedRequests() == 1; }));
+    MacosTrayWidget::setLaunchCheckDelay(MacosTrayWidget::kLaunchCheckDelay);
+}

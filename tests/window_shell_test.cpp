@@ -1,0 +1,257 @@
+#include <QCloseEvent>
+#include <QCursor>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "clipboard_widgets/decoded_image_cache.h"
+#include "functions/appearance_sync.h"
+#include "functions/sidebar_form.h"
+#include "platforms/macos/layout_widgets/center_window.h"
+#include "platforms/macos/layout_widgets/exit_dialog.h"
+#include "platforms/macos/layout_widgets/macos_home_screen.h"
+#include "platforms/macos/layout_widgets/macos_window_manager_widget.h"
+#include "platforms/macos/layout_widgets/toast_overlay.h"
+#include "platforms/macos/macos_entry.h"
+#include "platforms/macos/my_app.h"
+#include "providers/preference_keys.h"
+#include "window_test_support.h"
+
+using namespace tavelo;
+using namespace tavelo::testing;
+
+// The window's shell: the close guard and the quit confirmation, the home
+// screen's pages, sidebar and menu, the appearance sync, and toasts.
+
+namespace {
+
+struct ShellFixture : WindowFixture {
+    template <typename Screen>
+    Screen *build(int width = 900, int height = 700)
+    {
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *screen = new Screen(ScreenContext{state, windowManager});
+        layout->addWidget(screen);
+        showWindow(width, height);
+        return screen;
+    }
+    ExitDialog *openDialog() const { return window->findChild<ExitDialog *>(); }
+    QPushButton *button(const char *id) const
+    {
+        ExitDialog *dialog = openDialog();
+        return dialog ? dialog->findChild<QPushButton *>(QString::fromLatin1(id)) : nullptr;
+    }
+};
+
+// Records "setBrightness" calls on the appearance channel.
+struct AppearanceHost {
+    explicit AppearanceHost(ChannelRegistry &channels)
+    {
+        channels.setHandler(channels::kAppearance, [this](const QString &method, const QVariant &args,
+                                                          ChannelReply reply) {
+            if (method == QStringLiteral("setBrightness"))
+                calls.append(args.toMap().value(QStringLiteral("dark")));
+            reply.success();
+        });
+    }
+    QVariantList calls;
+};
+
+} // namespace
+
+TEST_F(ShellFixture, EveryCloseOpensTheQuitConfirmation)
+{
+    build<MacosWindowManagerWidget>();
+    EXPECT_TRUE(windowManager.isPreventClose());
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return openDialog() && openDialog()->isVisible(); }));
+    EXPECT_EQ(openDialog()->findChild<QLabel *>(QStringLiteral("exitDialogTitle"))->text(),
+              QStringLiteral("Are you sure you want to quit Tavelo?"));
+    // The three buttons, top to bottom.
+    QPushButton *minimize = button("exitMinimizeButton");
+    QPushButton *quit = button("exitQuitButton");
+    QPushButton *cancel = button("exitCancelButton");
+    ASSERT_TRUE(minimize && quit && cancel);
+    EXPECT_EQ(minimize->text(), QStringLiteral("No, minimize to dock."));
+    EXPECT_EQ(quit->text(), QStringLiteral("Yes, quit the app."));
+    EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+    EXPECT_LT(minimize->y(), quit->y());
+    EXPECT_LT(quit->y(), cancel->y());
+    // A second close while it is open opens no second dialog.
+    window->close();
+    QTest::qWait(50);
+    EXPECT_EQ(window->findChildren<ExitDialog *>().size(), 1);
+}
+
+TEST_F(ShellFixture, CancelLeavesTheWindowAsItWas)
+{
+    build<MacosWindowManagerWidget>();
+    window->close();
+    ASSERT_TRUE(waitUntil([&] { return button("exitCancelButton") != nullptr; }));
+    QTest::mouseClick(button("exitCancelButton"), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return openDialog() == nullptr; }));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(windowManager.isPreventClose());
+    EXPECT_EQ(destroyed, 0);
+}
+
+TEST_F(ShellFixture, MinimizeInsteadOfQuitting)
+{
+    build<MacosWindowManagerWidget>();
+    window->close();
+    ASSERT_TRUE(waitUntil([&] { return button("exitMinimizeButton") != nullptr; }));
+    QTest::mouseClick(button("exitMinimizeButton"), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return openDialog() == nullptr; }));
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_TRUE(windowManager.isPreventClose());
+    EXPECT_EQ(destroyed, 0);
+}
+
+TEST_F(ShellFixture, QuitClearsTheGuardThenEndsTheApplication)
+{
+    build<MacosWindowManagerWidget>();
+    window->close();
+    ASSERT_TRUE(waitUntil([&] { return button("exitQuitButton") != nullptr; }));
+    QTest::mouseClick(button("exitQuitButton"), Qt::LeftButton);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_FALSE(windowManager.isPreventClose());
+    EXPECT_TRUE(windowManager.isClosable());
+    // With the guard cleared, a close goes through.
+    EXPECT_TRUE(window->close());
+}
+
+TEST(HomeScreenPages, PageForEachViewIndex)
+{
+    for (int index : {0, 1, 2, 3, -1, 8, 99})
+        EXPECT_EQ(contentPageFor(index), ContentPage::history) << index;
+    EXPECT_EQ(contentPageFor(4), ContentPage::tags);
+    EXPECT_EQ(contentPageFor(5), ContentPage::snippets);
+    EXPECT_EQ(contentPageFor(6), ContentPage::help);
+    EXPECT_EQ(contentPageFor(7), ContentPage::settings);
+}
+
+TEST_F(ShellFixture, HomeScreenShowsThePageOfTheIndexAndKeepsThemAll)
+{
+    auto *home = build<MacosHomeScreen>();
+    const QStringList expected{"historyPage", "historyPage", "historyPage", "historyPage",
+                               "tagsPage",    "snippetsPage", "helpPage",   "settingsPage"};
+    QWidget *history = home->currentPage();
+    for (int index = 0; index < expected.size(); ++index) {
+        state.pageIndexProvider.write(index);
+        EXPECT_EQ(home->currentPage()->objectName(), expected[index]) << index;
+    }
+    state.pageIndexProvider.write(2);
+    EXPECT_EQ(home->currentPage(), history); // the same page, kept while hidden
+    EXPECT_EQ(home->contentArea()->objectName(), QStringLiteral("macos_scaffold_content_area"));
+    EXPECT_GE(home->contentArea()->minimumWidth(), 300);
+}
+
+TEST_F(ShellFixture, SidebarFormsAndTheirWidths)
+{
+    auto *home = build<MacosHomeScreen>(1000, 700);
+    EXPECT_EQ(home->sidebar()->minimumWidth(), 200);
+    EXPECT_EQ(home->sidebar()->maximumWidth(), 400);
+    EXPECT_TRUE(waitUntil([&] { return home->sidebar()->width() == 200; }));
+
+    await(setSidebarCollapsed(state, true));
+    EXPECT_TRUE(state.sidebarCollapsedProvider.read());
+    EXPECT_EQ(std::get<bool>(prefs.value(prefkeys::kSidebarCollapsed).result()), true);
+    EXPECT_TRUE(waitUntil([&] { return home->sidebar()->width() == 56; }));
+    EXPECT_EQ(home->sidebar()->objectName(), QStringLiteral("collapsedSidebar"));
+
+    await(setSidebarCollapsed(state, false));
+    EXPECT_TRUE(waitUntil([&] { return home->sidebar()->width() == 200; }));
+}
+
+TEST_F(ShellFixture, ApplicationMenu)
+{
+    auto *home = build<MacosHomeScreen>();
+    auto *bar = home->findChild<QMenuBar *>(QStringLiteral("applicationMenu"));
+    ASSERT_TRUE(bar);
+    const QList<QAction *> menus = bar->actions();
+    ASSERT_EQ(menus.size(), 2);
+    EXPECT_EQ(menus[0]->text(), QStringLiteral("Tavelo"));
+    EXPECT_EQ(menus[1]->text(), QStringLiteral("Window"));
+    QStringList appItems, windowItems;
+    for (QAction *a : menus[0]->menu()->actions())
+        appItems.append(a->text());
+    for (QAction *a : menus[1]->menu()->actions()) {
+        windowItems.append(a->text());
+        EXPECT_TRUE(a->shortcut().isEmpty());
+    }
+    EXPECT_EQ(appItems, (QStringList{"About Tavelo", "Quit"}));
+    EXPECT_EQ(windowItems, (QStringList{"Minimize", "Zoom", "Toggle Full Screen", "Bring to front"}));
+
+    // Opening "Tavelo" brings a minimised window back.
+    window->showMinimized();
+    ASSERT_TRUE(waitUntil([&] { return window->isMinimized(); }));
+    Q_EMIT menus[0]->menu()->aboutToShow();
+    EXPECT_TRUE(waitUntil([&] { return !window->isMinimized(); }));
+
+    // "Quit" asks, like the close button.
+    menus[0]->menu()->actions()[1]->trigger();
+    EXPECT_TRUE(waitUntil([&] { return openDialog() != nullptr; }));
+    EXPECT_EQ(destroyed, 0);
+}
+
+TEST_F(ShellFixture, CenterWindowPutsTheCornerNextToThePointer)
+{
+    showWindow(800, 650);
+    QCursor::setPos(900, 700);
+    const QPoint pointer = QCursor::pos();
+    centerWindow(windowManager);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->pos(), pointer - QPoint(350, 250));
+}
+
+TEST_F(ShellFixture, AppearanceFollowsEveryBuildOnce)
+{
+    AppearanceHost host(channels);
+    build<MyApp>();
+    ASSERT_TRUE(waitUntil([&] { return host.calls.size() == 1; }));
+    EXPECT_EQ(host.calls[0], QVariant(true)); // dark by default
+
+    state.themeProvider.write(false);
+    ASSERT_TRUE(waitUntil([&] { return host.calls.size() == 2; }));
+    EXPECT_EQ(host.calls[1], QVariant(false));
+    // An accent change alone also sends the current theme, once.
+    state.accentColorProvider.write(AccentColor::green);
+    ASSERT_TRUE(waitUntil([&] { return host.calls.size() == 3; }));
+    EXPECT_EQ(host.calls[2], QVariant(false));
+    QTest::qWait(150);
+    EXPECT_EQ(host.calls.size(), 3);
+    EXPECT_EQ(qApp->palette().color(QPalette::Highlight), QColor::fromRgba(0xFF38921E));
+}
+
+TEST_F(ShellFixture, EachBuildRerunsTheLoaders)
+{
+    prefs.setBool(prefkeys::kStartPaused, true).waitForFinished();
+    build<MyApp>();
+    ASSERT_TRUE(waitUntil([&] { return !state.captureEnabledProvider.read(); }));
+    state.captureEnabledProvider.write(true);
+    state.accentColorProvider.write(AccentColor::pink);
+    EXPECT_TRUE(waitUntil([&] { return !state.captureEnabledProvider.read(); }));
+}
+
+TEST(AppearanceSync, MissingHostIsIgnored)
+{
+    ChannelRegistry channels;
+    await(syncNativeAppearance(channels, true)); // completes, nothing thrown
+    SUCCEED();
+}
+
+TEST_F(ShellFixture, ToastsShowInTheWindow)
+{
+    auto *app = build<MyApp>();
+    state.showToast(QStringLiteral("Copied to clipboard"));
+    EXPECT_EQ(app->toasts()->currentText(), QStringLiteral("Copied to clipboard"));
+    EXPECT_TRUE(app->toasts()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return app->toasts()->currentText().isEmpty(); }, 10000));
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "fake_system_clipboard.h"
+#include "functions/time_form.h"
+#include "providers/app_state.h"
+#include "providers/clipboard_items_notifier.h"
+#include "support/method_channel.h"
+#include "support/preference_store.h"
+#include "support/window_manager.h"
+#include "test_support.h"
+
+namespace tavelo::testing {
+
+// One run's state on a real preference file, a clipboard in memory, the
+// toasts recorded, and a top-level window with its manager.
+struct WindowFixture : ::testing::Test {
+    TempFolder folder;
+    PreferenceStore prefs{folder.path(QStringLiteral("prefs.sqlite"))};
+    ChannelRegistry channels;
+    FakeSystemClipboard clipboard;
+    RecordingToasts toasts;
+    AppState state{prefs, channels, clipboard};
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    WindowManager windowManager{window.get()};
+    int destroyed = 0;
+
+    WindowFixture()
+    {
+        // Each record a second after the one before, so "newest first" is the order of adding.
+        auto tick = std::make_shared<int>(0);
+        setClockForTesting([tick] {
+            return std::chrono::system_clock::time_point(std::chrono::seconds(1700000000 + (*tick)++));
+        });
+        state.setToastPresenter(&toasts);
+        windowManager.setDestroyHandler([this] { ++destroyed; });
+        await(store().getData());
+    }
+    ~WindowFixture() override
+    {
+        window.reset(); // the screens go before the state
+        state.flushStores();
+        setClockForTesting({});
+    }
+
+    ClipboardItemsNotifier &store() { return state.clipboardNotifierProvider(); }
+
+    // Adds texts oldest first, so the last one given is shown first.
+    void addTexts(const QStringList &texts)
+    {
+        for (const QString &text : texts)
+            store().addTextItem(text);
+    }
+
+    void showWindow(int width, int height)
+    {
+        window->resize(width, height);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+};
+
+} // namespace tavelo::testing

@@ -1,0 +1,149 @@
+#include <QDir>
+#include <QFile>
+#include <QColorSpace>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "providers/preference_keys.h"
+#include "support/data_folder.h"
+#include "support/preference_store.h"
+#include "test_support.h"
+#include "xvfb.h"
+
+using namespace tavelo;
+using namespace tavelo::testing;
+
+// The real `tavelo` under the test's X server, with outside clients only: a
+// text copied with xclip shows up as a card in the grid (read off the screen
+// with Tesseract), and a click on that card puts it back on the clipboard.
+
+namespace {
+
+constexpr int kTimeoutMs = 90000;
+
+struct WordBox {
+    QString word;
+    QRect box;
+};
+
+// The words on the window as Tesseract reads them, in window coordinates.
+QList<WordBox> wordsOnWindow(const QString &windowId, const QString &folder)
+{
+    const QString shot = folder + QStringLiteral("/window.png");
+    const QString large = folder + QStringLiteral("/window-large.png");
+    if (runClient(QStringLiteral("import"), {QStringLiteral("-window"), windowId, shot}).exitCode != 0)
+        return {};
+    // Three times larger and grey: small interface text reads far better.
+    constexpr int kScale = 3;
+    const QImage image(shot);
+    if (image.isNull())
+        return {};
+    QImage grey = image.convertToFormat(QImage::Format_Grayscale8)
+                      .scaled(image.size() * kScale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    grey.setColorSpace(QColorSpace()); // the screen's RGB profile does not fit a grey file
+    if (!grey.save(large))
+        return {};
+    const ClientResult tsv = runClient(QStringLiteral("tesseract"), {large, QStringLiteral("-"), QStringLiteral("tsv")});
+    QList<WordBox> words;
+    for (const QByteArray &line : tsv.out.split('\n')) {
+        const QList<QByteArray> f = line.split('\t');
+        if (f.size() < 12 || f[0] != "5")
+            continue;
+        const QRect box(f[6].toInt() / kScale, f[7].toInt() / kScale, f[8].toInt() / kScale, f[9].toInt() / kScale);
+        words.append({QString::fromUtf8(f[11]).trimmed(), box});
+    }
+    return words;
+}
+
+std::optional<QRect> findWord(const QList<WordBox> &words, const QString &needle)
+{
+    for (const WordBox &w : words)
+        if (w.word.contains(needle, Qt::CaseInsensitive))
+            return w.box;
+    return std::nullopt;
+}
+
+void copyWithXclip(const QByteArray &text)
+{
+    const ClientResult r =
+        runClient(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard")}, text);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+}
+
+QString clipboardText()
+{
+    return QString::fromUtf8(
+        runClient(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")})
+            .out);
+}
+
+} // namespace
+
+TEST(WindowXvfb, CopiedTextBecomesACardAndAClickCopiesItBack)
+{
+    TempFolder data;
+    TempFolder scratch;
+    // The light appearance: dark text on white cards reads best.
+    qputenv("TAVELO_DATA_DIR", data.dir.path().toUtf8());
+    {
+        PreferenceStore prefs(preferenceStorePath());
+        prefs.setBool(prefkeys::kTheme, false).waitForFinished();
+    }
+    qunsetenv("TAVELO_DATA_DIR");
+
+    QProcess tavelo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TAVELO_DATA_DIR"), data.dir.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), scratch.path(QStringLiteral("config")));
+    env.insert(QStringLiteral("TAVELO_TEST_RUN"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    tavelo.setProcessEnvironment(env);
+    tavelo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tavelo.start(QStringLiteral(TAVELO_BINARY), {});
+    ASSERT_TRUE(tavelo.waitForStarted(kTimeoutMs));
+
+    const ClientResult search = runClient(QStringLiteral("xdotool"),
+                                          {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                           QStringLiteral("--name"), QStringLiteral("^Tavelo$")},
+                                          {}, kTimeoutMs);
+    ASSERT_EQ(search.exitCode, 0);
+    const QString windowId = QString::fromUtf8(search.out).split(QLatin1Char('\n')).value(0).trimmed();
+    ASSERT_FALSE(windowId.isEmpty());
+
+    // Two copies from outside: the first one's card is then the second in the grid.
+    copyWithXclip("Marzipan Ribbonfish");
+    QList<WordBox> words;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            words = wordsOnWindow(windowId, scratch.dir.path());
+            return findWord(words, QStringLiteral("Ribbonfish")).has_value();
+        },
+        kTimeoutMs));
+    copyWithXclip("Bluebottle Harmonica");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            words = wordsOnWindow(windowId, scratch.dir.path());
+            return findWord(words, QStringLiteral("Harmonica")) && findWord(words, QStringLiteral("Ribbonfish"));
+        },
+        kTimeoutMs));
+    ASSERT_EQ(clipboardText(), QStringLiteral("Bluebottle Harmonica"));
+
+    // A click on the first copy's card puts it back on the clipboard.
+    const QRect word = *findWord(words, QStringLiteral("Ribbonfish"));
+    const QPoint at = word.center();
+    const ClientResult click = runClient(QStringLiteral("xdotool"),
+                                         {QStringLiteral("mousemove"), QStringLiteral("--window"), windowId,
+                                          QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                                          QStringLiteral("1")});
+    ASSERT_EQ(click.exitCode, 0) << click.err.toStdString();
+    EXPECT_TRUE(waitUntil([] { return clipboardText() == QStringLiteral("Marzipan Ribbonfish"); }, kTimeoutMs))
+        << clipboardText().toStdString();
+
+    tavelo.terminate();
+    EXPECT_TRUE(tavelo.waitForFinished(kTimeoutMs));
+}
