@@ -119,10 +119,14 @@ struct Grid {
     void paint(QImage &target) { grid().viewport()->render(&target); }
 };
 
+// Made on first use; destroyed in main, before the application object.
+std::unique_ptr<Grid> g_textGrid;
+
 Grid &textGrid()
 {
-    static Grid grid(10000, 0);
-    return grid;
+    if (!g_textGrid)
+        g_textGrid = std::make_unique<Grid>(10000, 0);
+    return *g_textGrid;
 }
 
 void BM_PaintFullViewport(benchmark::State &s)
@@ -230,5 +234,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_textGrid.reset(); // its widgets need the application object
     return 0;
 }
