@@ -201,6 +201,15 @@ TEST_F(CaptureOnX11, AClipWithTextAndAnImageRecordsOnlyTheText)
     EXPECT_TRUE(QDir(folder.path(QStringLiteral("data"))).entryList({QStringLiteral("*.png")}).isEmpty());
 }
 
+// A file copied in a file manager offers only its URL: not a text the user
+// copied, so nothing is recorded (Qt would read the URL list as text).
+TEST_F(CaptureOnX11, ACopiedFileIsNotRecordedAsText)
+{
+    EXPECT_EQ(xclipCopy("file:///home/user/report.pdf\r\n", QStringLiteral("text/uri-list")),
+              CaptureOutcome::NoContent);
+    EXPECT_TRUE(texts().isEmpty());
+}
+
 // Password managers mark their clips; none of them is recorded.
 TEST_F(CaptureOnX11, ConcealedClipsRecordNothing)
 {
