@@ -3,6 +3,8 @@
 //   clipboard_offer_helper [--text TEXT] [--png FILE] [--format MIME=VALUE]...
 //     puts one clip offering all the given formats at once on the clipboard,
 //     prints "ready", and keeps serving it until it is ended.
+//     With --report-reads it also prints "served MIME" each time another
+//     program reads one of the formats.
 //   clipboard_offer_helper --serve-lines
 //     puts each line read from standard input on the clipboard as a text and
 //     prints the monotonic time (in nanoseconds) at which it owned the clip.
@@ -19,6 +21,17 @@
 #include <unistd.h>
 
 namespace {
+
+// Tells the test when another program has read the clip.
+class ReportingMimeData : public QMimeData {
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType type) const override
+    {
+        std::printf("served %s\n", qPrintable(mimeType));
+        std::fflush(stdout);
+        return QMimeData::retrieveData(mimeType, type);
+    }
+};
 
 int serveLines()
 {
@@ -54,10 +67,12 @@ int main(int argc, char **argv)
     if (args == QStringList{QStringLiteral("--serve-lines")})
         return serveLines();
 
-    auto *mime = new QMimeData;
-    for (qsizetype i = 0; i + 1 < args.size(); i += 2) {
-        const QString &option = args[i];
-        const QString &value = args[i + 1];
+    QStringList options = args;
+    const bool reportReads = options.removeAll(QStringLiteral("--report-reads")) > 0;
+    QMimeData *mime = reportReads ? new ReportingMimeData : new QMimeData;
+    for (qsizetype i = 0; i + 1 < options.size(); i += 2) {
+        const QString &option = options[i];
+        const QString &value = options[i + 1];
         if (option == QStringLiteral("--text")) {
             mime->setText(value);
         } else if (option == QStringLiteral("--png")) {

@@ -9,11 +9,15 @@
 
 #include <xcb/xcb.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "models/clipboard_item.h"
+#include "providers/preference_keys.h"
 #include "single_instance.h"
+#include "support/preference_store.h"
 #include "test_support.h"
 #include "xvfb.h"
 
@@ -257,3 +261,51 @@ TEST_F(TaveloProcess, OtherDataFolderRunsSideBySide)
         EXPECT_EQ(p->exitCode(), 0);
     }
 }
+
+// A copy made just before the program is told to end is still stored: the
+// write that waits for more changes is done on the way out, whichever
+// ordinary signal ends the program.
+class QuitPath : public TaveloProcess, public ::testing::WithParamInterface<int> {};
+
+TEST_P(QuitPath, ACopyJustBeforeTheEndIsStored)
+{
+    QProcess *tavelo = start();
+    ASSERT_NE(waitForWindow(), 0u);
+
+    const QString text = QStringLiteral("copied just before signal %1").arg(GetParam());
+    QProcess owner;
+    owner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    owner.start(QStringLiteral(TAVELO_OFFER_HELPER), {QStringLiteral("--report-reads"), QStringLiteral("--text"), text});
+    // Capture has read the clip once its owner has served the text.
+    QByteArray served;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            served += owner.readAllStandardOutput();
+            return served.contains("served text/plain");
+        },
+        kStartTimeoutMs))
+        << served.constData();
+    QTest::qWait(50); // recorded by now, well before the store's own delayed write
+
+    ASSERT_EQ(::kill(pid_t(tavelo->processId()), GetParam()), 0);
+    ASSERT_TRUE(finishes(tavelo));
+    EXPECT_EQ(tavelo->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tavelo->exitCode(), 0);
+    owner.kill();
+    owner.waitForFinished();
+
+    PreferenceStore prefs(dataDir + QStringLiteral("/preferences.sqlite"));
+    const PrefRead<QStringList> stored = prefAs<QStringList>(prefs.value(prefkeys::kHistory).result());
+    ASSERT_TRUE(stored.present());
+    ASSERT_FALSE(stored.value.isEmpty());
+    const std::optional<ClipboardItem> newest = ClipboardItem::fromJsonString(stored.value.first());
+    ASSERT_TRUE(newest.has_value());
+    EXPECT_EQ(newest->text(), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuitPath, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::string(info.param == SIGTERM ? "SIGTERM"
+                                                : info.param == SIGINT ? "SIGINT"
+                                                                       : "SIGHUP");
+                         });
