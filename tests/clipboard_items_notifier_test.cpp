@@ -285,6 +285,25 @@ TEST_F(HistoryStore, BurstOfChangesMakesOneWriteOfTheLastList)
     EXPECT_TRUE(ClipboardItem::fromJsonString(storedList()->at(1))->pinned());
 }
 
+// A long list is read as raw bytes and parsed in slices on other threads:
+// every text comes back exactly, in the stored order, the first of a
+// repeated text wins wherever the repeat falls.
+TEST_F(HistoryStore, LongStoredListLoadsInOrderWithEveryTextExact)
+{
+    const QStringList samples{QStringLiteral("نص عربي"), QStringLiteral("emoji 😀 and é"),
+                              QStringLiteral("line\nbreak\ttab \"quoted\" \\ back"), QString(QChar(0x2028)),
+                              QStringLiteral("plain")};
+    ClipboardItems items;
+    for (int i = 0; i < 2500; ++i)
+        items.append(ClipboardItem(QStringLiteral("%1 %2").arg(samples.at(i % samples.size())).arg(i),
+                                   QStringLiteral("2024-03-05T14:07:09.%1").arg(2500 - i, 6, 10, QLatin1Char('0'))));
+    QStringList stored = jsonOf(items);
+    stored.insert(2100, stored.at(5)); // a repeat in a later slice
+    prefs->setStringList(prefkeys::kHistory, stored);
+    await(store().getData());
+    EXPECT_EQ(store().read(), items);
+}
+
 TEST_F(HistoryStore, StoredHistorySurvivesARestart)
 {
     seed({});

@@ -2,10 +2,12 @@
 
 #include <QPointer>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <QCoroFuture>
 
 #include <cstdio>
+#include <vector>
 
 #include "functions/time_form.h"
 
@@ -47,9 +49,55 @@ QString PersistedItemList::backupKeyFor(const QString &listKey, const QString &s
     return listKey + QStringLiteral(".unreadable.") + stamp;
 }
 
-QFuture<QList<PrefValue>> PersistedItemList::readStored()
+QFuture<PersistedItemList::StoredList> PersistedItemList::readStored()
 {
-    return m_prefs.values(m_extraKeys + QStringList { m_listKey });
+    return m_prefs.readUtf8ListThen<StoredList>(m_extraKeys, m_listKey, &PersistedItemList::parseStored);
+}
+
+// Runs on the preference store's worker thread: a long list is parsed in
+// parallel slices, so loading it holds neither the UI thread nor one core.
+PersistedItemList::StoredList PersistedItemList::parseStored(QList<PrefValue> extraValues,
+                                                             std::optional<QList<QByteArray>> list)
+{
+    StoredList stored;
+    stored.extraValues = std::move(extraValues);
+    if (!list)
+        return stored;
+    stored.present = true;
+
+    const qsizetype count = list->size();
+    std::vector<std::optional<ClipboardItem>> parsed(static_cast<size_t>(count));
+    constexpr qsizetype kSlice = 1024;
+    const auto parseSlice = [&](qsizetype begin) {
+        const qsizetype end = qMin(count, begin + kSlice);
+        for (qsizetype i = begin; i < end; ++i)
+            parsed[size_t(i)] = ClipboardItem::fromJsonUtf8(list->at(i));
+    };
+    QList<qsizetype> slices;
+    for (qsizetype begin = 0; begin < count; begin += kSlice)
+        slices.append(begin);
+    if (slices.size() > 1)
+        QtConcurrent::blockingMap(slices, parseSlice);
+    else
+        for (qsizetype begin : slices)
+            parseSlice(begin);
+
+    stored.items.reserve(count);
+    stored.texts.reserve(count);
+    for (std::optional<ClipboardItem> &item : parsed) {
+        if (!item || stored.texts.contains(item->text())) {
+            ++stored.unreadable;
+            continue;
+        }
+        stored.texts.insert(item->text());
+        stored.items.append(std::move(*item));
+    }
+    if (stored.unreadable > 0) {
+        stored.asFound.reserve(count);
+        for (const QByteArray &json : *list)
+            stored.asFound.append(QString::fromUtf8(json));
+    }
+    return stored;
 }
 
 QCoro::Task<> PersistedItemList::loadOnce()
@@ -59,55 +107,41 @@ QCoro::Task<> PersistedItemList::loadOnce()
     m_loading = true;
     m_pendingLoad = readStored();
     QPointer<PersistedItemList> self(this);
-    const QList<PrefValue> stored = co_await *m_pendingLoad;
+    const StoredList stored = co_await *m_pendingLoad;
     if (!self || m_loaded) // released meanwhile, or dispose() finished the load
         co_return;
     finishLoad(stored);
 }
 
-void PersistedItemList::finishLoad(const QList<PrefValue> &stored)
+void PersistedItemList::finishLoad(const StoredList &stored)
 {
     m_pendingLoad.reset();
     m_loading = false;
     m_loaded = true;
 
-    applyLoadedValues(stored.mid(0, m_extraKeys.size()));
+    applyLoadedValues(stored.extraValues);
 
-    const auto list = prefAs<QStringList>(stored.value(m_extraKeys.size()));
-    if (!list.present()) {
+    if (!stored.present) {
         if (m_writeWanted)
             requestWrite();
         return;
     }
 
-    ClipboardItems loaded;
-    loaded.reserve(list.value.size());
-    QSet<QString> loadedTexts;
-    qsizetype unreadable = 0;
-    for (const QString &json : list.value) {
-        std::optional<ClipboardItem> item = ClipboardItem::fromJsonString(json);
-        if (!item || loadedTexts.contains(item->text())) {
-            ++unreadable;
-            continue;
-        }
-        loadedTexts.insert(item->text());
-        loaded.append(*item);
-    }
-    if (unreadable > 0) {
+    if (stored.unreadable > 0) {
         const QString key = backupKeyFor(m_listKey, timeFormNow());
-        m_prefs.setStringList(key, list.value); // queued before any write of the list
+        m_prefs.setStringList(key, stored.asFound); // queued before any write of the list
         std::fprintf(stderr, "tavelo: %lld stored %s could not be read; the stored list was kept as \"%s\"\n",
-            static_cast<long long>(unreadable), qPrintable(m_recordsName), qPrintable(key));
+            static_cast<long long>(stored.unreadable), qPrintable(m_recordsName), qPrintable(key));
     }
 
     // Records added while the load was running are newer than all stored ones.
     ClipboardItems merged;
-    merged.reserve(read().size() + loaded.size());
+    merged.reserve(read().size() + stored.items.size());
     for (const ClipboardItem &item : read())
-        if (!loadedTexts.contains(item.text()))
+        if (!stored.texts.contains(item.text()))
             merged.append(item);
     const bool addedMeanwhile = !merged.isEmpty();
-    merged.append(loaded);
+    merged.append(stored.items);
     replace(std::move(merged));
     if (addedMeanwhile || m_writeWanted)
         requestWrite();
@@ -158,7 +192,7 @@ void PersistedItemList::dispose()
     if (!hasPendingWrite())
         return;
     if (!m_loaded) {
-        QFuture<QList<PrefValue>> load = m_pendingLoad ? *m_pendingLoad : readStored();
+        QFuture<StoredList> load = m_pendingLoad ? *m_pendingLoad : readStored();
         load.waitForFinished();
         finishLoad(load.result());
     }

@@ -2,6 +2,7 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 #include <QCoroTask>
@@ -78,8 +79,18 @@ protected:
     PreferenceStore &prefs() { return m_prefs; }
 
 private:
-    QFuture<QList<PrefValue>> readStored();
-    void finishLoad(const QList<PrefValue> &stored);
+    // The stored list as read and parsed on the worker thread.
+    struct StoredList {
+        QList<PrefValue> extraValues;
+        bool present = false;   // the list key holds a list
+        ClipboardItems items;   // the readable records, the first of each text
+        QSet<QString> texts;    // their texts
+        qsizetype unreadable = 0;
+        QStringList asFound;    // the stored list, kept only when something was unreadable
+    };
+    static StoredList parseStored(QList<PrefValue> extraValues, std::optional<QList<QByteArray>> list);
+    QFuture<StoredList> readStored();
+    void finishLoad(const StoredList &stored);
 
     PreferenceStore &m_prefs;
     QString m_listKey;
@@ -90,7 +101,7 @@ private:
     bool m_loading = false;
     bool m_loaded = false;
     int m_writesStarted = 0;
-    std::optional<QFuture<QList<PrefValue>>> m_pendingLoad;
+    std::optional<QFuture<StoredList>> m_pendingLoad;
 };
 
 } // namespace tavelo

@@ -136,6 +136,34 @@ struct PreferenceStore::Worker {
         return list;
     }
 
+    // The list's items as stored (UTF-8), without making text of them.
+    std::optional<QList<QByteArray>> readListUtf8(const QString &key)
+    {
+        QSqlDatabase d = open();
+        QSqlQuery q(d);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT type, value FROM prefs WHERE key = ?"));
+        q.addBindValue(key);
+        if (!q.exec() || !q.next() || static_cast<StoredType>(q.value(0).toInt()) != StoredType::StringList)
+            return std::nullopt;
+        QList<QByteArray> list;
+        list.reserve(q.value(1).toLongLong());
+        // Files made here are UTF-8; one made elsewhere may store UTF-16 text.
+        QSqlQuery encoding(d);
+        const bool storedAsUtf8 = encoding.exec(QStringLiteral("PRAGMA encoding")) && encoding.next()
+            && encoding.value(0).toString() == QLatin1String("UTF-8");
+        QSqlQuery items(d);
+        items.setForwardOnly(true);
+        items.prepare(storedAsUtf8
+                ? QStringLiteral("SELECT CAST(value AS BLOB) FROM pref_list_items WHERE key = ? ORDER BY pos")
+                : QStringLiteral("SELECT value FROM pref_list_items WHERE key = ? ORDER BY pos"));
+        items.addBindValue(key);
+        if (items.exec())
+            while (items.next())
+                list.append(storedAsUtf8 ? items.value(0).toByteArray() : items.value(0).toString().toUtf8());
+        return list;
+    }
+
     // One transaction: a crash leaves the old value or the new one, never half.
     bool write(const QString &key, const PrefValue &value)
     {
@@ -240,6 +268,18 @@ QFuture<QList<PrefValue>> PreferenceStore::values(const QStringList &keys)
             result.append(w->read(key));
         return result;
     });
+}
+
+std::function<PreferenceStore::StoredUtf8List()> PreferenceStore::_utf8ListReader(const QStringList &keys,
+                                                                                const QString &listKey)
+{
+    return [w = m_worker.get(), keys, listKey] {
+        StoredUtf8List stored;
+        for (const QString &key : keys)
+            stored.values.append(w->read(key));
+        stored.list = w->readListUtf8(listKey);
+        return stored;
+    };
 }
 
 QFuture<QStringList> PreferenceStore::keys()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFuture>
 #include <QString>
 #include <QStringList>
@@ -55,6 +56,20 @@ public:
     // Several keys read in one step, in the order given.
     QFuture<QList<PrefValue>> values(const QStringList &keys);
     QFuture<QStringList> keys();
+    // `keys` read in one step with the string list under `listKey`, whose
+    // items come as their stored UTF-8 bytes (no conversion to text; no list
+    // when the key holds none), handed to `consume` on the worker thread. The
+    // future holds what `consume` returns. For long lists parsed at once, so
+    // the UI thread neither converts nor parses them.
+    template <typename T>
+    QFuture<T> readUtf8ListThen(const QStringList &keys, const QString &listKey,
+                                std::function<T(QList<PrefValue>, std::optional<QList<QByteArray>>)> consume)
+    {
+        return m_thread.run([read = _utf8ListReader(keys, listKey), consume = std::move(consume)] {
+            StoredUtf8List stored = read();
+            return consume(std::move(stored.values), std::move(stored.list));
+        });
+    }
 
     QFuture<bool> setValue(const QString &key, PrefValue value); // monostate removes
     QFuture<bool> setBool(const QString &key, bool v) { return setValue(key, v); }
@@ -72,6 +87,12 @@ public:
 
 private:
     struct Worker; // used only on the worker thread
+    struct StoredUtf8List {
+        QList<PrefValue> values;
+        std::optional<QList<QByteArray>> list;
+    };
+    // Runs on the worker thread only.
+    std::function<StoredUtf8List()> _utf8ListReader(const QStringList &keys, const QString &listKey);
 
     QString m_filePath;
     std::unique_ptr<Worker> m_worker;
