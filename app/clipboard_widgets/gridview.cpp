@@ -19,7 +19,8 @@
 namespace tavelo {
 
 Gridview::Gridview(AppState &state, HistoryListModel &model, SingleClipboardItemWidget &card, QWidget *parent)
-    : QListView(parent), m_state(state), m_model(model), m_card(card)
+    : QListView(parent), m_state(state), m_model(model), m_card(card),
+      m_windowWidth(new WindowWidthFollower(this, [this] { updateCells(); }))
 {
     setObjectName(QStringLiteral("historyGrid"));
     setViewMode(QListView::ListMode);
@@ -96,7 +97,7 @@ void Gridview::_updateEmptyState()
 
 void Gridview::updateCells()
 {
-    const double windowWidth = m_window ? m_window->width() : window()->width();
+    const double windowWidth = m_windowWidth->windowWidth();
     m_columns = columnsFor(windowWidth, m_state.cardWidthProvider.read());
     // The width the list view lays its rows out in: it always keeps the
     // scroll bar's room (the view style's extent) free, so the bar's coming
@@ -116,20 +117,8 @@ void Gridview::updateCells()
 void Gridview::showEvent(QShowEvent *event)
 {
     QListView::showEvent(event);
-    if (window() != m_window) {
-        if (m_window)
-            m_window->removeEventFilter(this);
-        m_window = window();
-        m_window->installEventFilter(this);
-    }
+    m_windowWidth->attach();
     updateCells();
-}
-
-bool Gridview::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_window && event->type() == QEvent::Resize)
-        updateCells();
-    return QListView::eventFilter(watched, event);
 }
 
 void Gridview::resizeEvent(QResizeEvent *event)

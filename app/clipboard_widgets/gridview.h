@@ -2,9 +2,9 @@
 
 #include <QListView>
 #include <QPersistentModelIndex>
-#include <QPointer>
 
 #include "card_layout.h"
+#include "support/window_width_follower.h"
 
 class QLabel;
 
@@ -42,7 +42,6 @@ public:
     void updateCells();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -63,7 +62,7 @@ private:
     HistoryListModel &m_model;
     SingleClipboardItemWidget &m_card;
     QLabel *m_noItems = nullptr;
-    QPointer<QWidget> m_window;
+    WindowWidthFollower *m_windowWidth;
     int m_columns = 1;
 
     struct Press {

@@ -14,7 +14,8 @@
 namespace tavelo {
 
 MkAllItems::MkAllItems(AppState &state, HistoryListModel &model, DecodedImageCache &images, QWidget *parent)
-    : QListView(parent), m_state(state), m_model(model), m_entry(state, images)
+    : QListView(parent), m_state(state), m_model(model), m_entry(state, images),
+      m_windowWidth(new WindowWidthFollower(this, [this] { updateItemWidth(); }))
 {
     setObjectName(QStringLiteral("expandableList"));
     setViewMode(QListView::ListMode);
@@ -81,7 +82,7 @@ void MkAllItems::refreshRecord(const QString &text)
 
 void MkAllItems::updateItemWidth()
 {
-    const int windowWidth = m_window ? m_window->width() : window()->width();
+    const int windowWidth = m_windowWidth->windowWidth();
     const int width = qMax(40, int(windowWidth * ExpandableClipboardItemWidget::kWidthFactor));
     if (width != m_entry.itemWidth()) {
         m_entry.setItemWidth(width);
@@ -92,20 +93,8 @@ void MkAllItems::updateItemWidth()
 void MkAllItems::showEvent(QShowEvent *event)
 {
     QListView::showEvent(event);
-    if (window() != m_window) {
-        if (m_window)
-            m_window->removeEventFilter(this);
-        m_window = window();
-        m_window->installEventFilter(this);
-    }
+    m_windowWidth->attach();
     updateItemWidth();
-}
-
-bool MkAllItems::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_window && event->type() == QEvent::Resize)
-        updateItemWidth();
-    return QListView::eventFilter(watched, event);
 }
 
 ExpandablePart MkAllItems::_partAt(const QPoint &pos, QModelIndex *index) const

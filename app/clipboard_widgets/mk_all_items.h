@@ -2,9 +2,9 @@
 
 #include <QListView>
 #include <QPersistentModelIndex>
-#include <QPointer>
 
 #include "expandable_clipboard_item_widget.h"
+#include "support/window_width_follower.h"
 
 class QLabel;
 
@@ -29,7 +29,6 @@ public:
     void updateItemWidth();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -45,7 +44,7 @@ private:
     HistoryListModel &m_model;
     ExpandableClipboardItemWidget m_entry;
     QLabel *m_noItems = nullptr;
-    QPointer<QWidget> m_window;
+    WindowWidthFollower *m_windowWidth;
     QPersistentModelIndex m_pressIndex;
     ExpandablePart m_pressPart = ExpandablePart::none;
 };
