@@ -9,18 +9,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
 records="${2:-10000}"
-work="$(mktemp -d)"
-xvfb_pid=""
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1400x1000x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
+# shellcheck source=scripts/private_xvfb.sh
+source "$root/scripts/private_xvfb.sh"
 
 "$build/bench/tavelo_seed" --dir "$work/data" --texts "$records" --mixed
 export TAVELO_DATA_DIR="$work/data" XDG_CONFIG_HOME="$work/config" TAVELO_TEST_RUN=1 TAVELO_QUIT_AFTER_FIRST_FRAME=1

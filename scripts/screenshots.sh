@@ -17,21 +17,8 @@ for tool in Xvfb xdotool import; do
 done
 [ -x "$tavelo" ] && [ -x "$seed" ] || { echo "build tavelo and tavelo_seed first ($build)" >&2; exit 1; }
 
-work="$(mktemp -d)"
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A private display: Xvfb picks a free number and writes it down.
-Xvfb -displayfd 3 -screen 0 1400x1000x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
+# shellcheck source=scripts/private_xvfb.sh
+source "$root/scripts/private_xvfb.sh"
 
 shoot() { # appearance, seed options...
   local name="$1"; shift
