@@ -28,18 +28,11 @@
 #include "support/preference_store.h"
 #include "support/system_clipboard.h"
 #include "support/window_manager.h"
+#include "fake_system_clipboard.h"
 
 using namespace tavelo;
 
 namespace {
-
-class NullClipboard : public SystemClipboard {
-public:
-    std::optional<QString> text() const override { return std::nullopt; }
-    std::optional<QByteArray> imagePng() const override { return std::nullopt; }
-    bool setText(const QString &) override { return true; }
-    bool setFiles(const QStringList &) override { return true; }
-};
 
 QString entryText(int i)
 {
@@ -62,7 +55,7 @@ struct Grid {
     QTemporaryDir dir;
     std::unique_ptr<PreferenceStore> prefs;
     ChannelRegistry channels;
-    NullClipboard clipboard;
+    testing::FakeSystemClipboard clipboard;
     std::unique_ptr<AppState> state;
     std::unique_ptr<QWidget> window;
     std::unique_ptr<WindowManager> manager;

@@ -14,18 +14,11 @@
 #include "providers/preference_keys.h"
 #include "support/method_channel.h"
 #include "support/system_clipboard.h"
+#include "fake_system_clipboard.h"
 
 using namespace tavelo;
 
 namespace {
-
-class NoClipboard : public SystemClipboard {
-public:
-    std::optional<QString> text() const override { return std::nullopt; }
-    std::optional<QByteArray> imagePng() const override { return std::nullopt; }
-    bool setText(const QString &) override { return true; }
-    bool setFiles(const QStringList &) override { return true; }
-};
 
 // Mixed-case words, some beyond ASCII; one record in ten an image with
 // recognised text; some pinned and tagged.
@@ -76,7 +69,7 @@ struct Fixture {
     QTemporaryDir dir;
     PreferenceStore prefs { dir.filePath(QStringLiteral("prefs.sqlite")) };
     ChannelRegistry channels;
-    NoClipboard clipboard;
+    testing::FakeSystemClipboard clipboard;
     AppState app { prefs, channels, clipboard };
 
     explicit Fixture(int count)

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 #include "text_recognizer.h"
@@ -97,34 +98,41 @@ void BM_RecognizeScreenshotColdEngine(benchmark::State &state)
 }
 BENCHMARK(BM_RecognizeScreenshotColdEngine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The whole asynchronous call as the host serves it, while a 1 ms timer ticks
-// on the UI thread: the longest gap between two ticks is the longest stall of
-// the UI thread.
+// Runs an event loop while a 1 ms timer ticks on the UI thread, recording
+// the gaps between ticks; `begin` starts the work and arranges the quit.
+void runWhileTicking(TickGaps &gaps, const std::function<void(QEventLoop &)> &begin)
+{
+    QEventLoop loop;
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        gaps.gapsNs.append(now - lastTick);
+        lastTick = now;
+    });
+    clock.start();
+    ticker.start();
+    begin(loop);
+    loop.exec();
+}
+
+// The whole asynchronous call as the host serves it: the longest gap between
+// two ticks is the longest stall of the UI thread.
 void BM_UiThreadStallDuringRecognition(benchmark::State &state)
 {
     TextRecognizer recognizer;
     TickGaps gaps;
     bool ok = true;
     for (auto _ : state) {
-        QEventLoop loop;
-        QElapsedTimer clock;
-        qint64 lastTick = 0;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            gaps.gapsNs.append(now - lastTick);
-            lastTick = now;
+        runWhileTicking(gaps, [&](QEventLoop &loop) {
+            recognizer.recognize(g_screenshotPath, [&](const RecognitionOutcome &outcome) {
+                ok = ok && outcome.ok;
+                loop.quit();
+            });
         });
-        clock.start();
-        ticker.start();
-        recognizer.recognize(g_screenshotPath, [&](const RecognitionOutcome &outcome) {
-            ok = ok && outcome.ok;
-            loop.quit();
-        });
-        loop.exec();
-        ticker.stop();
     }
     if (!ok)
         state.SkipWithError("recognition failed");
@@ -137,23 +145,8 @@ BENCHMARK(BM_UiThreadStallDuringRecognition)->Unit(benchmark::kMillisecond)->Use
 void BM_UiThreadTickGapsAtRest(benchmark::State &state)
 {
     TickGaps gaps;
-    for (auto _ : state) {
-        QEventLoop loop;
-        QElapsedTimer clock;
-        qint64 lastTick = 0;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            gaps.gapsNs.append(now - lastTick);
-            lastTick = now;
-        });
-        clock.start();
-        ticker.start();
-        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    for (auto _ : state)
+        runWhileTicking(gaps, [](QEventLoop &loop) { QTimer::singleShot(2000, &loop, &QEventLoop::quit); });
     gaps.report(state);
 }
 BENCHMARK(BM_UiThreadTickGapsAtRest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

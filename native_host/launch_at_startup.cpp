@@ -88,7 +88,7 @@ QString LaunchAtStartup::executablePath() const
 QString LaunchAtStartup::entryPath()
 {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // The base directory specification ignores relative paths here.
+    // A relative XDG_CONFIG_HOME is invalid and must be ignored, as other desktop programs do.
     if (config.isEmpty() || QDir::isRelativePath(config))
         config = QDir::homePath() + QStringLiteral("/.config");
     return config + QStringLiteral("/autostart/tavelo.desktop");

@@ -11,16 +11,9 @@
 #include "support/system_clipboard.h"
 #include "support/window_manager.h"
 #include "test_support.h"
+#include "fake_system_clipboard.h"
 
 namespace tavelo::testing {
-
-class NoClipboard : public SystemClipboard {
-public:
-    std::optional<QString> text() const override { return std::nullopt; }
-    std::optional<QByteArray> imagePng() const override { return std::nullopt; }
-    bool setText(const QString &) override { return false; }
-    bool setFiles(const QStringList &) override { return false; }
-};
 
 // The host's side of "launch_at_startup", in memory. With `refuse` set the
 // host answers every change but the state does not move (as when the
@@ -53,7 +46,7 @@ struct BackgroundFixtureState {
     TempFolder folder;
     PreferenceStore prefs{folder.path(QStringLiteral("prefs.sqlite"))};
     ChannelRegistry channels;
-    NoClipboard clipboard;
+    FakeSystemClipboard clipboard;
     AppState state{prefs, channels, clipboard};
     QWidget window;
     WindowManager windowManager{&window};

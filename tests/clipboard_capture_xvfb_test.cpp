@@ -27,28 +27,6 @@ using namespace tavelo::testing;
 
 namespace {
 
-// Runs an outside client while this process keeps serving its own clipboard
-// (an outside reader of our clip needs our event loop to answer).
-ClientResult runClientServing(const QString &program, const QStringList &arguments, const QByteArray &input = {})
-{
-    QProcess process;
-    process.start(program, arguments);
-    ClientResult result;
-    if (!process.waitForStarted(20000))
-        return result;
-    if (!input.isNull())
-        process.write(input);
-    process.closeWriteChannel();
-    if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }, 20000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
-}
-
 // A PNG with the given words drawn large, black on white.
 QByteArray drawPng(const QString &words)
 {
@@ -255,7 +233,7 @@ TEST_F(CaptureOnX11, CopiedBackEntriesArePastedByOutsideClients)
         QStringList args{QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")};
         if (!target.isEmpty())
             args << QStringLiteral("-t") << target;
-        const ClientResult r = runClientServing(QStringLiteral("xclip"), args);
+        const ClientResult r = runClient(QStringLiteral("xclip"), args);
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         return r.out;
     };

@@ -8,19 +8,12 @@
 #include "support/method_channel.h"
 #include "support/system_clipboard.h"
 #include "test_support.h"
+#include "fake_system_clipboard.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;
 
 namespace {
-
-class NoClipboard : public SystemClipboard {
-public:
-    std::optional<QString> text() const override { return std::nullopt; }
-    std::optional<QByteArray> imagePng() const override { return std::nullopt; }
-    bool setText(const QString &) override { return false; }
-    bool setFiles(const QStringList &) override { return false; }
-};
 
 // A state container over a real preference file holding the given values.
 class Settings : public ::testing::Test {
@@ -30,7 +23,7 @@ protected:
     TempFolder folder;
     PreferenceStore prefs{folder.path(QStringLiteral("prefs.sqlite"))};
     ChannelRegistry channels;
-    NoClipboard clipboard;
+    FakeSystemClipboard clipboard;
     AppState state{prefs, channels, clipboard};
 };
 

@@ -1,6 +1,8 @@
 #include "xvfb.h"
 
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -68,7 +70,14 @@ ClientResult runClient(const QString &program, const QStringList &arguments, con
     if (!input.isNull())
         process.write(input);
     process.closeWriteChannel();
-    if (!process.waitForFinished(timeoutMs)) {
+    // The event loop keeps running meanwhile: a client that reads a clip this
+    // process owns needs this process to answer it.
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    if (process.state() != QProcess::NotRunning)
+        loop.exec();
+    if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished();
     }

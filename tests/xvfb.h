@@ -32,7 +32,7 @@ struct ClientResult {
 };
 
 // Runs an outside X client (xclip, xdotool, ...) on this process's DISPLAY
-// and waits for it to exit.
+// and waits for it to exit, running this process's event loop meanwhile.
 ClientResult runClient(const QString &program, const QStringList &arguments, const QByteArray &input = {},
                        int timeoutMs = 20000);
 

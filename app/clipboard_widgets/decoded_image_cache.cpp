@@ -7,13 +7,11 @@
 #include <QPointer>
 #include <QtConcurrent>
 
-#include <atomic>
 #include <cmath>
 
 namespace tavelo {
 
 namespace {
-std::atomic<qint64> g_defaultLimit{DecodedImageCache::kDefaultLimitBytes};
 
 qint64 costOf(const QImage &image)
 {
@@ -75,19 +73,9 @@ QImage decodeForCard(const ImageRequest &request)
     return out;
 }
 
-void DecodedImageCache::setDefaultLimit(qint64 bytes)
-{
-    g_defaultLimit = bytes;
-}
-
-qint64 DecodedImageCache::defaultLimit()
-{
-    return g_defaultLimit;
-}
-
 DecodedImageCache::DecodedImageCache(QObject *parent) : QObject(parent)
 {
-    m_cache.setMaxCost(defaultLimit());
+    m_cache.setMaxCost(kDefaultLimitBytes);
     m_pool.setMaxThreadCount(kWorkers);
     m_pool.setObjectName(QStringLiteral("card images"));
 }

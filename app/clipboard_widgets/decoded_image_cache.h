@@ -41,9 +41,6 @@ class DecodedImageCache : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kDefaultLimitBytes = 33554432; // 32 MiB
-    // The limit of caches made from now on (set once at start).
-    static void setDefaultLimit(qint64 bytes);
-    static qint64 defaultLimit();
 
     enum class Status { ready, pending, failed };
 

@@ -64,9 +64,9 @@ bool AppRuntime::_startUp(QWidget *root)
 {
     // 1, 2: a failing part of a screen shows an error view (buildGuarded);
     // the UI binding is the host's application object.
-    // 3: the decoded-image caches hold at most 32 MiB.
+    // 3: Qt's own pixmap cache (icons, style) gets the same 32 MiB limit as
+    // the cards' decoded images (DecodedImageCache, limited where it is made).
     QPixmapCache::setCacheLimit(int(DecodedImageCache::kDefaultLimitBytes / 1024));
-    DecodedImageCache::setDefaultLimit(DecodedImageCache::kDefaultLimitBytes);
     // 4: no hot key is held before the menu-bar layer registers its own.
     HotKeyRegistrar::instance().unregisterAll();
     // 5: the environment file; without it nothing starts.
