@@ -29,12 +29,12 @@
 #include <vector>
 
 #include "pasteboard_channel.h"
-#include "providers/app_state.h"
-#include "providers/clipboard_capture.h"
-#include "providers/clipboard_items_notifier.h"
-#include "support/method_channel.h"
-#include "support/preference_store.h"
-#include "support/qt_system_clipboard.h"
+#include "history/app_state.h"
+#include "history/clipboard_capture.h"
+#include "history/history_store.h"
+#include "core/method_channel.h"
+#include "core/preference_store.h"
+#include "platform/linux/qt_system_clipboard.h"
 #include "test_support.h"
 #include "xvfb.h"
 
@@ -71,7 +71,7 @@ struct CaptureRig {
     ChannelRegistry registry;
     std::unique_ptr<QtSystemClipboard> clipboard;
     std::unique_ptr<AppState> state;
-    std::unique_ptr<ClipBoardSecondState> capture;
+    std::unique_ptr<ClipboardCapture> capture;
     Subscription watch;
 
     CaptureRig()
@@ -84,10 +84,10 @@ struct CaptureRig {
         registry.setHandler(channels::kPasteboard, pasteboardChannelHandler());
         clipboard = std::make_unique<QtSystemClipboard>();
         state = std::make_unique<AppState>(*prefs, registry, *clipboard);
-        capture = std::make_unique<ClipBoardSecondState>(*state);
+        capture = std::make_unique<ClipboardCapture>(*state);
         capture->initState();
-        testing::await(state->clipboardNotifierProvider().getData());
-        watch = state->clipboardNotifierProvider().watch([this](const ClipboardItems &items) {
+        testing::await(state->historyStore().getData());
+        watch = state->historyStore().watch([this](const ClipboardItems &items) {
             if (!items.isEmpty() && items.first().text() != lastRecordText) {
                 lastRecord = Clock::now();
                 lastRecordText = items.first().text();

@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "functions/detect_content_type.h"
+#include "models/detect_content_type.h"
 
 using tavelo::detectContentType;
 

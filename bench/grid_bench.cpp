@@ -16,18 +16,18 @@
 
 #include <memory>
 
-#include "clipboard_widgets/all_clipboard_items.h"
-#include "clipboard_widgets/decoded_image_cache.h"
-#include "clipboard_widgets/gridview.h"
-#include "clipboard_widgets/history_list_model.h"
-#include "clipboard_widgets/single_clipboard_item_widget.h"
-#include "providers/app_state.h"
-#include "providers/clipboard_items_notifier.h"
-#include "providers/preference_keys.h"
-#include "support/method_channel.h"
-#include "support/preference_store.h"
-#include "support/system_clipboard.h"
-#include "support/window_manager.h"
+#include "ui/history/history_page.h"
+#include "ui/history/decoded_image_cache.h"
+#include "ui/history/history_grid_view.h"
+#include "ui/history/history_list_model.h"
+#include "ui/history/history_card_delegate.h"
+#include "history/app_state.h"
+#include "history/history_store.h"
+#include "settings/preference_keys.h"
+#include "core/method_channel.h"
+#include "core/preference_store.h"
+#include "core/system_clipboard.h"
+#include "ui/common/window_manager.h"
 #include "fake_system_clipboard.h"
 
 using namespace tavelo;
@@ -59,7 +59,7 @@ struct Grid {
     std::unique_ptr<AppState> state;
     std::unique_ptr<QWidget> window;
     std::unique_ptr<WindowManager> manager;
-    AllClipboardItems *page = nullptr;
+    HistoryPage *page = nullptr;
 
     Grid(int texts, int images, QSize size = QSize(1280, 800))
     {
@@ -89,13 +89,13 @@ struct Grid {
         prefs->setStringList(prefkeys::kHistory, stored).waitForFinished();
         prefs->setInt(prefkeys::kMaxUnpinned, 100000).waitForFinished(); // keep all of them
         state = std::make_unique<AppState>(*prefs, channels, clipboard);
-        QCoro::waitFor(state->clipboardNotifierProvider().getData());
+        QCoro::waitFor(state->historyStore().getData());
 
         window = std::make_unique<QWidget>();
         manager = std::make_unique<WindowManager>(window.get());
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        page = new AllClipboardItems(ScreenContext{*state, *manager});
+        page = new HistoryPage(ScreenContext{*state, *manager});
         layout->addWidget(page);
         window->resize(size);
         window->show();
@@ -108,7 +108,7 @@ struct Grid {
         state.reset();
     }
 
-    Gridview &grid() { return *page->grid(); }
+    HistoryGridView &grid() { return *page->grid(); }
     void paint(QImage &target) { grid().viewport()->render(&target); }
 };
 

@@ -7,9 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include "models/clipboard_item.h"
-#include "providers/clipboard_items_notifier.h"
-#include "providers/preference_keys.h"
-#include "support/preference_store.h"
+#include "history/history_store.h"
+#include "settings/preference_keys.h"
+#include "core/preference_store.h"
 
 using namespace tavelo;
 
@@ -44,9 +44,9 @@ struct Fixture {
         prefs.setStringList(prefkeys::kHistory, json).waitForFinished();
     }
 
-    std::unique_ptr<ClipboardItemsNotifier> loadedStore()
+    std::unique_ptr<HistoryStore> loadedStore()
     {
-        auto store = std::make_unique<ClipboardItemsNotifier>(prefs);
+        auto store = std::make_unique<HistoryStore>(prefs);
         QCoro::waitFor(store->getData());
         return store;
     }

@@ -1,5 +1,5 @@
 // The history view at 10,000 and 100,000 records of 100 to 500 characters:
-// one search keystroke (clipboardProvider recomputed for a new query), and
+// one search keystroke (historyView recomputed for a new query), and
 // for comparison the first search after the list changed and a sort change.
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -9,11 +9,11 @@
 
 #include <random>
 
-#include "providers/app_state.h"
-#include "providers/clipboard_items_notifier.h"
-#include "providers/preference_keys.h"
-#include "support/method_channel.h"
-#include "support/system_clipboard.h"
+#include "history/app_state.h"
+#include "history/history_store.h"
+#include "settings/preference_keys.h"
+#include "core/method_channel.h"
+#include "core/system_clipboard.h"
 #include "fake_system_clipboard.h"
 
 using namespace tavelo;
@@ -79,8 +79,8 @@ struct Fixture {
             json.append(item.toJsonString());
         prefs.setInt(prefkeys::kMaxUnpinned, count);
         prefs.setStringList(prefkeys::kHistory, json).waitForFinished();
-        QCoro::waitFor(app.clipboardNotifierProvider().getData());
-        app.clipboardProvider(); // made once, as the grid would
+        QCoro::waitFor(app.historyStore().getData());
+        app.historyView(); // made once, as the grid would
     }
 };
 
@@ -92,13 +92,13 @@ const QStringList kTyping { QStringLiteral("i"), QStringLiteral("in"), QStringLi
 void BM_SearchKeystroke(benchmark::State &state)
 {
     Fixture fixture(static_cast<int>(state.range(0)));
-    fixture.app.sortingPriortyProvider.write(SortBy::newest);
-    fixture.app.searchQueryProvider.write(QStringLiteral("warm")); // lower-cases the texts once
+    fixture.app.sortOrder.write(SortBy::newest);
+    fixture.app.searchQuery.write(QStringLiteral("warm")); // lower-cases the texts once
     qsizetype shown = 0;
     int step = 0;
     for (auto _ : state) {
-        fixture.app.searchQueryProvider.write(kTyping.at(step++ % kTyping.size()));
-        shown += fixture.app.clipboardProvider().read().size();
+        fixture.app.searchQuery.write(kTyping.at(step++ % kTyping.size()));
+        shown += fixture.app.historyView().read().size();
     }
     state.counters["shown"] = benchmark::Counter(double(shown), benchmark::Counter::kAvgIterations);
 }
@@ -108,10 +108,10 @@ BENCHMARK(BM_SearchKeystroke)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMilli
 void BM_SearchKeystrokeNoMatch(benchmark::State &state)
 {
     Fixture fixture(static_cast<int>(state.range(0)));
-    fixture.app.searchQueryProvider.write(QStringLiteral("warm"));
+    fixture.app.searchQuery.write(QStringLiteral("warm"));
     int step = 0;
     for (auto _ : state)
-        fixture.app.searchQueryProvider.write(QStringLiteral("zq%1").arg(step++ % 2));
+        fixture.app.searchQuery.write(QStringLiteral("zq%1").arg(step++ % 2));
 }
 BENCHMARK(BM_SearchKeystrokeNoMatch)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
@@ -120,10 +120,10 @@ BENCHMARK(BM_SearchKeystrokeNoMatch)->Arg(10'000)->Arg(100'000)->Unit(benchmark:
 void BM_StoreChangeWhileSearching(benchmark::State &state)
 {
     Fixture fixture(static_cast<int>(state.range(0)));
-    fixture.app.searchQueryProvider.write(QStringLiteral("invoice"));
-    const QString pinned = fixture.app.clipboardNotifierProvider().read().at(1).text();
+    fixture.app.searchQuery.write(QStringLiteral("invoice"));
+    const QString pinned = fixture.app.historyStore().read().at(1).text();
     for (auto _ : state)
-        fixture.app.clipboardNotifierProvider().pinSingleItem(pinned);
+        fixture.app.historyStore().pinSingleItem(pinned);
 }
 BENCHMARK(BM_StoreChangeWhileSearching)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
@@ -133,7 +133,7 @@ void BM_SortChange(benchmark::State &state)
     Fixture fixture(static_cast<int>(state.range(0)));
     int step = 0;
     for (auto _ : state)
-        fixture.app.sortingPriortyProvider.write(step++ % 2 ? SortBy::newest : SortBy::oldest);
+        fixture.app.sortOrder.write(step++ % 2 ? SortBy::newest : SortBy::oldest);
 }
 BENCHMARK(BM_SortChange)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 

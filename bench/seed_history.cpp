@@ -19,11 +19,11 @@
 #include <chrono>
 #include <cstdio>
 
-#include "functions/time_form.h"
+#include "models/time_form.h"
 #include "models/clipboard_item.h"
-#include "providers/preference_keys.h"
-#include "support/data_folder.h"
-#include "support/preference_store.h"
+#include "settings/preference_keys.h"
+#include "core/data_folder.h"
+#include "core/preference_store.h"
 
 using namespace tavelo;
 

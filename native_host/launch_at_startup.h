@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "support/method_channel.h"
+#include "core/method_channel.h"
 
 namespace tavelo {
 

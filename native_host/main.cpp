@@ -6,8 +6,8 @@
 #include "main_host_window.h"
 #include "quit_signals.h"
 #include "single_instance.h"
-#include "support/data_folder.h"
-#include "support/method_channel.h"
+#include "core/data_folder.h"
+#include "core/method_channel.h"
 
 int main(int argc, char *argv[])
 {

@@ -4,10 +4,10 @@
 #include <QWindow>
 
 #include "appearance_channel.h"
-#include "blurry_container.h"
+#include "translucent_container.h"
 #include "launch_at_startup.h"
 #include "pasteboard_channel.h"
-#include "support/method_channel.h"
+#include "core/method_channel.h"
 
 namespace tavelo {
 
@@ -27,7 +27,7 @@ MainHostWindow::MainHostWindow(ChannelRegistry &channels, QWidget *parent)
     // native window exists); the container decides how much shows through.
     setAttribute(Qt::WA_TranslucentBackground);
 
-    m_container = new BlurryContainerViewController(this);
+    m_container = new TranslucentContainer(this);
     const QRect frame = geometry();
     setCentralWidget(m_container);
     setGeometry(frame); // the window keeps its first frame, not the container's size

@@ -4,7 +4,7 @@
 
 namespace tavelo {
 
-class BlurryContainerViewController;
+class TranslucentContainer;
 class ChannelRegistry;
 
 // The application's one main window. Setting it up puts App's root view, over
@@ -14,7 +14,7 @@ class MainHostWindow : public QMainWindow {
 public:
     explicit MainHostWindow(ChannelRegistry &channels, QWidget *parent = nullptr);
 
-    BlurryContainerViewController *container() const { return m_container; }
+    TranslucentContainer *container() const { return m_container; }
     // App's root view, for App to fill.
     QWidget *rootView() const;
 
@@ -27,7 +27,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    BlurryContainerViewController *m_container = nullptr;
+    TranslucentContainer *m_container = nullptr;
 };
 
 } // namespace tavelo

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/method_channel.h"
+#include "core/method_channel.h"
 
 class QMimeData;
 

@@ -5,11 +5,11 @@
 
 #include <optional>
 
-#include "providers/app_state.h"
-#include "support/method_channel.h"
-#include "support/preference_store.h"
-#include "support/system_clipboard.h"
-#include "support/window_manager.h"
+#include "history/app_state.h"
+#include "core/method_channel.h"
+#include "core/preference_store.h"
+#include "core/system_clipboard.h"
+#include "ui/common/window_manager.h"
 #include "test_support.h"
 #include "fake_system_clipboard.h"
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <optional>
 
-#include "providers/app_state.h"
-#include "support/method_channel.h"
-#include "support/preference_store.h"
-#include "support/system_clipboard.h"
+#include "history/app_state.h"
+#include "core/method_channel.h"
+#include "core/preference_store.h"
+#include "core/system_clipboard.h"
 #include "test_support.h"
 
 namespace tavelo::testing {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/cell.h"
+#include "core/cell.h"
 
 using namespace tavelo;
 

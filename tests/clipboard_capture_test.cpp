@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "capture_test_support.h"
-#include "functions/time_form.h"
-#include "providers/clipboard_capture.h"
-#include "providers/clipboard_items_notifier.h"
-#include "providers/initalize_clipboard_widget.h"
-#include "providers/ocr_queue.h"
-#include "providers/preference_keys.h"
-#include "providers/snippets_notifier.h"
+#include "models/time_form.h"
+#include "history/clipboard_capture.h"
+#include "history/history_store.h"
+#include "ui/shell/capture_widget.h"
+#include "history/ocr_queue.h"
+#include "settings/preference_keys.h"
+#include "history/snippet_store.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;
@@ -53,16 +53,16 @@ public:
         qputenv("TAVELO_DATA_DIR", m_oldDataDir);
     }
 
-    ClipBoardSecondState &start()
+    ClipboardCapture &start()
     {
-        capture = std::make_unique<ClipBoardSecondState>(*app.state);
-        handled = std::make_unique<QSignalSpy>(capture.get(), &ClipBoardSecondState::clipHandled);
+        capture = std::make_unique<ClipboardCapture>(*app.state);
+        handled = std::make_unique<QSignalSpy>(capture.get(), &ClipboardCapture::clipHandled);
         capture->initState();
         await(store().getData());
         return *capture;
     }
 
-    ClipboardItemsNotifier &store() { return app.state->clipboardNotifierProvider(); }
+    HistoryStore &store() { return app.state->historyStore(); }
 
     // Reports one change and waits until its handling has ended.
     CaptureOutcome copy(std::optional<QString> text, std::optional<QByteArray> png = std::nullopt)
@@ -76,7 +76,7 @@ public:
     QStringList texts() const
     {
         QStringList out;
-        for (const ClipboardItem &item : app.state->clipboardNotifierProvider().read())
+        for (const ClipboardItem &item : app.state->historyStore().read())
             out.append(item.text());
         return out;
     }
@@ -85,7 +85,7 @@ public:
     AppFixtureParts app;
     FakePasteboardHost host{app.registry};
     QString imageFolder;
-    std::unique_ptr<ClipBoardSecondState> capture;
+    std::unique_ptr<ClipboardCapture> capture;
     std::unique_ptr<QSignalSpy> handled;
 
 private:
@@ -156,7 +156,7 @@ TEST_P(NothingRecordedTest, LeavesHistoryAndFolderAlone)
 }
 
 const auto kNothing = [](CaptureTest &) {};
-const auto kCaptureOff = [](CaptureTest &t) { t.app.state->captureEnabledProvider.write(false); };
+const auto kCaptureOff = [](CaptureTest &t) { t.app.state->captureEnabled.write(false); };
 const auto kConcealed = [](CaptureTest &t) { t.host.concealed = [] { return ChannelResult::success(true); }; };
 const auto kCheckFails = [](CaptureTest &t) {
     t.host.concealed = [] { return ChannelResult::failure(QStringLiteral("BROKEN"), QStringLiteral("no")); };
@@ -276,9 +276,9 @@ TEST_F(CaptureTest, StartLoadsBothStoresAndStopEndsListening)
                              {ClipboardItem(QStringLiteral("snip"), QStringLiteral("2024-01-01T00:00:00.000"))
                                   .toJsonString()});
     start();
-    EXPECT_TRUE(waitUntil([&] { return app.state->snippetsNotifierProvider().loaded(); }));
+    EXPECT_TRUE(waitUntil([&] { return app.state->snippetStore().loaded(); }));
     EXPECT_EQ(texts(), QStringList{QStringLiteral("stored")});
-    EXPECT_EQ(app.state->snippetsNotifierProvider().read().size(), 1);
+    EXPECT_EQ(app.state->snippetStore().read().size(), 1);
 
     capture->dispose();
     EXPECT_FALSE(capture->listening());
@@ -290,9 +290,9 @@ TEST_F(CaptureTest, StartLoadsBothStoresAndStopEndsListening)
 
 TEST_F(CaptureTest, TheInvisibleComponentCapturesWhileItExists)
 {
-    auto widget = std::make_unique<InitalizeClipboardWidget>(*app.state);
+    auto widget = std::make_unique<CaptureWidget>(*app.state);
     EXPECT_EQ(widget->maximumSize(), QSize(0, 0));
-    QSignalSpy spy(&widget->captureState(), &ClipBoardSecondState::clipHandled);
+    QSignalSpy spy(&widget->captureState(), &ClipboardCapture::clipHandled);
     app.clipboard.offer(QStringLiteral("while shown"));
     ASSERT_TRUE(waitUntil([&] { return !spy.isEmpty(); }));
     EXPECT_EQ(texts(), QStringList{QStringLiteral("while shown")});
@@ -341,7 +341,7 @@ TEST_F(BackfillTest, QueuesTheUnprocessedImagesInListOrderAfterTwoSeconds)
 TEST_F(BackfillTest, DoesNothingWhenRecognitionIsOff)
 {
     seedHistory();
-    app.state->ocrEnabledFlagProvider.write(false);
+    app.state->ocrEnabledFlag.write(false);
     start();
     QTest::qWait(3000);
     EXPECT_TRUE(host.recognised.isEmpty());
@@ -358,10 +358,10 @@ TEST_F(BackfillTest, DoesNothingWhenCaptureStoppedMeanwhile)
 
 TEST_F(CaptureTest, NewImagesAreCapturedButNotQueuedWhileRecognitionIsOff)
 {
-    app.state->ocrEnabledFlagProvider.write(false);
+    app.state->ocrEnabledFlag.write(false);
     start();
     EXPECT_EQ(copy(std::nullopt, kPng), CaptureOutcome::ImageRecorded);
-    EXPECT_TRUE(app.state->ocrQueueProvider().pending().isEmpty());
+    EXPECT_TRUE(app.state->ocrQueue().pending().isEmpty());
     QTest::qWait(50);
     EXPECT_TRUE(host.recognised.isEmpty());
 }
@@ -369,10 +369,10 @@ TEST_F(CaptureTest, NewImagesAreCapturedButNotQueuedWhileRecognitionIsOff)
 TEST_F(CaptureTest, SetCaptureEnabledSwitchesAndStores)
 {
     await(setCaptureEnabled(*app.state, false));
-    EXPECT_FALSE(app.state->captureEnabledProvider.read());
+    EXPECT_FALSE(app.state->captureEnabled.read());
     EXPECT_EQ(app.prefs->value(prefkeys::kCaptureEnabled).result(), PrefValue(false));
     await(setCaptureEnabled(*app.state, true));
-    EXPECT_TRUE(app.state->captureEnabledProvider.read());
+    EXPECT_TRUE(app.state->captureEnabled.read());
     EXPECT_EQ(app.prefs->value(prefkeys::kCaptureEnabled).result(), PrefValue(true));
 }
 

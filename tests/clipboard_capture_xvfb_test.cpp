@@ -12,13 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include "functions/copy_item_to_clipboard.h"
+#include "history/copy_item_to_clipboard.h"
 #include "pasteboard_channel.h"
-#include "providers/app_state.h"
-#include "providers/clipboard_capture.h"
-#include "providers/clipboard_items_notifier.h"
-#include "support/method_channel.h"
-#include "support/qt_system_clipboard.h"
+#include "history/app_state.h"
+#include "history/clipboard_capture.h"
+#include "history/history_store.h"
+#include "core/method_channel.h"
+#include "platform/linux/qt_system_clipboard.h"
 #include "test_support.h"
 #include "xvfb.h"
 
@@ -74,7 +74,7 @@ protected:
         qputenv("TAVELO_DATA_DIR", m_oldDataDir);
     }
 
-    ClipboardItemsNotifier &store() { return state.clipboardNotifierProvider(); }
+    HistoryStore &store() { return state.historyStore(); }
 
     // Copies with xclip (one target) and waits until capture has handled it.
     CaptureOutcome xclipCopy(const QByteArray &bytes, const QString &target = {})
@@ -130,8 +130,8 @@ protected:
     ChannelRegistry registry;
     QtSystemClipboard clipboard;
     AppState state{prefs, registry, clipboard};
-    ClipBoardSecondState capture{state};
-    QSignalSpy handled{&capture, &ClipBoardSecondState::clipHandled};
+    ClipboardCapture capture{state};
+    QSignalSpy handled{&capture, &ClipboardCapture::clipHandled};
     QList<QProcess *> owners;
     bool helperOwnsClipboard = false;
 
@@ -163,7 +163,7 @@ TEST_F(CaptureOnX11, CopiesThatRecordNothingNew)
     EXPECT_EQ(xclipCopy(""), CaptureOutcome::TextHandedToStore);
     EXPECT_EQ(texts(), QStringList{QStringLiteral("twice")});
 
-    state.captureEnabledProvider.write(false);
+    state.captureEnabled.write(false);
     EXPECT_EQ(xclipCopy("while paused"), CaptureOutcome::CaptureOff);
     EXPECT_EQ(xclipCopy(drawPng(QStringLiteral("paused")), QStringLiteral("image/png")), CaptureOutcome::CaptureOff);
     EXPECT_EQ(texts(), QStringList{QStringLiteral("twice")});
@@ -220,8 +220,8 @@ TEST_F(CaptureOnX11, AnImageWithTextBecomesSearchableOnceRecognised)
     EXPECT_TRUE(store().read().first().ocrText().contains(QStringLiteral("invoice"), Qt::CaseInsensitive))
         << store().read().first().ocrText().toStdString();
 
-    state.searchQueryProvider.write(QStringLiteral("invoice"));
-    const ClipboardItems found = state.clipboardProvider().read();
+    state.searchQuery.write(QStringLiteral("invoice"));
+    const ClipboardItems found = state.historyView().read();
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found.first().text(), path);
 }

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "fake_system_clipboard.h"
-#include "functions/copy_item_to_clipboard.h"
-#include "functions/drag_payload.h"
-#include "providers/app_state.h"
-#include "support/method_channel.h"
+#include "history/copy_item_to_clipboard.h"
+#include "history/drag_payload.h"
+#include "history/app_state.h"
+#include "core/method_channel.h"
 #include "test_support.h"
 
 using namespace tavelo;
@@ -150,7 +150,7 @@ TEST(DragPayload, ImageIsItsFileWhileTheFileExistsAskedEachTime)
 
     // A folder of that name is no file to drag.
     ASSERT_TRUE(QDir().mkpath(path));
-    EXPECT_FALSE(_defaultExists(path));
+    EXPECT_FALSE(defaultFileExists(path));
     EXPECT_FALSE(dragPayloadFor(item).has_value());
 
     int asked = 0;

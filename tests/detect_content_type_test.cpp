@@ -5,7 +5,7 @@
 #include <ostream>
 #include <vector>
 
-#include "functions/detect_content_type.h"
+#include "models/detect_content_type.h"
 
 namespace tavelo {
 // Readable failure messages for the kinds.

@@ -2,8 +2,8 @@
 
 #include <QStringList>
 
-#include "support/system_clipboard.h"
-#include "support/toast_presenter.h"
+#include "core/system_clipboard.h"
+#include "core/toast_presenter.h"
 
 namespace tavelo::testing {
 

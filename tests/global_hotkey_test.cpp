@@ -9,10 +9,10 @@
 #include <cstdlib>
 
 #include "background_test_support.h"
-#include "platforms/macos/layout_widgets/macos_keyboard_shortcuts.h"
-#include "platforms/macos/layout_widgets/macos_tray_widget.h"
-#include "support/hot_key_registrar.h"
-#include "support/x11_hot_key_grabber.h"
+#include "ui/shell/keyboard_shortcuts.h"
+#include "ui/shell/tray_widget.h"
+#include "platform/linux/hot_key_registrar.h"
+#include "platform/linux/x11_hot_key_grabber.h"
 #include "xvfb.h"
 
 using namespace tavelo;
@@ -86,11 +86,11 @@ protected:
     void startWindow()
     {
         auto *layout = new QVBoxLayout(&window);
-        tray = new MacosTrayWidget(
+        tray = new TrayWidget(
             {state, windowManager}, &window, [this] {
                 auto *search = new QLineEdit;
                 search->setObjectName(QStringLiteral("sidebarSearchField"));
-                return new MacosKeyboardShortcuts({state, windowManager}, search);
+                return new KeyboardShortcuts({state, windowManager}, search);
             });
         layout->addWidget(tray);
         ASSERT_TRUE(waitUntil([this] { return tray->initialized(); }));
@@ -111,7 +111,7 @@ protected:
     bool frontAndActive() { return window.isVisible() && window.isActiveWindow(); }
 
     OtherClient other;
-    MacosTrayWidget *tray = nullptr;
+    TrayWidget *tray = nullptr;
 };
 
 } // namespace

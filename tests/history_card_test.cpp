@@ -7,14 +7,14 @@
 
 #include <ctime>
 
-#include "clipboard_widgets/card_actions.h"
-#include "clipboard_widgets/card_layout.h"
-#include "clipboard_widgets/card_style.h"
-#include "clipboard_widgets/decoded_image_cache.h"
-#include "clipboard_widgets/favicon_cache.h"
-#include "clipboard_widgets/single_clipboard_item_widget.h"
-#include "functions/capture_time.h"
-#include "functions/card_selection.h"
+#include "ui/history/card_actions.h"
+#include "ui/history/card_layout.h"
+#include "ui/history/card_style.h"
+#include "ui/history/decoded_image_cache.h"
+#include "ui/history/favicon_cache.h"
+#include "ui/history/history_card_delegate.h"
+#include "models/capture_time.h"
+#include "history/card_selection.h"
 #include "window_test_support.h"
 
 using namespace tavelo;
@@ -114,7 +114,7 @@ TEST(CaptureTime, IsoNumberAndFallback)
     EXPECT_EQ(captureTimeLabel(QStringLiteral("2024-03-05T09:07:09.123456")), QStringLiteral("Mar 5 09:07"));
     EXPECT_EQ(captureTimeLabel(QStringLiteral("1700000000")), QStringLiteral("Nov 14 22:13"));
     EXPECT_EQ(captureTimeLabel(QStringLiteral("yesterday")), QStringLiteral("Jan 1 00:00"));
-    EXPECT_EQ(_parseCreatedAt(QStringLiteral("nonsense")).date(), QDate(2022, 1, 1));
+    EXPECT_EQ(parseCreatedAt(QStringLiteral("nonsense")).date(), QDate(2022, 1, 1));
     EXPECT_EQ(creationDateLabel(QStringLiteral("2024-03-05T14:07:09.123")), QStringLiteral("March 5, 2024"));
     EXPECT_TRUE(creationDateLabel(QStringLiteral("1700000000")).isEmpty());
 }
@@ -152,7 +152,7 @@ namespace {
 struct CardPaintFixture : WindowFixture {
     DecodedImageCache images;
     FaviconCache favicons{QStringLiteral("http://127.0.0.1:9")};
-    SingleClipboardItemWidget card{state, images, favicons};
+    HistoryCardDelegate card{state, images, favicons};
     static constexpr int kWidth = 300, kHeight = 222;
 
     QImage paint(const ClipboardItem &record)
@@ -178,7 +178,7 @@ class CardColours : public CardPaintFixture, public ::testing::WithParamInterfac
 TEST_P(CardColours, FrameBorderAndSelectionRing)
 {
     const AppearanceCase &c = GetParam();
-    state.themeProvider.write(c.dark);
+    state.darkMode.write(c.dark);
     const ClipboardItem record = text(QStringLiteral("hello"));
     QImage plain = paint(record);
     // Inside the frame's left padding: the background; its left edge: the border.
@@ -187,7 +187,7 @@ TEST_P(CardColours, FrameBorderAndSelectionRing)
     EXPECT_EQ(at(plain, 150, 6), c.border);
     EXPECT_EQ(CardStyle::forAppearance(c.dark).muted.rgb(), c.muted);
 
-    state.selectedItemsProvider.write({record.text()});
+    state.selectedItems.write({record.text()});
     QImage selected = paint(record);
     EXPECT_EQ(at(selected, 6, 111), 0xFF007AFFu);
     EXPECT_EQ(at(selected, 7, 111), 0xFF007AFFu); // two wide
@@ -196,7 +196,7 @@ TEST_P(CardColours, FrameBorderAndSelectionRing)
 
 TEST_P(CardColours, SwatchChipsAndPinnedIcon)
 {
-    state.themeProvider.write(GetParam().dark);
+    state.darkMode.write(GetParam().dark);
     ClipboardItem colour(QStringLiteral("#00ff00"), QStringLiteral("2024-03-05T14:07:09.123"),
                          ClipboardItem::kTypeText, true, {QStringLiteral("work")});
     const QImage image = paint(colour);
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Appearances, CardColours,
 
 TEST_F(CardPaintFixture, MissingImageShowsANeutralPlaceholder)
 {
-    state.themeProvider.write(false);
+    state.darkMode.write(false);
     const ClipboardItem image(folder.path(QStringLiteral("gone.png")), QStringLiteral("2024-03-05T14:07:09.123"),
                               ClipboardItem::kTypeImage);
     paint(image); // asks for the image
@@ -255,10 +255,10 @@ TEST_F(CardPaintFixture, ImageCoversTheBodyFromTheTop)
 TEST_F(CardPaintFixture, FaviconsOnlyWhileTheFlagIsOn)
 {
     const ClipboardItem url = text(QStringLiteral("https://example.com/page"));
-    state.urlFaviconsFlagProvider.write(false);
+    state.urlFaviconsFlag.write(false);
     paint(url);
     EXPECT_EQ(favicons.requestCount(), 0);
-    state.urlFaviconsFlagProvider.write(true);
+    state.urlFaviconsFlag.write(true);
     paint(url);
     paint(url);
     EXPECT_EQ(favicons.requestCount(), 1);
@@ -270,24 +270,24 @@ TEST(CardSelectionRules, HandleSelectTap)
                                text(QStringLiteral("d")), text(QStringLiteral("e"))};
     using Set = QSet<QString>;
     // Toggle on: selected and the anchor.
-    CardSelection s = _handleSelectTap({}, shown, QStringLiteral("b"), false);
+    CardSelection s = toggleCardSelection({}, shown, QStringLiteral("b"), false);
     EXPECT_EQ(s, (CardSelection{Set{QStringLiteral("b")}, QStringLiteral("b")}));
     // Range downwards keeps the anchor; a second range extends from it, adding only.
-    s = _handleSelectTap(s, shown, QStringLiteral("d"), true);
+    s = toggleCardSelection(s, shown, QStringLiteral("d"), true);
     EXPECT_EQ(s, (CardSelection{Set{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}, QStringLiteral("b")}));
-    s = _handleSelectTap(s, shown, QStringLiteral("a"), true);
+    s = toggleCardSelection(s, shown, QStringLiteral("a"), true);
     EXPECT_EQ(s.items, (Set{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
     EXPECT_EQ(s.anchor, QStringLiteral("b"));
     // Toggling off any card clears the anchor.
-    s = _handleSelectTap(s, shown, QStringLiteral("c"), false);
+    s = toggleCardSelection(s, shown, QStringLiteral("c"), false);
     EXPECT_EQ(s, (CardSelection{Set{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d")}, std::nullopt}));
     // Shift without an anchor toggles.
-    s = _handleSelectTap(s, shown, QStringLiteral("e"), true);
+    s = toggleCardSelection(s, shown, QStringLiteral("e"), true);
     EXPECT_EQ(s.anchor, QStringLiteral("e"));
     EXPECT_TRUE(s.items.contains(QStringLiteral("e")));
     // An anchor that is not shown: Shift toggles the clicked card.
     const ClipboardItems filtered{text(QStringLiteral("a")), text(QStringLiteral("b"))};
-    s = _handleSelectTap(s, filtered, QStringLiteral("a"), true);
+    s = toggleCardSelection(s, filtered, QStringLiteral("a"), true);
     EXPECT_FALSE(s.items.contains(QStringLiteral("a")));
     EXPECT_EQ(s.anchor, std::nullopt);
 }
@@ -305,7 +305,7 @@ TEST_F(WindowFixture, PinButtonToastsThenInverts)
 
 TEST_F(WindowFixture, DragItemsCarryTextOrFile)
 {
-    const std::unique_ptr<QMimeData> textDrag = _dragItemFor(text(QStringLiteral("drag me")));
+    const std::unique_ptr<QMimeData> textDrag = dragMimeDataFor(text(QStringLiteral("drag me")));
     ASSERT_TRUE(textDrag);
     EXPECT_EQ(textDrag->data(QStringLiteral("text/plain;charset=utf-8")), QByteArray("drag me"));
     EXPECT_EQ(textDrag->data(QString::fromLatin1(kLocalDataMimeType)), QByteArray(R"({"key":"drag me"})"));
@@ -313,11 +313,11 @@ TEST_F(WindowFixture, DragItemsCarryTextOrFile)
     const QString path = folder.path(QStringLiteral("2024-03-05T14:07:09.123.png"));
     QImage(4, 4, QImage::Format_RGB32).save(path);
     const ClipboardItem image(path, QStringLiteral("2024-03-05T14:07:09.123"), ClipboardItem::kTypeImage);
-    const std::unique_ptr<QMimeData> fileDrag = _dragItemFor(image);
+    const std::unique_ptr<QMimeData> fileDrag = dragMimeDataFor(image);
     ASSERT_TRUE(fileDrag);
     EXPECT_EQ(fileDrag->urls(), QList<QUrl>{QUrl::fromLocalFile(path)});
     EXPECT_EQ(fileDrag->property("suggestedName").toString(), QStringLiteral("2024-03-05T14:07:09.123.png"));
 
     QFile::remove(path);
-    EXPECT_FALSE(_dragItemFor(image)); // the file is gone: no drag
+    EXPECT_FALSE(dragMimeDataFor(image)); // the file is gone: no drag
 }

@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "clipboard_widgets/all_clipboard_items.h"
-#include "clipboard_widgets/decoded_image_cache.h"
-#include "clipboard_widgets/expandable_clipboard_item_widget.h"
-#include "clipboard_widgets/favicon_cache.h"
-#include "clipboard_widgets/gridview.h"
-#include "clipboard_widgets/history_list_model.h"
-#include "clipboard_widgets/mk_all_items.h"
-#include "clipboard_widgets/single_clipboard_item_widget.h"
+#include "ui/history/history_page.h"
+#include "ui/history/decoded_image_cache.h"
+#include "ui/history/history_list_delegate.h"
+#include "ui/history/favicon_cache.h"
+#include "ui/history/history_grid_view.h"
+#include "ui/history/history_list_model.h"
+#include "ui/history/history_list_view.h"
+#include "ui/history/history_card_delegate.h"
 #include "loopback_http_server.h"
 #include "window_test_support.h"
 
@@ -24,17 +24,17 @@ using namespace tavelo::testing;
 namespace {
 
 struct GridFixture : WindowFixture {
-    AllClipboardItems *page = nullptr;
+    HistoryPage *page = nullptr;
 
     void build(int width = 1000, int height = 700)
     {
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        page = new AllClipboardItems(ScreenContext{state, windowManager});
+        page = new HistoryPage(ScreenContext{state, windowManager});
         layout->addWidget(page);
         showWindow(width, height);
     }
-    Gridview &grid() { return *page->grid(); }
+    HistoryGridView &grid() { return *page->grid(); }
     // Waits until the grid shows exactly these texts, in order.
     bool gridShows(const QStringList &texts)
     {
@@ -52,7 +52,7 @@ struct GridFixture : WindowFixture {
         const QRect cell = grid().visualRect(page->model().index(row));
         QTest::mouseClick(grid().viewport(), Qt::LeftButton, modifiers, cell.center() + QPoint(-20, 10));
     }
-    QSet<QString> selection() const { return state.selectedItemsProvider.read(); }
+    QSet<QString> selection() const { return state.selectedItems.read(); }
 };
 
 QStringList letters() { return {"a", "b", "c", "d", "e"}; }
@@ -63,12 +63,12 @@ QStringList shownLetters() { return {"e", "d", "c", "b", "a"}; }
 
 TEST(GridColumns, WindowWidthOverCardWidth)
 {
-    EXPECT_EQ(Gridview::columnsFor(1000, 310), 3);
-    EXPECT_EQ(Gridview::columnsFor(600, 310), 1);
-    EXPECT_EQ(Gridview::columnsFor(700, 390), 1);
-    EXPECT_EQ(Gridview::columnsFor(200, 310), 1); // narrower than a card: still one
-    EXPECT_EQ(Gridview::columnsFor(1280, 250), 5);
-    const QSize cell = Gridview::cellSizeFor(900, 3);
+    EXPECT_EQ(HistoryGridView::columnsFor(1000, 310), 3);
+    EXPECT_EQ(HistoryGridView::columnsFor(600, 310), 1);
+    EXPECT_EQ(HistoryGridView::columnsFor(700, 390), 1);
+    EXPECT_EQ(HistoryGridView::columnsFor(200, 310), 1); // narrower than a card: still one
+    EXPECT_EQ(HistoryGridView::columnsFor(1280, 250), 5);
+    const QSize cell = HistoryGridView::cellSizeFor(900, 3);
     EXPECT_EQ(cell.width(), 300);
     EXPECT_EQ(cell.height(), 222); // 300 / 1.35
 }
@@ -86,10 +86,10 @@ TEST_F(GridFixture, ColumnsFollowTheWindowAndTheCardWidth)
     EXPECT_GT(fourth.top(), first.top());
     EXPECT_NEAR(double(first.width()) / first.height(), 1.35, 0.01);
 
-    state.cardWidthProvider.write(390);
+    state.cardWidth.write(390);
     window->resize(700, 700);
     EXPECT_TRUE(waitUntil([&] { return grid().columns() == 1; }));
-    state.cardWidthProvider.write(250);
+    state.cardWidth.write(250);
     window->resize(1100, 700);
     EXPECT_TRUE(waitUntil([&] { return grid().columns() == 4; }));
 }
@@ -98,13 +98,13 @@ TEST_F(GridFixture, NoItemsInBothLayouts)
 {
     build();
     EXPECT_TRUE(grid().showsNoItems());
-    state.desiredLayoutProvider.write(DesiredLayout::expandable);
+    state.desiredLayout.write(DesiredLayout::expandable);
     EXPECT_EQ(page->currentLayout(), page->expandableList());
     EXPECT_TRUE(page->expandableList()->showsNoItems());
 
     addTexts({QStringLiteral("first")});
     EXPECT_TRUE(waitUntil([&] { return !page->expandableList()->showsNoItems(); }));
-    state.desiredLayoutProvider.write(DesiredLayout::grid);
+    state.desiredLayout.write(DesiredLayout::grid);
     EXPECT_EQ(page->currentLayout(), page->grid());
     EXPECT_FALSE(grid().showsNoItems());
 }
@@ -114,12 +114,12 @@ TEST_F(GridFixture, PlainClickCopiesAndClearsTheSelection)
     addTexts({QStringLiteral("  padded\r\n"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
     build();
     ASSERT_TRUE(gridShows({"d", "c", "b", "  padded\r\n"}));
-    state.selectedItemsProvider.write({"b", "c", "d"});
-    state.selectionAnchorProvider.write(QStringLiteral("c"));
+    state.selectedItems.write({"b", "c", "d"});
+    state.selectionAnchor.write(QStringLiteral("c"));
 
     click(QStringLiteral("  padded\r\n"));
     EXPECT_TRUE(selection().isEmpty());
-    EXPECT_EQ(state.selectionAnchorProvider.read(), std::nullopt);
+    EXPECT_EQ(state.selectionAnchor.read(), std::nullopt);
     EXPECT_EQ(clipboard.offeredText, QStringLiteral("  padded\r\n"));
     EXPECT_EQ(toasts.shown.last(), QStringLiteral("Copied to clipboard"));
 
@@ -128,7 +128,7 @@ TEST_F(GridFixture, PlainClickCopiesAndClearsTheSelection)
     EXPECT_EQ(clipboard.offeredText, QStringLiteral("padded"));
     EXPECT_EQ(toasts.shown.last(), QStringLiteral("Copied (trimmed)"));
     clipboard.offeredText.reset();
-    state.alwaysTrimCopiedTextProvider.write(true);
+    state.alwaysTrimCopiedText.write(true);
     click(QStringLiteral("  padded\r\n"));
     EXPECT_EQ(clipboard.offeredText, QStringLiteral("padded"));
 }
@@ -142,21 +142,21 @@ TEST_F(GridFixture, CtrlClickTogglesAndShiftClickExtendsFromTheAnchor)
 
     click("d", Qt::ControlModifier);
     EXPECT_EQ(selection(), (QSet<QString>{"d"}));
-    EXPECT_EQ(state.selectionAnchorProvider.read(), QStringLiteral("d"));
+    EXPECT_EQ(state.selectionAnchor.read(), QStringLiteral("d"));
     click("d", Qt::ControlModifier);
     EXPECT_TRUE(selection().isEmpty());
-    EXPECT_EQ(state.selectionAnchorProvider.read(), std::nullopt);
+    EXPECT_EQ(state.selectionAnchor.read(), std::nullopt);
 
     // Shift without an anchor works like Ctrl.
     click("d", Qt::ShiftModifier);
     EXPECT_EQ(selection(), (QSet<QString>{"d"}));
-    EXPECT_EQ(state.selectionAnchorProvider.read(), QStringLiteral("d"));
+    EXPECT_EQ(state.selectionAnchor.read(), QStringLiteral("d"));
     // Shift with the anchor: the range in view order, either direction, anchor kept.
     click("b", Qt::ShiftModifier);
     EXPECT_EQ(selection(), (QSet<QString>{"d", "c", "b"}));
     click("e", Qt::ShiftModifier | Qt::ControlModifier); // Ctrl with Shift acts as Shift
     EXPECT_EQ(selection(), (QSet<QString>{"e", "d", "c", "b"}));
-    EXPECT_EQ(state.selectionAnchorProvider.read(), QStringLiteral("d"));
+    EXPECT_EQ(state.selectionAnchor.read(), QStringLiteral("d"));
     EXPECT_EQ(clipboard.writes, writes); // selecting never copies
 }
 
@@ -168,11 +168,11 @@ TEST_F(GridFixture, ShiftClickTogglesWhenTheAnchorIsFilteredOut)
     build();
     ASSERT_TRUE(gridShows(shownLetters()));
     click("e", Qt::ControlModifier);
-    state.selectedItemsToViewProvider.write(SortBy::pinned);
+    state.historyFilter.write(SortBy::pinned);
     ASSERT_TRUE(gridShows({"c", "b"}));
     click("b", Qt::ShiftModifier);
     EXPECT_EQ(selection(), (QSet<QString>{"e", "b"}));
-    EXPECT_EQ(state.selectionAnchorProvider.read(), QStringLiteral("b"));
+    EXPECT_EQ(state.selectionAnchor.read(), QStringLiteral("b"));
 }
 
 TEST_F(GridFixture, PinButtonOnTheCard)
@@ -256,8 +256,8 @@ TEST_F(GridFixture, ExpandableEntriesCopyExpandAndDelete)
     addTexts({QStringLiteral("keep"), longText});
     store().pinSingleItem(QStringLiteral("keep"));
     build(1000, 700);
-    state.desiredLayoutProvider.write(DesiredLayout::expandable);
-    MkAllItems &list = *page->expandableList();
+    state.desiredLayout.write(DesiredLayout::expandable);
+    HistoryListView &list = *page->expandableList();
     ASSERT_TRUE(gridShows({longText, "keep"}));
     EXPECT_EQ(list.entry().itemWidth(), 200); // a fifth of the window
 

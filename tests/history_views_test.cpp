@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "fake_system_clipboard.h"
-#include "functions/time_form.h"
-#include "providers/app_state.h"
-#include "providers/clipboard_items_notifier.h"
-#include "support/method_channel.h"
+#include "models/time_form.h"
+#include "history/app_state.h"
+#include "history/history_store.h"
+#include "core/method_channel.h"
 #include "test_support.h"
 
 using namespace tavelo;
@@ -29,12 +29,12 @@ struct HistoryViewsFixture : ::testing::Test {
     }
     void TearDown() override { setClockForTesting({}); }
 
-    ClipboardItemsNotifier &store() { return app.clipboardNotifierProvider(); }
+    HistoryStore &store() { return app.historyStore(); }
 
     QStringList viewTexts()
     {
         QStringList out;
-        for (const ClipboardItem &item : app.clipboardProvider().read())
+        for (const ClipboardItem &item : app.historyView().read())
             out.append(item.text());
         return out;
     }
@@ -51,34 +51,34 @@ TEST_F(HistoryViewsFixture, ViewFollowsTheStoreAndEveryViewSetting)
     const QString image = folder.path(QStringLiteral("2020-01-01T10:00:00.000.png"));
 
     int notified = 0;
-    Subscription watching = app.clipboardProvider().watch([&](const ClipboardItems &) { ++notified; });
+    Subscription watching = app.historyView().watch([&](const ClipboardItems &) { ++notified; });
 
     store().addTextItem(QStringLiteral("three"));
     EXPECT_EQ(viewTexts(), (QStringList { "three", "Two", "one", image })); // newest by createdAt
 
-    app.sortingPriortyProvider.write(SortBy::oldest);
+    app.sortOrder.write(SortBy::oldest);
     EXPECT_EQ(viewTexts(), (QStringList { image, "one", "Two", "three" }));
 
-    app.selectedItemsToViewProvider.write(SortBy::text);
+    app.historyFilter.write(SortBy::text);
     EXPECT_EQ(viewTexts(), (QStringList { "one", "Two", "three" }));
 
     store().toggleTag(QStringLiteral("Two"), QStringLiteral("t"));
-    app.selectedTagProvider.write(QStringLiteral("t"));
+    app.selectedTag.write(QStringLiteral("t"));
     EXPECT_EQ(viewTexts(), (QStringList { "Two" }));
 
-    app.selectedTagProvider.write(std::nullopt);
-    app.searchQueryProvider.write(QStringLiteral("T"));
+    app.selectedTag.write(std::nullopt);
+    app.searchQuery.write(QStringLiteral("T"));
     EXPECT_EQ(viewTexts(), (QStringList { "Two", "three" }));
-    app.searchQueryProvider.write(QStringLiteral("TW"));
+    app.searchQuery.write(QStringLiteral("TW"));
     EXPECT_EQ(viewTexts(), (QStringList { "Two" }));
-    app.searchQueryProvider.write(QStringLiteral("TWx"));
+    app.searchQuery.write(QStringLiteral("TWx"));
     EXPECT_EQ(viewTexts(), (QStringList { "one", "Two", "three" })); // no match: the view as it was
 
     // Each change above that altered the visible list told the watchers once.
     EXPECT_EQ(notified, 9);
 
     // A change that leaves the visible list as it was tells nobody.
-    app.searchQueryProvider.write(QStringLiteral("TWxy"));
+    app.searchQuery.write(QStringLiteral("TWxy"));
     EXPECT_EQ(notified, 9);
 }
 
@@ -87,10 +87,10 @@ TEST_F(HistoryViewsFixture, CountsWatchersHearOnlyOfChangedNumbers)
     store().addTextItem(QStringLiteral("a"));
     store().addTextItem(QStringLiteral("b"));
     store().addImageFromPath(folder.path(QStringLiteral("2020-01-01T10:00:00.000.png")));
-    EXPECT_EQ(app.sidebarCountsProvider().read(), (SidebarCounts { 3, 1, 0, 2 }));
+    EXPECT_EQ(app.sidebarCounts().read(), (SidebarCounts { 3, 1, 0, 2 }));
 
     std::vector<SidebarCounts> heard;
-    Subscription watching = app.sidebarCountsProvider().watch([&](const SidebarCounts &c) { heard.push_back(c); });
+    Subscription watching = app.sidebarCounts().watch([&](const SidebarCounts &c) { heard.push_back(c); });
 
     store().pinSingleItem(QStringLiteral("a"));
     ASSERT_EQ(heard.size(), 1u);
@@ -112,13 +112,13 @@ TEST_F(HistoryViewsFixture, TagCountsFollowTagChanges)
 {
     store().addTextItem(QStringLiteral("1"));
     store().addTextItem(QStringLiteral("2"));
-    EXPECT_TRUE(app.tagCountsProvider().read().isEmpty());
+    EXPECT_TRUE(app.tagCounts().read().isEmpty());
 
     store().toggleTag(QStringLiteral("1"), QStringLiteral("b"));
     store().toggleTag(QStringLiteral("1"), QStringLiteral("a"));
     store().toggleTag(QStringLiteral("2"), QStringLiteral("a"));
-    EXPECT_EQ(app.tagCountsProvider().read(), (TagCounts { { 2, QStringLiteral("a") }, { 1, QStringLiteral("b") } }));
+    EXPECT_EQ(app.tagCounts().read(), (TagCounts { { 2, QStringLiteral("a") }, { 1, QStringLiteral("b") } }));
 
     store().removeSingleItem(QStringLiteral("1"));
-    EXPECT_EQ(app.tagCountsProvider().read(), (TagCounts { { 1, QStringLiteral("a") } }));
+    EXPECT_EQ(app.tagCounts().read(), (TagCounts { { 1, QStringLiteral("a") } }));
 }

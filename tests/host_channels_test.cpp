@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "appearance_channel.h"
-#include "blurry_container.h"
+#include "translucent_container.h"
 #include "host_test_support.h"
 #include "launch_at_startup.h"
 #include "main_host_window.h"

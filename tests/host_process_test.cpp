@@ -15,9 +15,9 @@
 #include <memory>
 
 #include "models/clipboard_item.h"
-#include "providers/preference_keys.h"
+#include "settings/preference_keys.h"
 #include "single_instance.h"
-#include "support/preference_store.h"
+#include "core/preference_store.h"
 #include "test_support.h"
 #include "xvfb.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "support/method_channel.h"
+#include "core/method_channel.h"
 #include "test_support.h"
 
 namespace tavelo::testing {

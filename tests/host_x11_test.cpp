@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "blurry_container.h"
+#include "translucent_container.h"
 #include "host_test_support.h"
 #include "main_host_window.h"
 #include "pasteboard_channel.h"

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "background_test_support.h"
-#include "platforms/macos/layout_widgets/help_widget.h"
-#include "platforms/macos/layout_widgets/macos_keyboard_shortcuts.h"
+#include "ui/shell/help_page.h"
+#include "ui/shell/keyboard_shortcuts.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;
@@ -30,7 +30,7 @@ protected:
         column->addWidget(search);
         column->addWidget(other);
         auto *layout = new QVBoxLayout(&window);
-        layer = new MacosKeyboardShortcuts({state, windowManager}, content);
+        layer = new KeyboardShortcuts({state, windowManager}, content);
         layout->addWidget(layer);
         window.show();
         window.activateWindow();
@@ -45,7 +45,7 @@ protected:
 
     QLineEdit *search = nullptr;
     QPushButton *other = nullptr;
-    MacosKeyboardShortcuts *layer = nullptr;
+    KeyboardShortcuts *layer = nullptr;
 };
 
 } // namespace
@@ -54,20 +54,20 @@ TEST_F(Shortcuts, LayerTakesTheKeyboardWhenFirstShown)
 {
     EXPECT_NE(QApplication::focusWidget(), nullptr);
     press(Qt::Key_3, Qt::ControlModifier);
-    EXPECT_EQ(state.pageIndexProvider.read(), 2);
+    EXPECT_EQ(state.viewIndex.read(), 2);
 }
 
 TEST_F(Shortcuts, EscapeStepsBackOneThingAtATime)
 {
-    state.selectedItemsProvider.write({QStringLiteral("a"), QStringLiteral("b")});
-    state.selectionAnchorProvider.write(QStringLiteral("a"));
+    state.selectedItems.write({QStringLiteral("a"), QStringLiteral("b")});
+    state.selectionAnchor.write(QStringLiteral("a"));
     search->setFocus();
     QTest::keyClicks(search, QStringLiteral("abc"));
     ASSERT_EQ(search->text(), QStringLiteral("abc"));
 
     press(Qt::Key_Escape); // 1: only the selection
-    EXPECT_TRUE(state.selectedItemsProvider.read().isEmpty());
-    EXPECT_FALSE(state.selectionAnchorProvider.read().has_value());
+    EXPECT_TRUE(state.selectedItems.read().isEmpty());
+    EXPECT_FALSE(state.selectionAnchor.read().has_value());
     EXPECT_EQ(search->text(), QStringLiteral("abc"));
     EXPECT_TRUE(search->hasFocus());
     EXPECT_TRUE(window.isVisible());
@@ -120,12 +120,12 @@ TEST_F(Shortcuts, CtrlDigitsSwitchBetweenTheHistoryViews)
     } cases[] = {{Qt::Key_2, 1, SortBy::pinned}, {Qt::Key_3, 2, SortBy::images}, {Qt::Key_4, 3, SortBy::text},
                  {Qt::Key_1, 0, SortBy::all}};
     for (const auto &c : cases) {
-        state.pageIndexProvider.write(4); // the tags page, with a tag chosen
-        state.selectedTagProvider.write(QStringLiteral("work"));
+        state.viewIndex.write(4); // the tags page, with a tag chosen
+        state.selectedTag.write(QStringLiteral("work"));
         press(c.key, Qt::ControlModifier);
-        EXPECT_EQ(state.pageIndexProvider.read(), c.page);
-        EXPECT_EQ(state.selectedItemsToViewProvider.read(), c.filter);
-        EXPECT_FALSE(state.selectedTagProvider.read().has_value());
+        EXPECT_EQ(state.viewIndex.read(), c.page);
+        EXPECT_EQ(state.historyFilter.read(), c.filter);
+        EXPECT_FALSE(state.selectedTag.read().has_value());
     }
 }
 
@@ -143,10 +143,10 @@ TEST_F(Shortcuts, OnlyTheExactModifiersCount)
         {Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier},
     };
     other->setFocus();
-    state.pageIndexProvider.write(6);
+    state.viewIndex.write(6);
     for (const auto &c : cases) {
         press(c.key, c.modifiers);
-        EXPECT_EQ(state.pageIndexProvider.read(), 6) << c.key << " " << c.modifiers.toInt();
+        EXPECT_EQ(state.viewIndex.read(), 6) << c.key << " " << c.modifiers.toInt();
         EXPECT_FALSE(search->hasFocus()) << c.key << " " << c.modifiers.toInt();
     }
     press(Qt::Key_Escape, Qt::ShiftModifier);
@@ -176,7 +176,7 @@ TEST(HelpPage, ShowsTheTextsAndTheRequestButtonWhileTheFlagIsOn)
     qputenv("TAVELO_SUPPORT_EMAIL", "support@test.example");
     qputenv("TAVELO_PRIVACY_URL", "https://test.example/privacy");
     BackgroundFixtureState s;
-    HelpWidget page({s.state, s.windowManager});
+    HelpPage page({s.state, s.windowManager});
     page.resize(600, 900);
     page.show();
     for (int i = 1; i <= 9; ++i)
@@ -191,12 +191,12 @@ TEST(HelpPage, ShowsTheTextsAndTheRequestButtonWhileTheFlagIsOn)
     EXPECT_EQ(button->text(), QStringLiteral("Request a feature…"));
     EXPECT_TRUE(button->isVisible());
     int asked = 0;
-    QObject::connect(&page, &HelpWidget::requestFeatureClicked, [&] { ++asked; });
+    QObject::connect(&page, &HelpPage::requestFeatureClicked, [&] { ++asked; });
     button->click();
     EXPECT_EQ(asked, 1);
 
-    s.state.featureRequestsFlagProvider.write(false);
+    s.state.featureRequestsFlag.write(false);
     EXPECT_FALSE(button->isVisible());
-    s.state.featureRequestsFlagProvider.write(true); // without a restart
+    s.state.featureRequestsFlag.write(true); // without a restart
     EXPECT_TRUE(button->isVisible());
 }

@@ -9,7 +9,7 @@
 #include <optional>
 #include <thread>
 
-#include "support/method_channel.h"
+#include "core/method_channel.h"
 #include "test_support.h"
 
 using namespace tavelo;

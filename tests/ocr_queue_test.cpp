@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "capture_test_support.h"
-#include "providers/clipboard_items_notifier.h"
-#include "providers/ocr_queue.h"
+#include "history/history_store.h"
+#include "history/ocr_queue.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;
@@ -21,11 +21,11 @@ protected:
     {
         await(store().getData());
         progressLog = std::make_unique<Subscription>(
-            app.state->ocrProgressProvider.listen([this](const Progress &p) { progress.append(p); }));
+            app.state->ocrProgress.listen([this](const Progress &p) { progress.append(p); }));
     }
 
-    ClipboardItemsNotifier &store() { return app.state->clipboardNotifierProvider(); }
-    OcrQueue &queue() { return app.state->ocrQueueProvider(); }
+    HistoryStore &store() { return app.state->historyStore(); }
+    OcrQueue &queue() { return app.state->ocrQueue(); }
 
     // Adds an image entry whose file exists; returns its path.
     QString addImage(const QString &stamp)
@@ -40,13 +40,13 @@ protected:
 
     std::optional<ClipboardItem> record(const QString &path) const
     {
-        for (const ClipboardItem &item : app.state->clipboardNotifierProvider().read())
+        for (const ClipboardItem &item : app.state->historyStore().read())
             if (item.text() == path)
                 return item;
         return std::nullopt;
     }
 
-    bool idle() { return !queue().draining() && !app.state->ocrProgressProvider.read().has_value(); }
+    bool idle() { return !queue().draining() && !app.state->ocrProgress.read().has_value(); }
 
     AppFixtureParts app;
     FakePasteboardHost host{app.registry};
@@ -101,7 +101,7 @@ TEST_F(OcrQueueTest, SwitchingTheFlagOffStopsBeforeTheNextImageAndDropsTheRest)
     const QString a = addImage(QStringLiteral("2024-01-01T00:00:01.000"));
     const QString b = addImage(QStringLiteral("2024-01-01T00:00:02.000"));
     const QString c = addImage(QStringLiteral("2024-01-01T00:00:03.000"));
-    host.onRecognise = [&](const QString &) { app.state->ocrEnabledFlagProvider.write(false); };
+    host.onRecognise = [&](const QString &) { app.state->ocrEnabledFlag.write(false); };
 
     queue().enqueue(a);
     queue().enqueue(b);
@@ -163,7 +163,7 @@ TEST_F(OcrQueueTest, AnAnswerThatIsNotTextLeavesTheEntryForLaterAndTheRunGoesOn)
 
 TEST_F(OcrQueueTest, WithTheFlagOffNothingIsQueued)
 {
-    app.state->ocrEnabledFlagProvider.write(false);
+    app.state->ocrEnabledFlag.write(false);
     queue().enqueue(addImage(QStringLiteral("2024-01-01T00:00:01.000")));
     EXPECT_TRUE(queue().pending().isEmpty());
     EXPECT_FALSE(queue().draining());

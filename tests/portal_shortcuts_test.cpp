@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/portal_dbus_proxies.h"
-#include "support/portal_global_shortcuts.h"
+#include "platform/linux/portal_dbus_proxies.h"
+#include "platform/linux/portal_global_shortcuts.h"
 #include "test_support.h"
 
 using namespace tavelo;

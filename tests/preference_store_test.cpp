@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/preference_store.h"
+#include "core/preference_store.h"
 #include "test_support.h"
 
 using namespace tavelo;

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "functions/feature_flags.h"
-#include "functions/saved_data_loaders.h"
-#include "providers/app_state.h"
-#include "providers/preference_keys.h"
-#include "support/environment.h"
-#include "support/method_channel.h"
-#include "support/system_clipboard.h"
+#include "settings/feature_flags.h"
+#include "services/saved_data_loaders.h"
+#include "history/app_state.h"
+#include "settings/preference_keys.h"
+#include "core/environment.h"
+#include "core/method_channel.h"
+#include "core/system_clipboard.h"
 #include "test_support.h"
 #include "fake_system_clipboard.h"
 
@@ -32,20 +32,20 @@ protected:
 TEST_F(Settings, DefaultsWithNothingStored)
 {
     loadAll();
-    EXPECT_TRUE(state.themeProvider.read());
-    EXPECT_EQ(state.accentColorProvider.read(), AccentColor::blue);
-    EXPECT_EQ(state.cardWidthProvider.read(), 310.0);
-    EXPECT_FALSE(state.sidebarCollapsedProvider.read());
-    EXPECT_EQ(state.maxUnpinnedProvider.read(), 5000);
-    EXPECT_TRUE(state.captureEnabledProvider.read());
-    EXPECT_FALSE(state.startPausedProvider.read());
-    EXPECT_FALSE(state.alwaysTrimCopiedTextProvider.read());
-    EXPECT_EQ(state.desiredLayoutProvider.read(), DesiredLayout::grid);
-    EXPECT_EQ(state.sortingPriortyProvider.read(), SortBy::newest);
-    EXPECT_EQ(state.selectedItemsToViewProvider.read(), SortBy::all);
-    EXPECT_EQ(state.pageIndexProvider.read(), 0);
-    EXPECT_TRUE(state.searchQueryProvider.read().isEmpty());
-    EXPECT_TRUE(state.selectedItemsProvider.read().isEmpty());
+    EXPECT_TRUE(state.darkMode.read());
+    EXPECT_EQ(state.accentColor.read(), AccentColor::blue);
+    EXPECT_EQ(state.cardWidth.read(), 310.0);
+    EXPECT_FALSE(state.sidebarCollapsed.read());
+    EXPECT_EQ(state.maxUnpinned.read(), 5000);
+    EXPECT_TRUE(state.captureEnabled.read());
+    EXPECT_FALSE(state.startPaused.read());
+    EXPECT_FALSE(state.alwaysTrimCopiedText.read());
+    EXPECT_EQ(state.desiredLayout.read(), DesiredLayout::grid);
+    EXPECT_EQ(state.sortOrder.read(), SortBy::newest);
+    EXPECT_EQ(state.historyFilter.read(), SortBy::all);
+    EXPECT_EQ(state.viewIndex.read(), 0);
+    EXPECT_TRUE(state.searchQuery.read().isEmpty());
+    EXPECT_TRUE(state.selectedItems.read().isEmpty());
     for (const FeatureFlag &flag : kFeatureFlags())
         EXPECT_EQ((state.*flag.provider).read(), flag.key != QStringLiteral("urlFavicons")) << flag.key.toStdString();
     EXPECT_TRUE(prefs.keys().result().isEmpty()) << "loaders never write";
@@ -61,60 +61,60 @@ TEST_F(Settings, StoredValuesAreLoadedAndClamped)
     const QList<Case> cases{
         {"theme and trim", {{prefkeys::kTheme, false}, {prefkeys::kAlwaysTrim, true}},
          [](AppState &s) {
-             EXPECT_FALSE(s.themeProvider.read());
-             EXPECT_TRUE(s.alwaysTrimCopiedTextProvider.read());
+             EXPECT_FALSE(s.darkMode.read());
+             EXPECT_TRUE(s.alwaysTrimCopiedText.read());
          }},
         {"accent 5", {{prefkeys::kAccentColor, qint64(5)}},
-         [](AppState &s) { EXPECT_EQ(s.accentColorProvider.read(), AccentColor::yellow); }},
+         [](AppState &s) { EXPECT_EQ(s.accentColor.read(), AccentColor::yellow); }},
         {"accent 8 ignored", {{prefkeys::kAccentColor, qint64(8)}},
-         [](AppState &s) { EXPECT_EQ(s.accentColorProvider.read(), AccentColor::blue); }},
+         [](AppState &s) { EXPECT_EQ(s.accentColor.read(), AccentColor::blue); }},
         {"accent -1 ignored", {{prefkeys::kAccentColor, qint64(-1)}},
-         [](AppState &s) { EXPECT_EQ(s.accentColorProvider.read(), AccentColor::blue); }},
+         [](AppState &s) { EXPECT_EQ(s.accentColor.read(), AccentColor::blue); }},
         {"card width 500", {{prefkeys::kCardWidth, 500.0}},
-         [](AppState &s) { EXPECT_EQ(s.cardWidthProvider.read(), 390.0); }},
+         [](AppState &s) { EXPECT_EQ(s.cardWidth.read(), 390.0); }},
         {"card width 100", {{prefkeys::kCardWidth, 100.0}},
-         [](AppState &s) { EXPECT_EQ(s.cardWidthProvider.read(), 250.0); }},
+         [](AppState &s) { EXPECT_EQ(s.cardWidth.read(), 250.0); }},
         {"card width 333.5", {{prefkeys::kCardWidth, 333.5}},
-         [](AppState &s) { EXPECT_EQ(s.cardWidthProvider.read(), 333.5); }},
+         [](AppState &s) { EXPECT_EQ(s.cardWidth.read(), 333.5); }},
         {"start paused wins over stored capture",
          {{prefkeys::kStartPaused, true}, {prefkeys::kCaptureEnabled, true}},
          [](AppState &s) {
-             EXPECT_TRUE(s.startPausedProvider.read());
-             EXPECT_FALSE(s.captureEnabledProvider.read());
+             EXPECT_TRUE(s.startPaused.read());
+             EXPECT_FALSE(s.captureEnabled.read());
          }},
         {"capture off", {{prefkeys::kCaptureEnabled, false}},
-         [](AppState &s) { EXPECT_FALSE(s.captureEnabledProvider.read()); }},
+         [](AppState &s) { EXPECT_FALSE(s.captureEnabled.read()); }},
         {"cap and sidebar", {{prefkeys::kMaxUnpinned, qint64(250)}, {prefkeys::kSidebarCollapsed, true}},
          [](AppState &s) {
-             EXPECT_EQ(s.maxUnpinnedProvider.read(), 250);
-             EXPECT_TRUE(s.sidebarCollapsedProvider.read());
+             EXPECT_EQ(s.maxUnpinned.read(), 250);
+             EXPECT_TRUE(s.sidebarCollapsed.read());
          }},
         {"flag stored off", {{QStringLiteral("tavelo.flag.dragOut"), false}},
-         [](AppState &s) { EXPECT_FALSE(s.dragOutFlagProvider.read()); }},
+         [](AppState &s) { EXPECT_FALSE(s.dragOutFlag.read()); }},
         {"unknown flag never read", {{QStringLiteral("tavelo.flag.somethingElse"), false}},
-         [](AppState &s) { EXPECT_TRUE(s.ocrEnabledFlagProvider.read()); }},
+         [](AppState &s) { EXPECT_TRUE(s.ocrEnabledFlag.read()); }},
         // A key of the wrong type stops its own loader there, and no other.
         {"wrong type stops the loader",
          {{prefkeys::kTheme, QStringLiteral("dark")}, {prefkeys::kAlwaysTrim, true},
           {prefkeys::kSidebarCollapsed, true}},
          [](AppState &s) {
-             EXPECT_TRUE(s.themeProvider.read());
-             EXPECT_FALSE(s.alwaysTrimCopiedTextProvider.read());
-             EXPECT_TRUE(s.sidebarCollapsedProvider.read());
+             EXPECT_TRUE(s.darkMode.read());
+             EXPECT_FALSE(s.alwaysTrimCopiedText.read());
+             EXPECT_TRUE(s.sidebarCollapsed.read());
          }},
         {"wrong type after a good key",
          {{prefkeys::kMaxUnpinned, qint64(7)}, {prefkeys::kStartPaused, qint64(1)}},
          [](AppState &s) {
-             EXPECT_EQ(s.maxUnpinnedProvider.read(), 7);
-             EXPECT_FALSE(s.startPausedProvider.read());
-             EXPECT_TRUE(s.captureEnabledProvider.read());
+             EXPECT_EQ(s.maxUnpinned.read(), 7);
+             EXPECT_FALSE(s.startPaused.read());
+             EXPECT_TRUE(s.captureEnabled.read());
          }},
         {"wrong flag type stops later flags",
          {{QStringLiteral("tavelo.flag.smartTypeDetection"), qint64(0)},
           {QStringLiteral("tavelo.flag.dragOut"), false}},
          [](AppState &s) {
-             EXPECT_TRUE(s.smartTypeDetectionFlagProvider.read());
-             EXPECT_TRUE(s.dragOutFlagProvider.read());
+             EXPECT_TRUE(s.smartTypeDetectionFlag.read());
+             EXPECT_TRUE(s.dragOutFlag.read());
          }},
     };
     for (const Case &c : cases) {

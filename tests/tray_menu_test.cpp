@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "background_test_support.h"
-#include "functions/sparkle_updater.h"
+#include "services/update_checker.h"
 #include "loopback_http_server.h"
-#include "platforms/macos/layout_widgets/macos_tray_widget.h"
-#include "platforms/macos/layout_widgets/tray_menu.h"
-#include "providers/preference_keys.h"
+#include "ui/shell/tray_widget.h"
+#include "ui/shell/tray_menu.h"
+#include "settings/preference_keys.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;
@@ -39,10 +39,10 @@ protected:
     qsizetype feedRequests() const { return server->requests().size() - requestsBefore; }
 
     // The tray layer inside the window, with a plain page below it.
-    MacosTrayWidget &start()
+    TrayWidget &start()
     {
         auto *layout = new QVBoxLayout(&window);
-        tray = new MacosTrayWidget({state, windowManager}, &window, [] { return new QWidget; });
+        tray = new TrayWidget({state, windowManager}, &window, [] { return new QWidget; });
         layout->addWidget(tray);
         EXPECT_TRUE(waitUntil([this] { return tray->initialized(); }));
         return *tray;
@@ -54,7 +54,7 @@ protected:
     static inline LoopbackHttpServer *server = nullptr;
     qsizetype requestsBefore = 0;
     FakeLaunchAtStartup host;
-    MacosTrayWidget *tray = nullptr;
+    TrayWidget *tray = nullptr;
 };
 
 } // namespace
@@ -96,18 +96,18 @@ TEST_F(Tray, MarksAndTooltipFollowTheCellsWhoeverWritesThem)
     EXPECT_TRUE(checked(TrayMenu::kToggleCapture));
     EXPECT_EQ(tray->trayIcon()->toolTip(), QStringLiteral("Tavelo"));
 
-    state.captureEnabledProvider.write(false); // e.g. the settings screen
+    state.captureEnabled.write(false); // e.g. the settings screen
     EXPECT_FALSE(checked(TrayMenu::kToggleCapture));
     EXPECT_EQ(menu().tooltip(), QStringLiteral("Tavelo (paused)"));
     EXPECT_EQ(tray->trayIcon()->toolTip(), QStringLiteral("Tavelo (paused)"));
 
-    state.captureEnabledProvider.write(true);
+    state.captureEnabled.write(true);
     EXPECT_TRUE(checked(TrayMenu::kToggleCapture));
     EXPECT_EQ(tray->trayIcon()->toolTip(), QStringLiteral("Tavelo"));
 
-    state.launchAtLoginProvider.write(true);
+    state.launchAtLogin.write(true);
     EXPECT_TRUE(checked(TrayMenu::kToggleLaunchAtLogin));
-    state.launchAtLoginProvider.write(false);
+    state.launchAtLogin.write(false);
     EXPECT_FALSE(checked(TrayMenu::kToggleLaunchAtLogin));
 }
 
@@ -115,13 +115,13 @@ TEST_F(Tray, CaptureItemPausesAndResumesAndSavesTheSetting)
 {
     start();
     click(TrayMenu::kToggleCapture);
-    EXPECT_FALSE(state.captureEnabledProvider.read());
+    EXPECT_FALSE(state.captureEnabled.read());
     EXPECT_FALSE(checked(TrayMenu::kToggleCapture));
     EXPECT_EQ(tray->trayIcon()->toolTip(), QStringLiteral("Tavelo (paused)"));
     EXPECT_EQ(prefAs<bool>(prefs.value(prefkeys::kCaptureEnabled).result()).value, false);
 
     click(TrayMenu::kToggleCapture);
-    EXPECT_TRUE(state.captureEnabledProvider.read());
+    EXPECT_TRUE(state.captureEnabled.read());
     EXPECT_TRUE(checked(TrayMenu::kToggleCapture));
     const PrefRead<bool> stored = prefAs<bool>(prefs.value(prefkeys::kCaptureEnabled).result());
     EXPECT_TRUE(stored.present() && stored.value);
@@ -131,11 +131,11 @@ TEST_F(Tray, LaunchAtLoginMarkShowsWhatTheHostReports)
 {
     host.enabled = true;
     start();
-    EXPECT_TRUE(state.launchAtLoginProvider.read()) << "read from the host at start";
+    EXPECT_TRUE(state.launchAtLogin.read()) << "read from the host at start";
     EXPECT_TRUE(checked(TrayMenu::kToggleLaunchAtLogin));
 
     click(TrayMenu::kToggleLaunchAtLogin);
-    ASSERT_TRUE(waitUntil([this] { return !state.launchAtLoginProvider.read(); }));
+    ASSERT_TRUE(waitUntil([this] { return !state.launchAtLogin.read(); }));
     EXPECT_FALSE(host.enabled);
     EXPECT_FALSE(checked(TrayMenu::kToggleLaunchAtLogin));
 
@@ -145,7 +145,7 @@ TEST_F(Tray, LaunchAtLoginMarkShowsWhatTheHostReports)
     click(TrayMenu::kToggleLaunchAtLogin);
     EXPECT_TRUE(checked(TrayMenu::kToggleLaunchAtLogin)) << "a checkbox toggles itself at once";
     ASSERT_TRUE(waitUntil([&] { return host.setCalls > calls && !checked(TrayMenu::kToggleLaunchAtLogin); }));
-    EXPECT_FALSE(state.launchAtLoginProvider.read());
+    EXPECT_FALSE(state.launchAtLogin.read());
 }
 
 TEST_F(Tray, LaunchAtLoginWithoutAHostKeepsTheMarkOff)
@@ -154,7 +154,7 @@ TEST_F(Tray, LaunchAtLoginWithoutAHostKeepsTheMarkOff)
     start();
     click(TrayMenu::kToggleLaunchAtLogin);
     EXPECT_TRUE(waitUntil([this] { return !checked(TrayMenu::kToggleLaunchAtLogin); }));
-    EXPECT_FALSE(state.launchAtLoginProvider.read());
+    EXPECT_FALSE(state.launchAtLogin.read());
 }
 
 TEST_F(Tray, ShowWindowBringsTheWindowNextToThePointer)
@@ -198,10 +198,10 @@ TEST_F(Tray, CheckForUpdatesShowsTheWindowAndAnswers)
 TEST_F(Tray, LaunchCheckUsesTheFlagAsItIsWhenTheTimerFires)
 {
     server->respond(200, "<rss><channel/></rss>");
-    MacosTrayWidget::setLaunchCheckDelay(1500ms);
-    state.updateCheckFlagProvider.write(false);
+    TrayWidget::setLaunchCheckDelay(1500ms);
+    state.updateCheckFlag.write(false);
     start();
-    state.updateCheckFlagProvider.write(true); // switched on before the timer fires
+    state.updateCheckFlag.write(true); // switched on before the timer fires
     EXPECT_TRUE(waitUntil([&] { return feedRequests() == 1; }));
-    MacosTrayWidget::setLaunchCheckDelay(MacosTrayWidget::kLaunchCheckDelay);
+    TrayWidget::setLaunchCheckDelay(TrayWidget::kLaunchCheckDelay);
 }

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "functions/appcast.h"
-#include "functions/sparkle_updater.h"
-#include "functions/update_check.h"
+#include "services/appcast.h"
+#include "services/update_checker.h"
+#include "services/update_check.h"
 #include "loopback_http_server.h"
 #include "test_support.h"
 
@@ -273,11 +273,11 @@ protected:
     void SetUp() override
     {
         server->setMode(LoopbackHttpServer::Mode::Respond);
-        SparkleUpdater::setPresenter(&presenter);
-        SparkleUpdater::setCheckOptions({});
+        UpdateChecker::setPresenter(&presenter);
+        UpdateChecker::setCheckOptions({});
         requestsBefore = server->requests().size();
     }
-    void TearDown() override { SparkleUpdater::setPresenter(nullptr); }
+    void TearDown() override { UpdateChecker::setPresenter(nullptr); }
     qsizetype requests() const { return server->requests().size() - requestsBefore; }
 
     static inline LoopbackHttpServer *server = nullptr;
@@ -288,7 +288,7 @@ protected:
 TEST_F(Updater, LaunchCheckWithTheFlagOffMakesNoRequest)
 {
     server->respond(200, appcast({"9.0"}));
-    await(SparkleUpdater::launchCheck(false));
+    await(UpdateChecker::launchCheck(false));
     EXPECT_EQ(requests(), 0);
     EXPECT_TRUE(presenter.shown.isEmpty());
 }
@@ -311,12 +311,12 @@ TEST_F(Updater, LaunchCheckShowsOnlyANewerVersion)
         presenter.shown.clear();
         c.arrange(*server);
         const qsizetype before = requests();
-        await(SparkleUpdater::launchCheck(true));
+        await(UpdateChecker::launchCheck(true));
         EXPECT_EQ(requests(), before + 1) << c.name;
         EXPECT_EQ(presenter.shown, c.expected) << c.name;
     }
-    EXPECT_TRUE(SparkleUpdater::initialized());
-    EXPECT_EQ(SparkleUpdater::feedUrl(), server->url());
+    EXPECT_TRUE(UpdateChecker::initialized());
+    EXPECT_EQ(UpdateChecker::feedUrl(), server->url());
 }
 
 TEST_F(Updater, InteractiveCheckAlwaysAnswers)
@@ -338,7 +338,7 @@ TEST_F(Updater, InteractiveCheckAlwaysAnswers)
     for (const auto &c : cases) {
         presenter.shown.clear();
         c.arrange(*server);
-        await(SparkleUpdater::checkInteractive());
+        await(UpdateChecker::checkInteractive());
         EXPECT_EQ(presenter.shown, QStringList{c.expected}) << c.name;
     }
 }
@@ -347,8 +347,8 @@ TEST_F(Updater, InteractiveCheckReportsAServerThatNeverAnswers)
 {
     UpdateCheckOptions options;
     options.timeout = 300ms;
-    SparkleUpdater::setCheckOptions(options);
+    UpdateChecker::setCheckOptions(options);
     server->setMode(LoopbackHttpServer::Mode::Silent);
-    await(SparkleUpdater::checkInteractive());
+    await(UpdateChecker::checkInteractive());
     EXPECT_EQ(presenter.shown, QStringList{QStringLiteral("failed")});
 }

@@ -8,17 +8,17 @@
 
 #include <gtest/gtest.h>
 
-#include "clipboard_widgets/decoded_image_cache.h"
-#include "functions/appearance_sync.h"
-#include "functions/sidebar_form.h"
-#include "platforms/macos/layout_widgets/center_window.h"
-#include "platforms/macos/layout_widgets/exit_dialog.h"
-#include "platforms/macos/layout_widgets/macos_home_screen.h"
-#include "platforms/macos/layout_widgets/macos_window_manager_widget.h"
-#include "platforms/macos/layout_widgets/toast_overlay.h"
-#include "platforms/macos/macos_entry.h"
-#include "platforms/macos/my_app.h"
-#include "providers/preference_keys.h"
+#include "ui/history/decoded_image_cache.h"
+#include "services/appearance_sync.h"
+#include "services/sidebar_form.h"
+#include "ui/shell/center_window.h"
+#include "ui/shell/exit_dialog.h"
+#include "ui/shell/home_screen.h"
+#include "ui/shell/window_close_guard.h"
+#include "ui/shell/toast_overlay.h"
+#include "ui/shell/app_entry.h"
+#include "ui/shell/app_root.h"
+#include "settings/preference_keys.h"
 #include "window_test_support.h"
 
 using namespace tavelo;
@@ -66,7 +66,7 @@ struct AppearanceHost {
 
 TEST_F(ShellFixture, EveryCloseOpensTheQuitConfirmation)
 {
-    build<MacosWindowManagerWidget>();
+    build<WindowCloseGuard>();
     EXPECT_TRUE(windowManager.isPreventClose());
     window->close();
     EXPECT_TRUE(window->isVisible());
@@ -91,7 +91,7 @@ TEST_F(ShellFixture, EveryCloseOpensTheQuitConfirmation)
 
 TEST_F(ShellFixture, CancelLeavesTheWindowAsItWas)
 {
-    build<MacosWindowManagerWidget>();
+    build<WindowCloseGuard>();
     window->close();
     ASSERT_TRUE(waitUntil([&] { return button("exitCancelButton") != nullptr; }));
     QTest::mouseClick(button("exitCancelButton"), Qt::LeftButton);
@@ -104,7 +104,7 @@ TEST_F(ShellFixture, CancelLeavesTheWindowAsItWas)
 
 TEST_F(ShellFixture, MinimizeInsteadOfQuitting)
 {
-    build<MacosWindowManagerWidget>();
+    build<WindowCloseGuard>();
     window->close();
     ASSERT_TRUE(waitUntil([&] { return button("exitMinimizeButton") != nullptr; }));
     QTest::mouseClick(button("exitMinimizeButton"), Qt::LeftButton);
@@ -116,7 +116,7 @@ TEST_F(ShellFixture, MinimizeInsteadOfQuitting)
 
 TEST_F(ShellFixture, QuitClearsTheGuardThenEndsTheApplication)
 {
-    build<MacosWindowManagerWidget>();
+    build<WindowCloseGuard>();
     window->close();
     ASSERT_TRUE(waitUntil([&] { return button("exitQuitButton") != nullptr; }));
     QTest::mouseClick(button("exitQuitButton"), Qt::LeftButton);
@@ -139,15 +139,15 @@ TEST(HomeScreenPages, PageForEachViewIndex)
 
 TEST_F(ShellFixture, HomeScreenShowsThePageOfTheIndexAndKeepsThemAll)
 {
-    auto *home = build<MacosHomeScreen>();
+    auto *home = build<HomeScreen>();
     const QStringList expected{"historyPage", "historyPage", "historyPage", "historyPage",
                                "tagsPage",    "snippetsPage", "helpPage",   "settingsPage"};
     QWidget *history = home->currentPage();
     for (int index = 0; index < expected.size(); ++index) {
-        state.pageIndexProvider.write(index);
+        state.viewIndex.write(index);
         EXPECT_EQ(home->currentPage()->objectName(), expected[index]) << index;
     }
-    state.pageIndexProvider.write(2);
+    state.viewIndex.write(2);
     EXPECT_EQ(home->currentPage(), history); // the same page, kept while hidden
     EXPECT_EQ(home->contentArea()->objectName(), QStringLiteral("macos_scaffold_content_area"));
     EXPECT_GE(home->contentArea()->minimumWidth(), 300);
@@ -155,13 +155,13 @@ TEST_F(ShellFixture, HomeScreenShowsThePageOfTheIndexAndKeepsThemAll)
 
 TEST_F(ShellFixture, SidebarFormsAndTheirWidths)
 {
-    auto *home = build<MacosHomeScreen>(1000, 700);
+    auto *home = build<HomeScreen>(1000, 700);
     EXPECT_EQ(home->sidebar()->minimumWidth(), 200);
     EXPECT_EQ(home->sidebar()->maximumWidth(), 400);
     EXPECT_TRUE(waitUntil([&] { return home->sidebar()->width() == 200; }));
 
     await(setSidebarCollapsed(state, true));
-    EXPECT_TRUE(state.sidebarCollapsedProvider.read());
+    EXPECT_TRUE(state.sidebarCollapsed.read());
     EXPECT_EQ(std::get<bool>(prefs.value(prefkeys::kSidebarCollapsed).result()), true);
     EXPECT_TRUE(waitUntil([&] { return home->sidebar()->width() == 56; }));
     EXPECT_EQ(home->sidebar()->objectName(), QStringLiteral("collapsedSidebar"));
@@ -172,7 +172,7 @@ TEST_F(ShellFixture, SidebarFormsAndTheirWidths)
 
 TEST_F(ShellFixture, ApplicationMenu)
 {
-    auto *home = build<MacosHomeScreen>();
+    auto *home = build<HomeScreen>();
     auto *bar = home->findChild<QMenuBar *>(QStringLiteral("applicationMenu"));
     ASSERT_TRUE(bar);
     const QList<QAction *> menus = bar->actions();
@@ -214,15 +214,15 @@ TEST_F(ShellFixture, CenterWindowPutsTheCornerNextToThePointer)
 TEST_F(ShellFixture, AppearanceFollowsEveryBuildOnce)
 {
     AppearanceHost host(channels);
-    build<MyApp>();
+    build<AppRoot>();
     ASSERT_TRUE(waitUntil([&] { return host.calls.size() == 1; }));
     EXPECT_EQ(host.calls[0], QVariant(true)); // dark by default
 
-    state.themeProvider.write(false);
+    state.darkMode.write(false);
     ASSERT_TRUE(waitUntil([&] { return host.calls.size() == 2; }));
     EXPECT_EQ(host.calls[1], QVariant(false));
     // An accent change alone also sends the current theme, once.
-    state.accentColorProvider.write(AccentColor::green);
+    state.accentColor.write(AccentColor::green);
     ASSERT_TRUE(waitUntil([&] { return host.calls.size() == 3; }));
     EXPECT_EQ(host.calls[2], QVariant(false));
     QTest::qWait(150);
@@ -233,11 +233,11 @@ TEST_F(ShellFixture, AppearanceFollowsEveryBuildOnce)
 TEST_F(ShellFixture, EachBuildRerunsTheLoaders)
 {
     prefs.setBool(prefkeys::kStartPaused, true).waitForFinished();
-    build<MyApp>();
-    ASSERT_TRUE(waitUntil([&] { return !state.captureEnabledProvider.read(); }));
-    state.captureEnabledProvider.write(true);
-    state.accentColorProvider.write(AccentColor::pink);
-    EXPECT_TRUE(waitUntil([&] { return !state.captureEnabledProvider.read(); }));
+    build<AppRoot>();
+    ASSERT_TRUE(waitUntil([&] { return !state.captureEnabled.read(); }));
+    state.captureEnabled.write(true);
+    state.accentColor.write(AccentColor::pink);
+    EXPECT_TRUE(waitUntil([&] { return !state.captureEnabled.read(); }));
 }
 
 TEST(AppearanceSync, MissingHostIsIgnored)
@@ -249,7 +249,7 @@ TEST(AppearanceSync, MissingHostIsIgnored)
 
 TEST_F(ShellFixture, ToastsShowInTheWindow)
 {
-    auto *app = build<MyApp>();
+    auto *app = build<AppRoot>();
     state.showToast(QStringLiteral("Copied to clipboard"));
     EXPECT_EQ(app->toasts()->currentText(), QStringLiteral("Copied to clipboard"));
     EXPECT_TRUE(app->toasts()->isVisible());

@@ -7,12 +7,12 @@
 #include <memory>
 
 #include "fake_system_clipboard.h"
-#include "functions/time_form.h"
-#include "providers/app_state.h"
-#include "providers/clipboard_items_notifier.h"
-#include "support/method_channel.h"
-#include "support/preference_store.h"
-#include "support/window_manager.h"
+#include "models/time_form.h"
+#include "history/app_state.h"
+#include "history/history_store.h"
+#include "core/method_channel.h"
+#include "core/preference_store.h"
+#include "ui/common/window_manager.h"
 #include "test_support.h"
 
 namespace tavelo::testing {
@@ -48,7 +48,7 @@ struct WindowFixture : ::testing::Test {
         setClockForTesting({});
     }
 
-    ClipboardItemsNotifier &store() { return state.clipboardNotifierProvider(); }
+    HistoryStore &store() { return state.historyStore(); }
 
     // Adds texts oldest first, so the last one given is shown first.
     void addTexts(const QStringList &texts)

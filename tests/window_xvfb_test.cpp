@@ -9,9 +9,9 @@
 
 #include <optional>
 
-#include "providers/preference_keys.h"
-#include "support/data_folder.h"
-#include "support/preference_store.h"
+#include "settings/preference_keys.h"
+#include "core/data_folder.h"
+#include "core/preference_store.h"
 #include "test_support.h"
 #include "xvfb.h"
 

@@ -1,4 +1,4 @@
-#include "app_main.h"
+#include "main/app_main.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -7,20 +7,20 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "functions/saved_data_loaders.h"
-#include "providers/app_state.h"
-#include "providers/clipboard_capture.h"
-#include "providers/clipboard_items_notifier.h"
-#include "clipboard_widgets/decoded_image_cache.h"
-#include "functions/launch_at_login.h"
-#include "platforms/macos/my_app.h"
-#include "support/after_frame.h"
-#include "support/data_folder.h"
-#include "support/environment.h"
-#include "support/hot_key_registrar.h"
-#include "support/preference_store.h"
-#include "support/qt_system_clipboard.h"
-#include "support/window_manager.h"
+#include "services/saved_data_loaders.h"
+#include "history/app_state.h"
+#include "history/clipboard_capture.h"
+#include "history/history_store.h"
+#include "ui/history/decoded_image_cache.h"
+#include "services/launch_at_login.h"
+#include "ui/shell/app_root.h"
+#include "ui/common/after_frame.h"
+#include "core/data_folder.h"
+#include "core/environment.h"
+#include "platform/linux/hot_key_registrar.h"
+#include "core/preference_store.h"
+#include "platform/linux/qt_system_clipboard.h"
+#include "ui/common/window_manager.h"
 
 namespace tavelo {
 
@@ -30,10 +30,10 @@ AppRuntime::AppRuntime(QWidget *root, ChannelRegistry &channels)
       m_state(std::make_unique<AppState>(*m_prefs, channels, *m_clipboard))
 {
     // With a window, the root view runs the settings loaders at each build.
-    if (!root || !_startUp(root))
+    if (!root || !startUp(root))
         loadSavedData(*m_state);
     // Capture runs from the start; its start loads the history and snippets.
-    m_capture = std::make_unique<ClipBoardSecondState>(*m_state);
+    m_capture = std::make_unique<ClipboardCapture>(*m_state);
     m_capture->initState();
 
     // Every ordinary way out writes what is pending first.
@@ -53,14 +53,14 @@ AppRuntime::~AppRuntime()
     m_prefs.reset(); // waits for the writes to reach the disk
 }
 
-MyApp *AppRuntime::ui() const
+AppRoot *AppRuntime::ui() const
 {
     return m_ui;
 }
 
 // The start-up sequence of the window, in order; false when it stopped
 // before the views were built.
-bool AppRuntime::_startUp(QWidget *root)
+bool AppRuntime::startUp(QWidget *root)
 {
     // 1, 2: a failing part of a screen shows an error view (buildGuarded);
     // the UI binding is the host's application object.
@@ -90,14 +90,14 @@ bool AppRuntime::_startUp(QWidget *root)
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
     }
-    m_ui = new MyApp(ScreenContext{*m_state, *m_window}, root);
+    m_ui = new AppRoot(ScreenContext{*m_state, *m_window}, root);
     root->layout()->addWidget(m_ui);
 
     // Start-up timing: quit once the stored history is loaded and shown.
     if (qEnvironmentVariableIntValue("TAVELO_QUIT_AFTER_FIRST_FRAME") == 1) {
         auto *poll = new QTimer(m_ui);
         QObject::connect(poll, &QTimer::timeout, m_ui, [this, poll] {
-            if (!m_state->clipboardNotifierProvider().loaded())
+            if (!m_state->historyStore().loaded())
                 return;
             poll->stop();
             WindowManager *window = m_window.get();

@@ -10,8 +10,8 @@ namespace tavelo {
 
 class AppState;
 class ChannelRegistry;
-class ClipBoardSecondState;
-class MyApp;
+class ClipboardCapture;
+class AppRoot;
 class PreferenceStore;
 class SystemClipboard;
 class WindowManager;
@@ -28,18 +28,18 @@ public:
     // The main window as the screens control it; none without a root view.
     WindowManager *windowManager() const { return m_window.get(); }
     // App's views inside the root view; none when start-up stopped early.
-    MyApp *ui() const;
+    AppRoot *ui() const;
 
 private:
-    bool _startUp(QWidget *root);
+    bool startUp(QWidget *root);
 
     std::unique_ptr<PreferenceStore> m_prefs;
     std::unique_ptr<SystemClipboard> m_clipboard;
     std::unique_ptr<AppState> m_state;
     // Capture, until the sidebar hosts its own capture component.
-    std::unique_ptr<ClipBoardSecondState> m_capture;
+    std::unique_ptr<ClipboardCapture> m_capture;
     std::unique_ptr<WindowManager> m_window;
-    QPointer<MyApp> m_ui; // owned by the root view; deleted here first
+    QPointer<AppRoot> m_ui; // owned by the root view; deleted here first
 };
 
 // App's entry point, run by the host after it has set up its window.

@@ -1,4 +1,4 @@
-#include "clipboard_item.h"
+#include "models/clipboard_item.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>

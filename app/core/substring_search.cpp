@@ -1,0 +1,51 @@
+#include "core/substring_search.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tavelo {
+
+bool containsSubstring(QStringView haystack, QStringView needle)
+{
+    const qsizetype n = haystack.size();
+    const qsizetype m = needle.size();
+    if (m == 0)
+        return true;
+    if (m > n)
+        return false;
+    if (m == 1)
+        return haystack.indexOf(needle.front()) >= 0; // Qt's vectorised character scan
+
+    const char16_t *h = haystack.utf16();
+    const char16_t *s = needle.utf16();
+    const size_t middleBytes = size_t(m - 2) * sizeof(char16_t);
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Block i covers the candidate positions i..i+7; it reads h[i..i+7] for the
+    // first code unit and h[i+m-1..i+m+6] for the last, so it needs i+m+7 <= n.
+    const __m128i first = _mm_set1_epi16(static_cast<short>(s[0]));
+    const __m128i last = _mm_set1_epi16(static_cast<short>(s[m - 1]));
+    for (; i + m + 7 <= n; i += 8) {
+        const __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i));
+        const __m128i atLast = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i + m - 1));
+        const __m128i both = _mm_and_si128(_mm_cmpeq_epi16(first, atFirst), _mm_cmpeq_epi16(last, atLast));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(both)); // two bits per code unit
+        while (mask != 0) {
+            const int bit = __builtin_ctz(mask);
+            if (std::memcmp(h + i + bit / 2 + 1, s + 1, middleBytes) == 0)
+                return true;
+            mask &= ~(3u << bit);
+        }
+    }
+#endif
+    // The positions no block covered (all of them without SSE2).
+    for (; i <= n - m; ++i)
+        if (h[i] == s[0] && h[i + m - 1] == s[m - 1] && std::memcmp(h + i + 1, s + 1, middleBytes) == 0)
+            return true;
+    return false;
+}
+
+} // namespace tavelo

@@ -1,0 +1,81 @@
+#include "history/app_state.h"
+
+#include "history/history_store.h"
+#include "history/history_views.h"
+#include "history/ocr_queue.h"
+#include "history/snippet_store.h"
+#include "core/toast_presenter.h"
+
+namespace tavelo {
+
+AppState::AppState(PreferenceStore &prefs, ChannelRegistry &channels, SystemClipboard &clipboard)
+    : m_prefs(prefs), m_channels(channels), m_clipboard(clipboard)
+{
+}
+
+void AppState::showToast(const QString &text)
+{
+    if (m_toasts)
+        m_toasts->showToast(text);
+}
+
+AppState::~AppState() = default; // the stores write what is pending as they go
+
+HistoryStore &AppState::historyStore()
+{
+    if (!m_clipboardNotifier)
+        m_clipboardNotifier = std::make_unique<HistoryStore>(m_prefs);
+    return *m_clipboardNotifier;
+}
+
+DerivedCell<ClipboardItems> &AppState::historyView()
+{
+    if (!m_clipboardView)
+        m_clipboardView = makeHistoryView(historyStore(), *this);
+    return *m_clipboardView;
+}
+
+DerivedCell<SidebarCounts> &AppState::sidebarCounts()
+{
+    if (!m_sidebarCounts)
+        m_sidebarCounts = makeSidebarCounts(historyStore());
+    return *m_sidebarCounts;
+}
+
+DerivedCell<TagCounts> &AppState::tagCounts()
+{
+    if (!m_tagCounts)
+        m_tagCounts = makeTagCounts(historyStore());
+    return *m_tagCounts;
+}
+
+SnippetStore &AppState::snippetStore()
+{
+    if (!m_snippetsNotifier)
+        m_snippetsNotifier = std::make_unique<SnippetStore>(m_prefs);
+    return *m_snippetsNotifier;
+}
+
+DerivedCell<ClipboardItems> &AppState::snippetsView()
+{
+    if (!m_snippetsView)
+        m_snippetsView = makeSnippetsView(snippetStore(), searchQuery);
+    return *m_snippetsView;
+}
+
+OcrQueue &AppState::ocrQueue()
+{
+    if (!m_ocrQueue)
+        m_ocrQueue = std::make_unique<OcrQueue>(*this);
+    return *m_ocrQueue;
+}
+
+void AppState::flushStores()
+{
+    if (m_clipboardNotifier)
+        m_clipboardNotifier->dispose();
+    if (m_snippetsNotifier)
+        m_snippetsNotifier->dispose();
+}
+
+} // namespace tavelo

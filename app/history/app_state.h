@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+
+#include "settings/feature_flags.h"
+#include "settings/settings_cells.h"
+#include "history/history_query.h"
+#include "history/ocr_progress.h"
+#include "core/preference_store.h"
+
+namespace tavelo {
+
+class ChannelRegistry;
+class HistoryStore;
+class OcrQueue;
+class SnippetStore;
+class SystemClipboard;
+class ToastPresenter;
+
+// Every state cell of one run, in one container: main() makes one, tests make
+// their own. Stores are made on first use and live as long as the container.
+class AppState : public SettingsCells, public FeatureFlagCells {
+public:
+    AppState(PreferenceStore &prefs, ChannelRegistry &channels, SystemClipboard &clipboard);
+    ~AppState();
+    AppState(const AppState &) = delete;
+    AppState &operator=(const AppState &) = delete;
+
+    PreferenceStore &prefs() { return m_prefs; }
+    ChannelRegistry &channels() { return m_channels; }
+    SystemClipboard &clipboard() { return m_clipboard; }
+
+    // Toasts go to the presenter the window sets (none: they are dropped).
+    void setToastPresenter(ToastPresenter *presenter) { m_toasts = presenter; }
+    void showToast(const QString &text);
+
+    HistoryStore &historyStore();
+    // The history views and counts (history_views.h) and the snippet store.
+    DerivedCell<ClipboardItems> &historyView();
+    DerivedCell<SidebarCounts> &sidebarCounts();
+    DerivedCell<TagCounts> &tagCounts();
+    SnippetStore &snippetStore();
+    DerivedCell<ClipboardItems> &snippetsView();
+
+    // Text recognition: the one queue of the run, and its progress (nothing
+    // while no run is going).
+    OcrQueue &ocrQueue();
+    Cell<std::optional<OcrProgress>> ocrProgress{std::nullopt};
+
+    // Writes what the stores hold but have not written yet (at quit).
+    void flushStores();
+
+private:
+    PreferenceStore &m_prefs;
+    ChannelRegistry &m_channels;
+    SystemClipboard &m_clipboard;
+    ToastPresenter *m_toasts = nullptr;
+    std::unique_ptr<HistoryStore> m_clipboardNotifier;
+    std::unique_ptr<SnippetStore> m_snippetsNotifier;
+    std::unique_ptr<OcrQueue> m_ocrQueue;
+    // Declared after the stores they watch, so they go first.
+    std::unique_ptr<DerivedCell<ClipboardItems>> m_clipboardView;
+    std::unique_ptr<DerivedCell<SidebarCounts>> m_sidebarCounts;
+    std::unique_ptr<DerivedCell<TagCounts>> m_tagCounts;
+    std::unique_ptr<DerivedCell<ClipboardItems>> m_snippetsView;
+};
+
+} // namespace tavelo

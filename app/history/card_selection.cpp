@@ -1,0 +1,41 @@
+#include "history/card_selection.h"
+
+#include <algorithm>
+
+namespace tavelo {
+
+namespace {
+qsizetype positionOf(const ClipboardItems &shown, const QString &text)
+{
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        if (shown[i].text() == text)
+            return i;
+    return -1;
+}
+} // namespace
+
+CardSelection toggleCardSelection(const CardSelection &current, const ClipboardItems &shown, const QString &clicked,
+                               bool shift)
+{
+    if (shift && current.anchor) {
+        const qsizetype a = positionOf(shown, *current.anchor);
+        const qsizetype b = positionOf(shown, clicked);
+        if (a >= 0 && b >= 0) {
+            CardSelection next = current;
+            for (qsizetype i = std::min(a, b); i <= std::max(a, b); ++i)
+                next.items.insert(shown[i].text());
+            return next;
+        }
+    }
+    CardSelection next = current;
+    if (next.items.contains(clicked)) {
+        next.items.remove(clicked);
+        next.anchor.reset();
+    } else {
+        next.items.insert(clicked);
+        next.anchor = clicked;
+    }
+    return next;
+}
+
+} // namespace tavelo

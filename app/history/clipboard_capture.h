@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <deque>
+#include <optional>
+
+namespace tavelo {
+
+class AppState;
+
+// How the handling of one clipboard change ended.
+enum class CaptureOutcome {
+    TextHandedToStore, // the text went to addTextItem (which drops empty and known texts)
+    ImageRecorded,     // a PNG file was written and recorded
+    CaptureOff,        // capture was switched off: the clip was not read
+    Concealed,         // the owner marked the clip concealed or transient
+    CheckFailed,       // the concealed check failed: nothing recorded
+    NoContent,         // neither text nor an image on offer
+    WriteFailed,       // the image file could not be written: nothing recorded
+};
+
+// Clipboard capture: turns every change of the system clipboard into a
+// history entry, a text as a text entry, an image as a PNG file in the data
+// folder plus an image entry. It also loads the history and snippet stores
+// and, 2 s after it starts, queues the images not yet recognised.
+//
+// Order: the clip is read the moment its change is reported (before the next
+// change can replace it) and the host is asked at once whether it is
+// concealed. The clips then wait in a first-in first-out line and are
+// recorded strictly in the order of their changes, each once its own answer
+// is in, however the answers arrive.
+class ClipboardCapture : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kBackfillDelay{2000};
+
+    explicit ClipboardCapture(AppState &state, QObject *parent = nullptr);
+    ~ClipboardCapture() override; // stops listening
+
+    // Listens to the clipboard, loads both stores, schedules the backfill.
+    void initState();
+    // Stops listening; clips already read are still recorded.
+    void dispose();
+    // Handles one change of the clipboard.
+    void onClipboardChanged();
+
+    bool listening() const { return bool(m_listener); }
+
+Q_SIGNALS:
+    // The handling of one change has ended (recorded or not).
+    void clipHandled(tavelo::CaptureOutcome outcome);
+
+private:
+    enum class Concealment { Waiting, NotConcealed, Concealed, Failed };
+    struct Clip {
+        quint64 id = 0;
+        std::optional<QString> text;
+        std::optional<QByteArray> png;
+        Concealment concealment = Concealment::Waiting;
+    };
+
+    QCoro::Task<Concealment> askIsConcealed();
+    QCoro::Task<> checkConcealed(quint64 id);
+    void recordReadyClips();
+    CaptureOutcome record(const Clip &clip);
+    void backfill();
+
+    AppState &m_state;
+    QMetaObject::Connection m_listener;
+    std::deque<Clip> m_clips; // read, oldest first, waiting for their answers
+    quint64 m_nextId = 1;
+};
+
+// Switches capture on or off and stores the choice under "tavelo.captureEnabled",
+// finishing when the write has.
+QCoro::Task<> setCaptureEnabled(AppState &state, bool enabled);
+
+} // namespace tavelo

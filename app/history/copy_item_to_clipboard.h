@@ -1,0 +1,17 @@
+#pragma once
+
+#include "history/copied_text.h"
+#include "models/clipboard_item.h"
+
+namespace tavelo {
+
+class AppState;
+
+// Puts a record back on the system clipboard and tells the user by a toast:
+// a text entry as plain text (normalised by normalizeCopiedText when `trim`
+// is set), an image entry as its file. The toast reads "Copied (trimmed)"
+// for a trimmed text and "Copied to clipboard" otherwise. When the clipboard
+// refuses the write nothing is shown and false is returned.
+bool copyItemToClipboard(AppState &app, const ClipboardItem &item, bool trim = false);
+
+} // namespace tavelo

@@ -1,0 +1,23 @@
+#include "history/drag_payload.h"
+
+#include <QFileInfo>
+
+namespace tavelo {
+
+const bool kDragOutEnabled = !qEnvironmentVariableIsSet(kTestRunVariable);
+
+bool defaultFileExists(const QString &path)
+{
+    return QFileInfo(path).isFile();
+}
+
+std::optional<DragPayload> dragPayloadFor(const ClipboardItem &item, const FileExists &exists)
+{
+    if (item.type() == ClipboardItem::kTypeText)
+        return TextDragPayload { item.text() };
+    if (exists(item.text()))
+        return FileDragPayload { item.text() };
+    return std::nullopt;
+}
+
+} // namespace tavelo

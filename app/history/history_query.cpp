@@ -1,0 +1,192 @@
+#include "history/history_query.h"
+
+#include <QMap>
+
+#include <algorithm>
+#include <numeric>
+
+#include "core/substring_search.h"
+
+namespace tavelo {
+
+namespace {
+
+bool keptByView(const ClipboardItem &item, SortBy view)
+{
+    switch (view) {
+    case SortBy::pinned:
+        return item.pinned();
+    case SortBy::images:
+        return item.type() == ClipboardItem::kTypeImage;
+    case SortBy::text:
+        return item.type() == ClipboardItem::kTypeText;
+    case SortBy::all:
+    case SortBy::newest:
+    case SortBy::oldest:
+        return true;
+    }
+    return true;
+}
+
+// Stable sort of positions by createdAt (character by character). The store
+// keeps its list newest first, so the usual cases need no sorting at all
+// ("newest") or one reversal ("oldest").
+void sortByCreatedAt(std::vector<qsizetype> &order, const ClipboardItem *items, bool newestFirst)
+{
+    const auto before = [items, newestFirst](qsizetype a, qsizetype b) {
+        return newestFirst ? items[b].createdAt() < items[a].createdAt() : items[a].createdAt() < items[b].createdAt();
+    };
+    if (std::is_sorted(order.begin(), order.end(), before))
+        return;
+    if (std::is_sorted(order.rbegin(), order.rend(), before)) {
+        // Reversed, then each run of equal times put back in its first order.
+        std::reverse(order.begin(), order.end());
+        for (auto run = order.begin(); run != order.end();) {
+            auto end = std::next(run);
+            while (end != order.end() && items[*end].createdAt() == items[*run].createdAt())
+                ++end;
+            std::reverse(run, end);
+            run = end;
+        }
+        return;
+    }
+    std::stable_sort(order.begin(), order.end(), before);
+}
+
+void sortPositions(std::vector<qsizetype> &order, const ClipboardItem *items, SortBy sort)
+{
+    switch (sort) {
+    case SortBy::newest:
+        sortByCreatedAt(order, items, true);
+        return;
+    case SortBy::oldest:
+        sortByCreatedAt(order, items, false);
+        return;
+    case SortBy::pinned:
+        std::stable_partition(order.begin(), order.end(), [items](qsizetype i) { return items[i].pinned(); });
+        return;
+    case SortBy::images:
+        std::stable_partition(
+            order.begin(), order.end(), [items](qsizetype i) { return items[i].type() == ClipboardItem::kTypeImage; });
+        return;
+    case SortBy::text:
+        std::stable_partition(
+            order.begin(), order.end(), [items](qsizetype i) { return items[i].type() == ClipboardItem::kTypeText; });
+        return;
+    case SortBy::all:
+        return;
+    }
+}
+
+const QString &snippetSearchText(const ClipboardItem &item)
+{
+    return item.text();
+}
+
+} // namespace
+
+SidebarCounts countHistory(const ClipboardItems &items)
+{
+    SidebarCounts counts;
+    counts.all = static_cast<int>(items.size());
+    for (const ClipboardItem &item : items) {
+        if (item.type() == ClipboardItem::kTypeImage)
+            ++counts.images;
+        else
+            ++counts.text;
+        if (item.pinned())
+            ++counts.pinned;
+    }
+    return counts;
+}
+
+TagCounts countTags(const ClipboardItems &items)
+{
+    QMap<QString, int> counts; // QString's < compares UTF-16 code units
+    for (const ClipboardItem &item : items)
+        for (const QString &tag : item.tags())
+            ++counts[tag];
+    TagCounts out;
+    out.reserve(counts.size());
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        out.append(TagCount { it.value(), it.key() });
+    return out;
+}
+
+const QString &historySearchText(const ClipboardItem &item)
+{
+    return item.type() == ClipboardItem::kTypeImage ? item.ocrText() : item.text();
+}
+
+void HistoryQuery::order(const ClipboardItems &items, SortBy view, SortBy sort, const std::optional<QString> &tag)
+{
+    if (m_ordered && items.isSharedWith(m_orderedFrom) && items.size() == m_orderedFrom.size() && view == m_view
+        && sort == m_sort && tag == m_tag)
+        return;
+
+    const ClipboardItem *data = items.constData();
+    m_order.clear();
+    m_order.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (keptByView(data[i], view) && (!tag || data[i].tags().contains(*tag)))
+            m_order.push_back(i);
+    sortPositions(m_order, data, sort);
+
+    m_unsearched.clear();
+    m_unsearched.reserve(qsizetype(m_order.size()));
+    for (qsizetype i : m_order)
+        m_unsearched.append(data[i]);
+
+    m_ordered = true;
+    m_orderedFrom = items;
+    m_view = view;
+    m_sort = sort;
+    m_tag = tag;
+}
+
+ClipboardItems HistoryQuery::run(
+    const ClipboardItems &items, SortBy view, SortBy sort, const std::optional<QString> &tag, const QString &query)
+{
+    order(items, view, sort, tag);
+    if (query.isEmpty() || m_order.empty())
+        return m_unsearched;
+
+    const QString needle = query.toLower();
+    const QList<QString> &lowered = m_searchIndex.lowered(items);
+    const ClipboardItem *data = items.constData();
+    m_matches.clear();
+    for (qsizetype i : m_order)
+        if (containsSubstring(lowered.at(i), needle))
+            m_matches.push_back(i);
+    // Nothing found: the view stays as it was rather than going blank.
+    if (m_matches.empty())
+        return m_unsearched;
+    ClipboardItems found;
+    found.reserve(qsizetype(m_matches.size()));
+    for (qsizetype i : m_matches)
+        found.append(data[i]);
+    return found;
+}
+
+SnippetsQuery::SnippetsQuery()
+    : m_searchIndex(snippetSearchText)
+{
+}
+
+ClipboardItems SnippetsQuery::run(const ClipboardItems &snippets, const QString &query)
+{
+    std::vector<qsizetype> order(snippets.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    sortByCreatedAt(order, snippets.constData(), true);
+
+    const QString needle = query.toLower();
+    const QList<QString> *lowered = needle.isEmpty() ? nullptr : &m_searchIndex.lowered(snippets);
+    ClipboardItems out;
+    out.reserve(qsizetype(order.size()));
+    for (qsizetype i : order)
+        if (!lowered || containsSubstring(lowered->at(i), needle))
+            out.append(snippets.at(i));
+    return out;
+}
+
+} // namespace tavelo

@@ -1,0 +1,251 @@
+#include "history/history_store.h"
+
+#include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "models/time_form.h"
+#include "settings/settings_cells.h"
+#include "settings/preference_keys.h"
+
+namespace tavelo {
+
+namespace {
+
+QString fileNameStamp(const QString &path)
+{
+    QString name = path.section(QLatin1Char('/'), -1);
+    const qsizetype png = name.indexOf(QStringLiteral(".png"));
+    return png >= 0 ? name.left(png) : name;
+}
+
+void deleteFiles(QStringList paths)
+{
+    if (paths.isEmpty())
+        return;
+    (void)QtConcurrent::run([paths = std::move(paths)] {
+        for (const QString &path : paths)
+            QFile::remove(path);
+    });
+}
+
+} // namespace
+
+HistoryStore::HistoryStore(PreferenceStore &prefs, QObject *parent)
+    : PersistedItemList(prefs, prefkeys::kHistory, {prefkeys::kMaxUnpinned}, QStringLiteral("history records"),
+                        parent),
+      m_cap(kDefaultMaxUnpinned)
+{
+}
+
+HistoryStore::~HistoryStore()
+{
+    dispose();
+}
+
+QString HistoryStore::backupKey(const QString &stamp)
+{
+    return backupKeyFor(prefkeys::kHistory, stamp);
+}
+
+QCoro::Task<> HistoryStore::getData()
+{
+    return loadOnce();
+}
+
+void HistoryStore::applyLoadedValues(const QList<PrefValue> &extraValues)
+{
+    if (const auto cap = prefAs<qint64>(extraValues.value(0)); cap.present())
+        m_cap = static_cast<int>(cap.value);
+}
+
+void HistoryStore::addTextItem(const QString &text)
+{
+    if (text.isEmpty() || contains(text))
+        return;
+    addRecord(ClipboardItem(text, timeFormNow(), ClipboardItem::kTypeText));
+}
+
+void HistoryStore::addImageFromPath(const QString &path)
+{
+    if (path.isEmpty() || contains(path))
+        return;
+    addRecord(ClipboardItem(path, fileNameStamp(path), ClipboardItem::kTypeImage));
+}
+
+void HistoryStore::addRecord(ClipboardItem record)
+{
+    const ClipboardItems &current = read();
+    ClipboardItems candidate;
+    candidate.reserve(current.size() + 1);
+    candidate.append(std::move(record));
+    candidate.append(current);
+    change(evictBeyondCap(candidate));
+}
+
+void HistoryStore::setMaxUnpinned(int cap)
+{
+    m_cap = cap;
+    change(evictBeyondCap(read()));
+}
+
+ClipboardItems HistoryStore::evictBeyondCap(const ClipboardItems &candidate) const
+{
+    ClipboardItems kept;
+    kept.reserve(candidate.size());
+    QStringList evictedFiles;
+    int unpinned = 0;
+    for (const ClipboardItem &item : candidate) {
+        if (item.pinned()) {
+            kept.append(item);
+        } else if (unpinned < m_cap) {
+            kept.append(item);
+            ++unpinned;
+        } else if (item.isImage()) {
+            evictedFiles.append(item.text());
+        }
+    }
+    deleteFiles(std::move(evictedFiles));
+    return kept;
+}
+
+void HistoryStore::pinSingleItem(const QString &text)
+{
+    ClipboardItems next = read();
+    for (ClipboardItem &item : next)
+        if (item.text() == text)
+            item = item.withPinned(!item.pinned());
+    change(std::move(next));
+}
+
+void HistoryStore::pinMany(const QSet<QString> &texts, bool pinned)
+{
+    ClipboardItems next = read();
+    for (ClipboardItem &item : next)
+        if (texts.contains(item.text()))
+            item = item.withPinned(pinned);
+    change(std::move(next));
+}
+
+void HistoryStore::toggleTag(const QString &text, const QString &tag)
+{
+    ClipboardItems next = read();
+    for (ClipboardItem &item : next) {
+        if (item.text() != text)
+            continue;
+        QStringList tags = item.tags();
+        if (tags.contains(tag))
+            tags.removeAll(tag);
+        else
+            tags.append(tag);
+        item = item.withTags(std::move(tags));
+    }
+    change(std::move(next));
+}
+
+void HistoryStore::tagMany(const QSet<QString> &texts, const QString &tag)
+{
+    ClipboardItems next = read();
+    for (ClipboardItem &item : next)
+        if (texts.contains(item.text()) && !item.tags().contains(tag))
+            item = item.withTags(item.tags() + QStringList{tag});
+    change(std::move(next));
+}
+
+void HistoryStore::removeSingleItem(const QString &text)
+{
+    ClipboardItems next = read();
+    next.removeIf([&](const ClipboardItem &item) { return item.text() == text; });
+    change(std::move(next));
+}
+
+void HistoryStore::removeMany(const QSet<QString> &texts)
+{
+    QStringList files;
+    for (const ClipboardItem &item : read())
+        if (item.isImage() && texts.contains(item.text()))
+            files.append(item.text());
+    deleteFiles(std::move(files));
+    ClipboardItems next = read();
+    next.removeIf([&](const ClipboardItem &item) { return texts.contains(item.text()); });
+    change(std::move(next));
+}
+
+void HistoryStore::clearUnpinnedData()
+{
+    deleteAllImagesFromStorage(false);
+    ClipboardItems next = read();
+    next.removeIf([](const ClipboardItem &item) { return !item.pinned(); });
+    change(std::move(next));
+}
+
+void HistoryStore::clearAllData()
+{
+    prefs().remove(prefkeys::kHistory);
+    deleteAllImagesFromStorage(true);
+    change(ClipboardItems());
+}
+
+void HistoryStore::clearDataBasedOnUserSelection(const QList<ItemsToDelete> &choices)
+{
+    const bool text = choices.contains(ItemsToDelete::text);
+    const bool images = choices.contains(ItemsToDelete::images);
+    const bool pinned = choices.contains(ItemsToDelete::pinned);
+
+    if (text && images) {
+        if (pinned)
+            clearAllData();
+        else
+            clearUnpinnedData();
+        return;
+    }
+    if (!text && !images)
+        return;
+
+    QStringList files;
+    ClipboardItems next = read();
+    if (text) {
+        // Text entries go; pinned ones too when asked.
+        next.removeIf([&](const ClipboardItem &item) {
+            return pinned ? item.type() == ClipboardItem::kTypeText : !item.isImage() && !item.pinned();
+        });
+    } else {
+        for (const ClipboardItem &item : read())
+            if (item.isImage() && (pinned || !item.pinned()))
+                files.append(item.text());
+        next.removeIf([&](const ClipboardItem &item) {
+            return pinned ? item.isImage() : item.type() != ClipboardItem::kTypeText && !item.pinned();
+        });
+    }
+    deleteFiles(std::move(files));
+    change(std::move(next));
+}
+
+void HistoryStore::setOcrResult(const QString &path, const std::optional<QString> &text)
+{
+    ClipboardItems next = read();
+    for (ClipboardItem &item : next)
+        if (item.isImage() && item.text() == path)
+            item = item.withOcr(text.value_or(QString()), true);
+    change(std::move(next));
+}
+
+void HistoryStore::deleteSingleImageFromStorage(const QString &path)
+{
+    deleteFiles({path});
+}
+
+void HistoryStore::deleteAllImagesFromStorage(bool includePinned) const
+{
+    QStringList files;
+    for (const ClipboardItem &item : read())
+        if (item.isImage() && (includePinned || !item.pinned()))
+            files.append(item.text());
+    deleteFiles(std::move(files));
+}
+
+void HistoryStore::saveItemsToStorage()
+{
+    requestWrite();
+}
+
+} // namespace tavelo

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QSet>
+
+#include <QCoroTask>
+
+#include <optional>
+
+#include "models/enums.h"
+#include "models/clipboard_item.h"
+#include "history/persisted_item_list.h"
+
+namespace tavelo {
+
+// The clipboard history: the list of records (newest first), the cap on
+// unpinned records, the image files of image records, and the stored copy of
+// the list. Watch it like any cell; change it through the operations. Every
+// change replaces the whole list and is written 400 ms after the last one.
+// Loading and writing keep the guarantees of PersistedItemList: one load per
+// run that keeps records captured meanwhile, no write before it, unreadable
+// records skipped with the stored list kept under a backup key.
+class HistoryStore : public PersistedItemList {
+    Q_OBJECT
+public:
+    explicit HistoryStore(PreferenceStore &prefs, QObject *parent = nullptr);
+    ~HistoryStore() override;
+
+    int maxUnpinned() const { return m_cap; }
+
+    QCoro::Task<> getData();
+    void addTextItem(const QString &text);
+    void addImageFromPath(const QString &path);
+    void setMaxUnpinned(int cap);
+    void pinSingleItem(const QString &text);
+    void pinMany(const QSet<QString> &texts, bool pinned);
+    void toggleTag(const QString &text, const QString &tag);
+    void tagMany(const QSet<QString> &texts, const QString &tag);
+    void removeSingleItem(const QString &text);
+    void removeMany(const QSet<QString> &texts);
+    void clearUnpinnedData();
+    void clearAllData();
+    void clearDataBasedOnUserSelection(const QList<ItemsToDelete> &choices);
+    void setOcrResult(const QString &path, const std::optional<QString> &text);
+
+    // File deletions run in the background; every failure is ignored.
+    static void deleteSingleImageFromStorage(const QString &path);
+    void deleteAllImagesFromStorage(bool includePinned) const;
+
+    // Requests a write: 400 ms after the last request the list is written
+    // (PersistedItemList::flushNow). dispose() writes a pending list at once.
+    void saveItemsToStorage();
+
+    // The key under which an unreadable stored list is kept, by time form.
+    static QString backupKey(const QString &stamp);
+
+protected:
+    void applyLoadedValues(const QList<PrefValue> &extraValues) override;
+
+private:
+    ClipboardItems evictBeyondCap(const ClipboardItems &candidate) const;
+    void addRecord(ClipboardItem record);
+
+    int m_cap;
+};
+
+} // namespace tavelo

@@ -1,0 +1,40 @@
+#include "history/history_views.h"
+
+#include "history/history_store.h"
+#include "history/snippet_store.h"
+
+namespace tavelo {
+
+std::unique_ptr<DerivedCell<ClipboardItems>> makeHistoryView(
+    HistoryStore &store, SettingsCells &cells)
+{
+    auto query = std::make_shared<HistoryQuery>();
+    return std::make_unique<DerivedCell<ClipboardItems>>(
+        [query, &store, &cells] {
+            return query->run(store.read(), cells.historyFilter.read(),
+                cells.sortOrder.read(), cells.selectedTag.read(),
+                cells.searchQuery.read());
+        },
+        store, cells.historyFilter, cells.sortOrder, cells.selectedTag,
+        cells.searchQuery);
+}
+
+std::unique_ptr<DerivedCell<SidebarCounts>> makeSidebarCounts(HistoryStore &store)
+{
+    return std::make_unique<DerivedCell<SidebarCounts>>([&store] { return countHistory(store.read()); }, store);
+}
+
+std::unique_ptr<DerivedCell<TagCounts>> makeTagCounts(HistoryStore &store)
+{
+    return std::make_unique<DerivedCell<TagCounts>>([&store] { return countTags(store.read()); }, store);
+}
+
+std::unique_ptr<DerivedCell<ClipboardItems>> makeSnippetsView(
+    SnippetStore &store, Cell<QString> &searchQuery)
+{
+    auto query = std::make_shared<SnippetsQuery>();
+    return std::make_unique<DerivedCell<ClipboardItems>>(
+        [query, &store, &searchQuery] { return query->run(store.read(), searchQuery.read()); }, store, searchQuery);
+}
+
+} // namespace tavelo

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include "settings/settings_cells.h"
+#include "history/history_query.h"
+
+namespace tavelo {
+
+class HistoryStore;
+class SnippetStore;
+
+// The derived cells over the history and the snippets. Each recomputes when
+// one of its inputs changes and tells its watchers only when its value differs.
+
+// The history as the grid shows it: the store's list under
+// historyFilter, selectedTag, sortOrder and
+// searchQuery (see HistoryQuery).
+std::unique_ptr<DerivedCell<ClipboardItems>> makeHistoryView(
+    HistoryStore &store, SettingsCells &cells);
+// The sidebar's counts: pinning changes one count, tagging none.
+std::unique_ptr<DerivedCell<SidebarCounts>> makeSidebarCounts(HistoryStore &store);
+std::unique_ptr<DerivedCell<TagCounts>> makeTagCounts(HistoryStore &store);
+// The snippets screen's list under searchQuery (see SnippetsQuery).
+std::unique_ptr<DerivedCell<ClipboardItems>> makeSnippetsView(
+    SnippetStore &store, Cell<QString> &searchQuery);
+
+} // namespace tavelo

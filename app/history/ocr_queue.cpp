@@ -1,0 +1,73 @@
+#include "history/ocr_queue.h"
+
+#include <QPointer>
+
+#include <QCoroTimer>
+
+#include "history/app_state.h"
+#include "history/history_store.h"
+#include "history/ocr_service.h"
+
+namespace tavelo {
+
+OcrQueue::OcrQueue(AppState &state, QObject *parent) : QObject(parent), m_state(state) {}
+
+void OcrQueue::enqueue(const QString &path)
+{
+    if (!m_state.ocrEnabledFlag.read() || m_unsupported)
+        return;
+    if (m_pending.contains(path))
+        return;
+    m_pending.append(path);
+    publish();
+    if (!m_draining)
+        drain(); // runs up to its first wait right here, then on its own
+}
+
+QCoro::Task<> OcrQueue::drain()
+{
+    QPointer<OcrQueue> self(this);
+    m_draining = true;
+    while (!m_pending.isEmpty()) {
+        if (!m_state.ocrEnabledFlag.read()) {
+            m_pending.clear();
+            break;
+        }
+        const QString path = m_pending.takeFirst();
+        const OcrResult result = co_await OcrService::extractText(m_state.channels(), path);
+        if (!self)
+            co_return;
+        if (result.kind == OcrResult::Kind::Unsupported) {
+            m_unsupported = true;
+            m_pending.clear();
+            break;
+        }
+        // An answer outside the channel's contract says nothing about the
+        // image: the entry stays unprocessed and the next start retries it.
+        if (result.kind != OcrResult::Kind::Failed)
+            m_state.historyStore().setOcrResult(path, result.value());
+        ++m_done;
+        publish();
+        co_await QCoro::sleepFor(kPause);
+        if (!self)
+            co_return;
+    }
+    finishRun();
+}
+
+void OcrQueue::finishRun()
+{
+    m_draining = false;
+    m_done = 0;
+    m_state.ocrProgress.write(std::nullopt);
+}
+
+void OcrQueue::publish()
+{
+    if (!m_pending.isEmpty() || m_draining)
+        m_state.ocrProgress.write(OcrProgress{m_done, m_done + int(m_pending.size())});
+    else
+        m_state.ocrProgress.write(std::nullopt);
+}
+
+} // namespace tavelo

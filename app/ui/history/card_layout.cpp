@@ -1,0 +1,105 @@
+#include "ui/history/card_layout.h"
+
+#include <QFontMetricsF>
+
+#include "ui/history/card_style.h"
+#include "models/capture_time.h"
+#include "history/copied_text.h"
+
+namespace tavelo {
+
+DetectedContent cardContentKind(const ClipboardItem &item, bool detectionOn)
+{
+    if (!detectionOn || !item.isText())
+        return PlainTextContent{};
+    return detectContentType(item.text());
+}
+
+CardContent describeCard(const ClipboardItem &item, const DetectedContent &kind, bool selected, bool withTime)
+{
+    CardContent c;
+    c.image = item.isImage();
+    c.tags = item.tags();
+    if (withTime)
+        c.time = captureTimeLabel(item.createdAt());
+    c.pinned = item.pinned();
+    c.selected = selected;
+    if (c.image)
+        return c;
+    c.body = trimWhiteSpace(item.text());
+    if (const auto *url = std::get_if<UrlContent>(&kind)) {
+        c.topRow = CardTopRow::favicon;
+        c.host = url->host;
+    } else if (const auto *color = std::get_if<ColorContent>(&kind)) {
+        c.topRow = CardTopRow::swatch;
+        c.swatchArgb = color->argb;
+    }
+    c.code = std::holds_alternative<CodeContent>(kind);
+    return c;
+}
+
+qreal actionRowWidth(const ClipboardItem &, const DetectedContent &)
+{
+    return 0; // the action row's controls take their place here
+}
+
+CardPart CardGeometry::hitTest(const QPointF &pos) const
+{
+    if (pinButton.contains(pos))
+        return CardPart::pinButton;
+    if (frame.contains(pos))
+        return CardPart::card;
+    return CardPart::none;
+}
+
+CardGeometry cardGeometry(const QRectF &cell, const CardContent &content, qreal actionWidth)
+{
+    CardGeometry g;
+    const qreal m = CardStyle::kOuterMargin;
+    g.frame = cell.adjusted(m, m, -m, -m);
+    const qreal pinSide = kPinIconSize + 2 * kPinPadding;
+    g.pinButton = QRectF(g.frame.right() - kPinInset - pinSide, g.frame.top() + kPinInset, pinSide, pinSide);
+
+    const QRectF inner = g.frame.adjusted(kCardPaddingLeft, kCardPaddingTop, -kCardPaddingRight, -kCardPaddingBottom);
+
+    // Bottom up: footer, divider, chips; the body takes what is left.
+    const QRectF footer(inner.left(), inner.bottom() - kFooterHeight, inner.width(), kFooterHeight);
+    const qreal actions = qMin(actionWidth, footer.width());
+    g.actionRow = QRectF(footer.right() - actions, footer.top(), actions, footer.height());
+    g.time = QRectF(footer.left(), footer.top(), footer.width() - actions, footer.height());
+    g.dividerY = footer.top() - 0.5; // a line 1 high just above the footer
+    qreal bottom = footer.top() - 1 - kDividerGap;
+
+    if (!content.tags.isEmpty()) {
+        const QFontMetricsF fm(pixelFont(kChipFontPx));
+        const qreal chipHeight = fm.height() + 2 * kChipPaddingV;
+        // Flow the chips over the inner width, then put the block above the divider.
+        QList<QRectF> chips;
+        qreal x = 0, y = 0;
+        for (const QString &tag : content.tags) {
+            const qreal w = qMin(fm.horizontalAdvance(tag) + 2 * kChipPaddingH, inner.width());
+            if (x > 0 && x + w > inner.width()) {
+                x = 0;
+                y += chipHeight + kChipSpacing;
+            }
+            chips.append(QRectF(x, y, w, chipHeight));
+            x += w + kChipSpacing;
+        }
+        const qreal blockHeight = y + chipHeight;
+        const qreal top = bottom - blockHeight;
+        for (QRectF &chip : chips)
+            g.chips.append(chip.translated(inner.left(), top));
+        bottom = top - kChipsGapAbove;
+    }
+
+    qreal top = inner.top();
+    const qreal textWidth = inner.width() - (content.image ? 0 : kTextRightReserve);
+    if (!content.image && content.topRow != CardTopRow::none) {
+        g.topRow = QRectF(inner.left(), top, textWidth, kTopRowHeight);
+        top += kTopRowHeight + kTopRowGap;
+    }
+    g.body = QRectF(inner.left(), top, qMax<qreal>(0, textWidth), qMax<qreal>(0, bottom - top));
+    return g;
+}
+
+} // namespace tavelo

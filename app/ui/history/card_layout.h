@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include "models/detect_content_type.h"
+#include "models/clipboard_item.h"
+
+namespace tavelo {
+
+// The optional row above a text card's body.
+enum class CardTopRow { none, favicon, swatch };
+
+// What one history card shows, decided from the record and the settings
+// before anything is drawn.
+struct CardContent {
+    bool image = false;
+    CardTopRow topRow = CardTopRow::none;
+    QString host;          // favicon row
+    quint32 swatchArgb = 0; // swatch row
+    bool code = false;     // body in the monospaced font
+    QString body;          // text trimmed at both ends (text entries)
+    QStringList tags;
+    QString time;          // "Mar 5 14:07"
+    bool pinned = false;
+    bool selected = false;
+};
+
+// The content kind of a text entry as its card uses it: detection while the
+// flag is on, plain text otherwise.
+DetectedContent cardContentKind(const ClipboardItem &item, bool detectionOn);
+// `withTime` false leaves `time` empty (geometry and hit tests need no time).
+CardContent describeCard(const ClipboardItem &item, const DetectedContent &kind, bool selected, bool withTime = true);
+
+// The parts of a card a press can hit.
+enum class CardPart { none, card, pinButton };
+
+// Where everything of one card lies inside its grid cell.
+struct CardGeometry {
+    QRectF frame;     // the rounded frame (cell minus the outer margin)
+    QRectF pinButton; // over the frame's top-right corner
+    QRectF topRow;    // empty when there is none
+    QRectF body;      // text or image
+    QList<QRectF> chips;
+    qreal dividerY = 0;
+    QRectF time;
+    QRectF actionRow; // the record's action buttons (empty until they exist)
+
+    CardPart hitTest(const QPointF &pos) const;
+};
+
+inline constexpr qreal kCardPaddingLeft = 12;
+inline constexpr qreal kCardPaddingTop = 10;
+inline constexpr qreal kCardPaddingRight = 12;
+inline constexpr qreal kCardPaddingBottom = 6;
+inline constexpr qreal kPinIconSize = 14;
+inline constexpr qreal kPinPadding = 4;
+inline constexpr qreal kPinInset = 4;
+inline constexpr qreal kTextRightReserve = 18; // below the pin button
+inline constexpr qreal kTopRowHeight = 14;
+inline constexpr qreal kTopRowGap = 4;
+inline constexpr qreal kTopRowIconTextGap = 5;
+inline constexpr qreal kChipsGapAbove = 6;
+inline constexpr qreal kChipSpacing = 4;
+inline constexpr qreal kChipPaddingH = 6;
+inline constexpr qreal kChipPaddingV = 2;
+inline constexpr qreal kChipFontPx = 10;
+inline constexpr qreal kDividerGap = 6;
+inline constexpr qreal kFooterHeight = 23; // an icon of 15 with padding 4
+inline constexpr qreal kSmallTextPx = 10.5;
+inline constexpr qreal kImageCornerRadius = 6;
+inline constexpr int kCardImageDecodeWidth = 620;
+
+// The width the record's action row takes at the right of the footer.
+qreal actionRowWidth(const ClipboardItem &item, const DetectedContent &kind);
+
+CardGeometry cardGeometry(const QRectF &cell, const CardContent &content, qreal actionWidth = 0);
+
+} // namespace tavelo

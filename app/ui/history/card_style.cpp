@@ -1,0 +1,77 @@
+#include "ui/history/card_style.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScrollBar>
+
+namespace tavelo {
+
+const QColor CardStyle::kHighlightBlue = QColor::fromRgba(0xFF007AFF);
+
+CardStyle CardStyle::forAppearance(bool dark)
+{
+    CardStyle s;
+    s.dark = dark;
+    if (dark) {
+        s.background = QColor::fromRgba(0xFF1E1E22);
+        s.border = QColor::fromRgba(0xFF3A3A3E);
+        s.shadow = QColor(0, 0, 0, qRound(0.35 * 255));
+        s.muted = QColor::fromRgba(0xFF98989E);
+        s.text = QColor::fromRgba(0xFFF2F2F7);
+        s.placeholder = QColor::fromRgba(0xFF2C2C31);
+    } else {
+        s.background = QColor::fromRgba(0xFFFFFFFF);
+        s.border = QColor::fromRgba(0xFFE2E2E6);
+        s.shadow = QColor(0, 0, 0, qRound(0.08 * 255));
+        s.muted = QColor::fromRgba(0xFF6E6E73);
+        s.text = QColor::fromRgba(0xFF1D1D1F);
+        s.placeholder = QColor::fromRgba(0xFFF0F0F3);
+    }
+    return s;
+}
+
+QFont pixelFont(qreal px, const QFont &base)
+{
+    QFont font = base;
+    // Points at the 96 dpi of logical pixels: 0.75 pt per pixel.
+    font.setPointSizeF(px * 0.75);
+    return font;
+}
+
+QFont cardBodyFont(bool code)
+{
+    if (!code)
+        return pixelFont(13, QGuiApplication::font());
+    // "Menlo", then "Courier New" where installed; else the system's monospace
+    // font (a name the font database does not know would resolve to any font).
+    static const QFont mono = [] {
+        QStringList families;
+        for (const QString &family : {QStringLiteral("Menlo"), QStringLiteral("Courier New")})
+            if (QFontDatabase::hasFamily(family))
+                families.append(family);
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        families.append(font.family());
+        font.setFamilies(families);
+        font.setStyleHint(QFont::Monospace);
+        font.setFixedPitch(true);
+        return pixelFont(12, font);
+    }();
+    return mono;
+}
+
+qreal cardBodyLineHeight(bool code)
+{
+    return code ? 12 * 1.4 : 13 * 1.35;
+}
+
+void styleSlimScrollBar(QScrollBar *bar)
+{
+    bar->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 110); border-radius: 4px; min-height: 32px; }"
+        "QScrollBar::handle:vertical:hover { background: rgba(128, 128, 128, 170); }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+}
+
+} // namespace tavelo

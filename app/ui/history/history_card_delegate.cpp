@@ -1,0 +1,446 @@
+#include "ui/history/history_card_delegate.h"
+
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QToolTip>
+
+#include <cmath>
+
+#include "ui/history/decoded_image_cache.h"
+#include "ui/history/favicon_cache.h"
+#include "models/capture_time.h"
+#include "ui/history/history_list_model.h"
+#include "history/app_state.h"
+#include "ui/common/icons.h"
+
+namespace tavelo {
+
+namespace {
+
+constexpr int kShadowExtent = 12; // blur 6 spreads about twice as far
+constexpr int kMaxKindCache = 50000;
+
+// A blur of a black shadow's alpha: three box passes each way, close to a
+// Gaussian. Works on the alpha bytes in place (black premultiplied: alpha only).
+void blurAlpha(QImage &image, int radius)
+{
+    const int w = image.width(), h = image.height();
+    const qsizetype stride = image.bytesPerLine() / 4;
+    auto *pixels = reinterpret_cast<QRgb *>(image.bits());
+    std::vector<int> line(std::max(w, h));
+    const int span = 2 * radius + 1;
+    auto pass = [&](QRgb *first, int count, qsizetype step) {
+        for (int i = 0; i < count; ++i)
+            line[i] = qAlpha(first[i * step]);
+        int sum = 0;
+        for (int i = 0; i <= radius && i < count; ++i)
+            sum += line[i];
+        for (int i = 0; i < count; ++i) {
+            first[i * step] = uint(sum / span) << 24;
+            const int out = i - radius, in = i + radius + 1;
+            sum += (in < count ? line[in] : 0) - (out >= 0 ? line[out] : 0);
+        }
+    };
+    for (int k = 0; k < 3; ++k) {
+        for (int y = 0; y < h; ++y)
+            pass(pixels + y * stride, w, 1);
+        for (int x = 0; x < w; ++x)
+            pass(pixels + x, h, stride);
+    }
+}
+
+// Newlines become line separators (QTextLayout breaks only at those); only
+// as much of the text is kept as a box of this size can show.
+QString visiblePart(const QString &text, int maxLines, int maxChars)
+{
+    QString out;
+    out.reserve(qMin<qsizetype>(text.size(), maxChars));
+    int lines = 1;
+    for (qsizetype i = 0; i < text.size() && out.size() < maxChars; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r')) {
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                continue;
+            out.append(QChar::LineSeparator);
+        } else if (c == QLatin1Char('\n')) {
+            out.append(QChar::LineSeparator);
+        } else {
+            out.append(c);
+            continue;
+        }
+        if (++lines > maxLines)
+            break;
+    }
+    return out;
+}
+
+} // namespace
+
+struct HistoryCardDelegate::BodyText {
+    QTextLayout layout;
+    bool overflows = false;
+};
+
+HistoryCardDelegate::HistoryCardDelegate(AppState &state, DecodedImageCache &images,
+                                                     FaviconCache &favicons, QObject *parent)
+    : QStyledItemDelegate(parent), m_state(state), m_images(images), m_favicons(favicons), m_bodies(400),
+      m_shadows(16)
+{
+}
+
+HistoryCardDelegate::~HistoryCardDelegate() = default;
+
+QSize HistoryCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    return m_cellSize;
+}
+
+DetectedContent HistoryCardDelegate::contentKind(const ClipboardItem &record) const
+{
+    if (!record.isText() || !m_state.smartTypeDetectionFlag.read())
+        return PlainTextContent{};
+    if (auto it = m_kinds.constFind(record.text()); it != m_kinds.constEnd())
+        return *it;
+    if (m_kinds.size() > kMaxKindCache)
+        m_kinds.clear();
+    const DetectedContent kind = detectContentType(record.text());
+    m_kinds.insert(record.text(), kind);
+    return kind;
+}
+
+CardContent HistoryCardDelegate::content(const ClipboardItem &record) const
+{
+    return describeCard(record, contentKind(record), m_state.selectedItems.read().contains(record.text()));
+}
+
+CardGeometry HistoryCardDelegate::geometry(const QRectF &cell, const ClipboardItem &record) const
+{
+    const DetectedContent kind = contentKind(record);
+    return cardGeometry(cell, describeCard(record, kind, false, false), actionRowWidth(record, kind));
+}
+
+const QString &HistoryCardDelegate::timeLabel(const QString &createdAt) const
+{
+    if (auto it = m_timeLabels.constFind(createdAt); it != m_timeLabels.constEnd())
+        return *it;
+    if (m_timeLabels.size() > kMaxKindCache)
+        m_timeLabels.clear();
+    return *m_timeLabels.insert(createdAt, captureTimeLabel(createdAt));
+}
+
+void HistoryCardDelegate::setHovered(int row, CardPart part)
+{
+    m_hoverRow = row;
+    m_hoverPart = part;
+}
+
+void HistoryCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                      const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const HistoryListModel *>(index.model());
+    if (!model || index.row() >= model->rowCount())
+        return;
+    const bool pinHovered = index.row() == m_hoverRow && m_hoverPart == CardPart::pinButton;
+    paintCard(painter, QRectF(option.rect), model->itemAt(index.row()), true, pinHovered);
+}
+
+void HistoryCardDelegate::paintCard(QPainter *p, const QRectF &cell, const ClipboardItem &record,
+                                          bool withPinButton, bool pinHovered) const
+{
+    const CardStyle style = CardStyle::forAppearance(m_state.darkMode.read());
+    const DetectedContent kind = contentKind(record);
+    CardContent c = describeCard(record, kind, m_state.selectedItems.read().contains(record.text()), false);
+    c.time = timeLabel(record.createdAt());
+    const CardGeometry g = cardGeometry(cell, c, actionRowWidth(record, kind));
+    if (g.frame.width() <= 0 || g.frame.height() <= 0)
+        return;
+
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    paintShadow(p, g.frame, style);
+    QPainterPath frame;
+    frame.addRoundedRect(g.frame, CardStyle::kCornerRadius, CardStyle::kCornerRadius);
+    p->fillPath(frame, style.background);
+
+    if (c.image) {
+        paintImage(p, g.body, record.text(), style);
+    } else {
+        if (c.topRow == CardTopRow::favicon)
+            paintFaviconRow(p, g.topRow, c.host, style);
+        else if (c.topRow == CardTopRow::swatch)
+            paintSwatchRow(p, g.topRow, c.swatchArgb, style);
+        paintBody(p, g.body, c, style);
+    }
+    if (!c.tags.isEmpty())
+        paintChips(p, g, c.tags);
+
+    // Divider and footer.
+    const qreal innerLeft = g.frame.left() + kCardPaddingLeft;
+    const qreal innerWidth = g.frame.width() - kCardPaddingLeft - kCardPaddingRight;
+    p->fillRect(QRectF(innerLeft, g.dividerY - 0.5, innerWidth, 1), style.border);
+    const QFont small = pixelFont(kSmallTextPx);
+    p->setFont(small);
+    p->setPen(style.muted);
+    const QFontMetricsF fm(small);
+    p->drawText(g.time, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(c.time, Qt::ElideRight, g.time.width()));
+
+    // The border over everything, inside the frame's edge.
+    const qreal borderWidth = c.selected ? CardStyle::kSelectedBorderWidth : CardStyle::kBorderWidth;
+    QPen pen(c.selected ? CardStyle::kHighlightBlue : style.border, borderWidth);
+    p->setPen(pen);
+    p->setBrush(Qt::NoBrush);
+    const qreal half = borderWidth / 2;
+    p->drawRoundedRect(g.frame.adjusted(half, half, -half, -half), CardStyle::kCornerRadius - half,
+                       CardStyle::kCornerRadius - half);
+
+    if (withPinButton)
+        paintPinButton(p, g.pinButton, c.pinned, pinHovered, style);
+    p->restore();
+}
+
+void HistoryCardDelegate::paintShadow(QPainter *p, const QRectF &frame, const CardStyle &style) const
+{
+    const QSize size = frame.size().toSize();
+    const QString key = QStringLiteral("%1x%2|%3").arg(size.width()).arg(size.height()).arg(style.shadow.rgba());
+    QImage *shadow = m_shadows.object(key);
+    if (!shadow) {
+        const int e = kShadowExtent;
+        auto *image = new QImage(size.width() + 2 * e, size.height() + 2 * e, QImage::Format_ARGB32_Premultiplied);
+        image->fill(Qt::transparent);
+        {
+            QPainter sp(image);
+            sp.setRenderHint(QPainter::Antialiasing);
+            sp.setPen(Qt::NoPen);
+            sp.setBrush(QColor(0, 0, 0, style.shadow.alpha()));
+            sp.drawRoundedRect(QRectF(e, e, size.width(), size.height()), CardStyle::kCornerRadius,
+                               CardStyle::kCornerRadius);
+        }
+        blurAlpha(*image, 2);
+        m_shadows.insert(key, image);
+        shadow = image;
+    }
+    // Only the bands around the frame: the frame covers the rest.
+    const int e = kShadowExtent;
+    const int r = int(CardStyle::kCornerRadius);
+    const int oy = CardStyle::kShadowOffsetY;
+    const QPointF origin = frame.topLeft() + QPointF(-e, -e + oy);
+    const int w = shadow->width(), h = shadow->height();
+    const int topBand = e - oy + r;
+    const int bottomStart = h - e - r - oy;
+    const QRect bands[] = {
+        QRect(0, 0, w, topBand),
+        QRect(0, bottomStart, w, h - bottomStart),
+        QRect(0, topBand, e, bottomStart - topBand),
+        QRect(w - e, topBand, e, bottomStart - topBand),
+    };
+    for (const QRect &band : bands)
+        if (band.width() > 0 && band.height() > 0)
+            p->drawImage(origin + QPointF(band.topLeft()), *shadow, band);
+}
+
+void HistoryCardDelegate::paintImage(QPainter *p, const QRectF &box, const QString &path,
+                                            const CardStyle &style) const
+{
+    if (box.width() < 1 || box.height() < 1)
+        return;
+    const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+    ImageRequest request;
+    request.path = path;
+    request.decodeWidth = kCardImageDecodeWidth;
+    request.box = (box.size() * dpr).toSize();
+    request.fit = ImageFit::coverTop;
+    request.cornerRadius = kImageCornerRadius * dpr;
+    QImage image;
+    const DecodedImageCache::Status status = m_images.image(request, &image);
+    if (status == DecodedImageCache::Status::ready) {
+        m_lastImageBox.insert(path, request.box);
+        image.setDevicePixelRatio(dpr);
+        p->drawImage(box.topLeft(), image);
+        return;
+    }
+    QPainterPath rounded;
+    rounded.addRoundedRect(box, kImageCornerRadius, kImageCornerRadius);
+    if (status == DecodedImageCache::Status::pending) {
+        // While a new size decodes, the size drawn last stands in, stretched.
+        ImageRequest previous = request;
+        previous.box = m_lastImageBox.value(path);
+        QImage stale;
+        if (previous.box.isValid() && previous.box != request.box
+            && m_images.peek(previous, &stale)) {
+            p->drawImage(box, stale);
+            return;
+        }
+        p->fillPath(rounded, style.placeholder);
+        return;
+    }
+    // Missing or undecodable file: a neutral placeholder.
+    p->fillPath(rounded, style.placeholder);
+    drawSymbol(*p, box, QStringLiteral("photo"), 28, style.muted);
+}
+
+void HistoryCardDelegate::paintFaviconRow(QPainter *p, const QRectF &row, const QString &host,
+                                                 const CardStyle &style) const
+{
+    const QRectF iconBox(row.left(), row.top(), kTopRowHeight, kTopRowHeight);
+    QImage icon;
+    const bool fetched = m_state.urlFaviconsFlag.read()
+        && m_favicons.icon(host, &icon) == FaviconCache::Status::ready;
+    if (fetched) {
+        p->save();
+        p->setRenderHint(QPainter::SmoothPixmapTransform);
+        p->drawImage(iconBox, icon);
+        p->restore();
+    } else {
+        drawSymbol(*p, iconBox, QStringLiteral("globe"), int(kTopRowHeight), style.muted);
+    }
+    const QFont small = pixelFont(kSmallTextPx);
+    const QFontMetricsF fm(small);
+    const qreal textLeft = iconBox.right() + kTopRowIconTextGap;
+    const QRectF textBox(textLeft, row.top() - 2, row.right() - textLeft, row.height() + 4);
+    p->setFont(small);
+    p->setPen(style.muted);
+    p->drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(host, Qt::ElideRight, textBox.width()));
+}
+
+void HistoryCardDelegate::paintSwatchRow(QPainter *p, const QRectF &row, quint32 argb,
+                                                const CardStyle &style) const
+{
+    const QRectF swatch(row.left() + 0.5, row.top() + 0.5, kTopRowHeight - 1, kTopRowHeight - 1);
+    p->setPen(QPen(style.border, 1));
+    p->setBrush(QColor::fromRgba(argb));
+    p->drawRoundedRect(swatch, 4, 4);
+    const QFont small = pixelFont(kSmallTextPx);
+    const qreal textLeft = row.left() + kTopRowHeight + kTopRowIconTextGap;
+    p->setFont(small);
+    p->setPen(style.muted);
+    p->drawText(QRectF(textLeft, row.top() - 2, row.right() - textLeft, row.height() + 4),
+                Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("color"));
+}
+
+const HistoryCardDelegate::BodyText &HistoryCardDelegate::bodyText(const QString &text, bool code,
+                                                                                const QSizeF &box) const
+{
+    const qreal lineHeight = cardBodyLineHeight(code);
+    const int maxLines = int(std::ceil(box.height() / lineHeight)) + 1;
+    const int maxChars = maxLines * qMax(8, int(box.width() / 3));
+    const QString shown = visiblePart(text, maxLines, maxChars);
+    const QString key = QStringLiteral("%1|%2|%3|").arg(int(box.width())).arg(int(box.height())).arg(code) + shown;
+    if (BodyText *hit = m_bodies.object(key))
+        return *hit;
+
+    auto *body = new BodyText;
+    body->layout.setText(shown);
+    body->layout.setFont(cardBodyFont(code));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    body->layout.setTextOption(option);
+    body->layout.setCacheEnabled(true);
+    body->layout.beginLayout();
+    int lines = 0;
+    qreal lastBottom = 0;
+    int lastEnd = 0;
+    while (true) {
+        const qreal top = lines * lineHeight;
+        if (top >= box.height())
+            break;
+        QTextLine line = body->layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(box.width());
+        // The extra height of a line goes half above, half below the glyphs.
+        line.setPosition(QPointF(0, top + (lineHeight - line.height()) / 2));
+        lastBottom = top + lineHeight;
+        lastEnd = line.textStart() + line.textLength();
+        ++lines;
+    }
+    body->layout.endLayout();
+    body->overflows = lastBottom > box.height() + 0.5 || lastEnd < shown.size() || shown.size() < text.size();
+    m_bodies.insert(key, body);
+    return *body;
+}
+
+void HistoryCardDelegate::paintBody(QPainter *p, const QRectF &box, const CardContent &c,
+                                           const CardStyle &style) const
+{
+    if (box.width() < 1 || box.height() < 1 || c.body.isEmpty())
+        return;
+    const BodyText &body = bodyText(c.body, c.code, box.size());
+    p->save();
+    p->setClipRect(box);
+    p->setPen(style.text);
+    body.layout.draw(p, box.topLeft());
+    if (body.overflows) {
+        // Fade out over the last line.
+        const qreal fade = qMin(box.height(), cardBodyLineHeight(c.code) * 1.2);
+        QLinearGradient gradient(0, box.bottom() - fade, 0, box.bottom());
+        QColor clear = style.background;
+        clear.setAlpha(0);
+        gradient.setColorAt(0, clear);
+        gradient.setColorAt(1, style.background);
+        p->fillRect(QRectF(box.left(), box.bottom() - fade, box.width(), fade), gradient);
+    }
+    p->restore();
+}
+
+void HistoryCardDelegate::paintChips(QPainter *p, const CardGeometry &g, const QStringList &tags) const
+{
+    const QFont font = pixelFont(kChipFontPx);
+    const QFontMetricsF fm(font);
+    QColor fill = CardStyle::kHighlightBlue;
+    fill.setAlpha(46);
+    p->setFont(font);
+    for (int i = 0; i < g.chips.size() && i < tags.size(); ++i) {
+        const QRectF &chip = g.chips[i];
+        if (chip.bottom() < g.frame.top() + kCardPaddingTop)
+            continue; // more chips than the card can hold
+        QPainterPath pill;
+        const qreal radius = chip.height() / 2;
+        pill.addRoundedRect(chip, radius, radius);
+        p->fillPath(pill, fill);
+        p->setPen(CardStyle::kHighlightBlue);
+        const QRectF text = chip.adjusted(kChipPaddingH, 0, -kChipPaddingH, 0);
+        p->drawText(text, Qt::AlignCenter, fm.elidedText(tags[i], Qt::ElideRight, text.width()));
+    }
+}
+
+void HistoryCardDelegate::paintPinButton(QPainter *p, const QRectF &button, bool pinned, bool hovered,
+                                                const CardStyle &style) const
+{
+    if (hovered) {
+        QColor hover = style.dark ? QColor(255, 255, 255, 28) : QColor(0, 0, 0, 18);
+        p->setPen(Qt::NoPen);
+        p->setBrush(hover);
+        p->drawRoundedRect(button, 5, 5);
+    }
+    if (pinned) {
+        drawSymbol(*p, button, QStringLiteral("pin.fill"), int(kPinIconSize), CardStyle::kHighlightBlue);
+    } else {
+        p->save();
+        p->setOpacity(0.7);
+        drawSymbol(*p, button, QStringLiteral("pin"), int(kPinIconSize), style.muted);
+        p->restore();
+    }
+}
+
+bool HistoryCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                                          const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    const auto *model = qobject_cast<const HistoryListModel *>(index.model());
+    if (event->type() != QEvent::ToolTip || !model || index.row() >= model->rowCount())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const ClipboardItem &record = model->itemAt(index.row());
+    if (geometry(QRectF(option.rect), record).hitTest(event->pos()) == CardPart::pinButton) {
+        QToolTip::showText(event->globalPos(), record.pinned() ? QStringLiteral("Unpin") : QStringLiteral("Pin"),
+                           view->viewport(), option.rect);
+        return true;
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+}
+
+} // namespace tavelo

@@ -1,0 +1,332 @@
+#include "ui/history/history_list_delegate.h"
+
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QToolTip>
+
+#include <cmath>
+
+#include "ui/history/card_style.h"
+#include "ui/history/decoded_image_cache.h"
+#include "models/capture_time.h"
+#include "ui/history/history_list_model.h"
+#include "ui/common/app_palette.h"
+#include "history/app_state.h"
+#include "ui/common/icons.h"
+
+namespace tavelo {
+
+namespace {
+
+// The light look of the list, the same in both appearances.
+const QColor kFrame = QColor(0xFF, 0xFF, 0xFF);
+const QColor kBorder = QColor(0x8E, 0x8E, 0x93, 70);
+const QColor kInside = QColor(0xF5, 0xF5, 0xF7);
+const QColor kText = QColor(0x1D, 0x1D, 0x1F);
+const QColor kGrey = QColor(0x8E, 0x8E, 0x93);
+constexpr qreal kTextPx = 13;
+constexpr qreal kDatePx = 10;
+constexpr qreal kDatePadding = 8;
+constexpr qreal kDividerGap = 6;
+constexpr int kButtonIcon = 17;
+
+QFont textFont()
+{
+    return pixelFont(kTextPx);
+}
+
+qreal lineHeight()
+{
+    return QFontMetricsF(textFont()).lineSpacing();
+}
+
+qreal dateHeight()
+{
+    return QFontMetricsF(pixelFont(kDatePx)).height() + 2 * kDatePadding;
+}
+
+QString withLineSeparators(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return text;
+}
+
+} // namespace
+
+bool hasExpandArrow(const QString &text)
+{
+    return text.size() >= 64 || text.contains(QLatin1Char('\n'));
+}
+
+ClipboardItemExpandableHeader ClipboardItemExpandableHeader::place(const QRectF &top, bool withArrow)
+{
+    ClipboardItemExpandableHeader h;
+    h.frame = QRectF(top.left(), top.top(), top.width(), kHeight);
+    const qreal y = top.top() + (kHeight - kButtonSide) / 2;
+    h.copyButton = QRectF(top.left(), y, kButtonSide, kButtonSide);
+    h.pinButton = h.copyButton.translated(kButtonSide + 2, 0);
+    h.deleteButton = h.pinButton.translated(kButtonSide + 2, 0);
+    if (withArrow)
+        h.arrow = QRectF(top.right() - kButtonSide, y, kButtonSide, kButtonSide);
+    return h;
+}
+
+HistoryListDelegate::HistoryListDelegate(AppState &state, DecodedImageCache &images,
+                                                             QObject *parent)
+    : QStyledItemDelegate(parent), m_state(state), m_images(images)
+{
+}
+
+void HistoryListDelegate::setItemWidth(int width)
+{
+    if (width == m_itemWidth)
+        return;
+    m_itemWidth = width;
+    m_expandedHeights.clear();
+}
+
+void HistoryListDelegate::toggleExpanded(const QString &text)
+{
+    if (!m_expanded.remove(text))
+        m_expanded.insert(text);
+}
+
+void HistoryListDelegate::setPressed(int row, ExpandablePart part)
+{
+    m_pressedRow = row;
+    m_pressedPart = part;
+}
+
+void HistoryListDelegate::keepOnly(const QSet<QString> &texts)
+{
+    for (auto it = m_expanded.begin(); it != m_expanded.end();)
+        it = texts.contains(*it) ? std::next(it) : m_expanded.erase(it);
+}
+
+QRectF HistoryListDelegate::cardBox(const QRectF &cell) const
+{
+    return cell.adjusted(kMargin, kMargin, -kMargin, -kMargin);
+}
+
+qreal HistoryListDelegate::bodyTextHeight(const QString &text, bool expanded) const
+{
+    if (!expanded)
+        return kCollapsedLines * lineHeight();
+    if (auto it = m_expandedHeights.constFind(text); it != m_expandedHeights.constEnd())
+        return *it;
+    QTextLayout layout(withLineSeparators(text), textFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const qreal width = qMax<qreal>(10, m_itemWidth - 2 * kPadding);
+    layout.beginLayout();
+    int lines = 0;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    const qreal height = qMax(1, lines) * lineHeight();
+    m_expandedHeights.insert(text, height);
+    return height;
+}
+
+QSize HistoryListDelegate::sizeFor(const ClipboardItem &record) const
+{
+    qreal height = 2 * kMargin + 2 * kPadding + ClipboardItemExpandableHeader::kHeight + 1 + kDividerGap;
+    if (record.isImage())
+        height += dateHeight() + kImageBoxHeight;
+    else
+        height += bodyTextHeight(record.text(), isExpanded(record.text())) + dateHeight();
+    return QSize(int(m_itemWidth + 2 * kMargin), int(std::ceil(height)));
+}
+
+QSize HistoryListDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const HistoryListModel *>(index.model());
+    if (!model || index.row() >= model->rowCount())
+        return QSize(m_itemWidth, 10);
+    return sizeFor(model->itemAt(index.row()));
+}
+
+ExpandablePart HistoryListDelegate::hitTest(const QRectF &cell, const ClipboardItem &record,
+                                                      const QPointF &pos) const
+{
+    const QRectF box = cardBox(cell);
+    if (!box.contains(pos))
+        return ExpandablePart::none;
+    const QRectF content = box.adjusted(kPadding, kPadding, -kPadding, -kPadding);
+    const auto header = ClipboardItemExpandableHeader::place(content, record.isText() && hasExpandArrow(record.text()));
+    if (header.copyButton.contains(pos))
+        return ExpandablePart::copyButton;
+    if (header.pinButton.contains(pos))
+        return ExpandablePart::pinButton;
+    if (header.deleteButton.contains(pos))
+        return ExpandablePart::deleteButton;
+    if (header.frame.contains(pos))
+        return ExpandablePart::header;
+    return ExpandablePart::body;
+}
+
+void HistoryListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
+                                          const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const HistoryListModel *>(index.model());
+    if (!model || index.row() >= model->rowCount())
+        return;
+    const ClipboardItem &record = model->itemAt(index.row());
+    const QRectF box = cardBox(QRectF(option.rect));
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    QPainterPath frame;
+    frame.addRoundedRect(box, 10, 10);
+    p->fillPath(frame, kFrame);
+    QPainterPath inside;
+    inside.addRoundedRect(box.adjusted(1, 1, -1, -1), 9, 9);
+    p->fillPath(inside, kInside);
+    p->setPen(QPen(kBorder, 1));
+    p->drawPath(frame);
+
+    const QRectF content = box.adjusted(kPadding, kPadding, -kPadding, -kPadding);
+    const bool arrow = record.isText() && hasExpandArrow(record.text());
+    const auto header = ClipboardItemExpandableHeader::place(content, arrow);
+    // The header's frame: the top corners rounded.
+    QPainterPath headerFrame;
+    headerFrame.addRoundedRect(header.frame, 10, 10);
+    headerFrame.addRect(header.frame.adjusted(0, header.frame.height() / 2, 0, 0));
+    p->fillPath(headerFrame.simplified(), kFrame);
+    const QColor primary = accentColorValue(m_state.accentColor.read());
+    auto button = [&](const QRectF &rect, ExpandablePart part, const QString &icon) {
+        const bool pressed = index.row() == m_pressedRow && part == m_pressedPart;
+        p->save();
+        p->setOpacity(pressed ? 0.4 : 1.0);
+        drawSymbol(*p, rect, icon, kButtonIcon, primary);
+        p->restore();
+    };
+    button(header.copyButton, ExpandablePart::copyButton,
+           record.isImage() ? QStringLiteral("doc.richtext") : QStringLiteral("doc.plaintext"));
+    button(header.pinButton, ExpandablePart::pinButton,
+           record.pinned() ? QStringLiteral("pin.fill") : QStringLiteral("pin"));
+    button(header.deleteButton, ExpandablePart::deleteButton, QStringLiteral("trash"));
+    const bool expanded = isExpanded(record.text());
+    if (arrow) {
+        p->save();
+        p->translate(header.arrow.center());
+        if (expanded)
+            p->rotate(180);
+        drawSymbol(*p, QRectF(-header.arrow.width() / 2, -header.arrow.height() / 2, header.arrow.width(),
+                              header.arrow.height()),
+                   QStringLiteral("chevron.down"), int(ClipboardItemExpandableHeader::kArrowSize), kGrey);
+        p->restore();
+    }
+
+    qreal y = header.frame.bottom();
+    p->fillRect(QRectF(content.left(), y, content.width(), 1), QColor(0xD1, 0xD1, 0xD6));
+    y += 1 + kDividerGap;
+
+    const QFont dateFont = pixelFont(kDatePx);
+    const qreal dateH = dateHeight();
+    auto drawDate = [&](qreal top) {
+        p->setFont(dateFont);
+        p->setPen(kGrey);
+        const QRectF r(content.left() + kDatePadding, top + kDatePadding, content.width() - 2 * kDatePadding,
+                       dateH - 2 * kDatePadding);
+        p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetricsF(dateFont).elidedText(creationDateLabel(record.createdAt()), Qt::ElideRight,
+                                                       r.width()));
+    };
+
+    if (record.isImage()) {
+        drawDate(y);
+        y += dateH;
+        const qreal boxWidth = qMin(kImageBoxWidth, content.width());
+        const QRectF imageBox(content.center().x() - boxWidth / 2, y, boxWidth, kImageBoxHeight);
+        const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+        ImageRequest request;
+        request.path = record.text();
+        request.decodeWidth = kImageDecodeWidth;
+        request.box = (imageBox.size() * dpr).toSize();
+        request.fit = ImageFit::contain;
+        QImage image;
+        const auto status = m_images.image(request, &image);
+        if (status == DecodedImageCache::Status::ready) {
+            image.setDevicePixelRatio(dpr);
+            const QSizeF shown = QSizeF(image.size()) / dpr;
+            p->drawImage(QPointF(imageBox.center().x() - shown.width() / 2, imageBox.center().y() - shown.height() / 2),
+                         image);
+        } else if (status == DecodedImageCache::Status::failed) {
+            drawSymbol(*p, imageBox, QStringLiteral("photo"), 28, kGrey);
+        }
+    } else {
+        const qreal textHeight = bodyTextHeight(record.text(), expanded);
+        const QRectF textBox(content.left(), y, content.width(), textHeight);
+        QString text = withLineSeparators(expanded ? record.text() : record.text().left(2000));
+        QTextLayout layout(text, textFont());
+        QTextOption textOption;
+        textOption.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(textOption);
+        const qreal lh = lineHeight();
+        layout.beginLayout();
+        int lines = 0;
+        bool cut = false; // the collapsed text goes on after its last line
+        while (true) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(textBox.width());
+            line.setPosition(QPointF(0, lines * lh));
+            ++lines;
+            if (!expanded && lines == kCollapsedLines) {
+                cut = line.textStart() + line.textLength() < text.size();
+                break;
+            }
+        }
+        layout.endLayout();
+        p->setPen(kText);
+        p->setFont(textFont());
+        p->save();
+        p->setClipRect(textBox);
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            if (cut && i == layout.lineCount() - 1) {
+                // The last line shown ends with an ellipsis.
+                QString rest = text.mid(line.textStart(), 400);
+                rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+                const QRectF r(textBox.left(), textBox.top() + i * lh, textBox.width(), lh);
+                p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                            QFontMetricsF(textFont()).elidedText(rest, Qt::ElideRight, r.width()));
+            } else {
+                line.draw(p, textBox.topLeft());
+            }
+        }
+        p->restore();
+        drawDate(y + textHeight);
+    }
+    p->restore();
+}
+
+bool HistoryListDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                                              const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    const auto *model = qobject_cast<const HistoryListModel *>(index.model());
+    if (event->type() == QEvent::ToolTip && model && index.row() < model->rowCount()) {
+        const ExpandablePart part = hitTest(QRectF(option.rect), model->itemAt(index.row()), event->pos());
+        if (part == ExpandablePart::pinButton) {
+            QToolTip::showText(event->globalPos(), QStringLiteral("pin"), view);
+            return true;
+        }
+        QToolTip::hideText();
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+} // namespace tavelo

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QCache>
+#include <QHash>
+#include <QRectF>
+#include <QSet>
+#include <QStyledItemDelegate>
+
+#include "models/clipboard_item.h"
+
+namespace tavelo {
+
+class AppState;
+class DecodedImageCache;
+
+// The parts of an expandable entry a press can hit.
+enum class ExpandablePart { none, body, header, copyButton, pinButton, deleteButton };
+
+// The button row on top of an expandable entry: copy, pin, delete, and the
+// expand arrow at the right for texts that have more to show.
+struct ClipboardItemExpandableHeader {
+    QRectF frame;
+    QRectF copyButton;
+    QRectF pinButton;
+    QRectF deleteButton;
+    QRectF arrow; // empty when the text has no arrow
+
+    static constexpr qreal kHeight = 30;
+    static constexpr qreal kButtonSide = 26;
+    static constexpr qreal kArrowSize = 20;
+
+    static ClipboardItemExpandableHeader place(const QRectF &top, bool withArrow);
+};
+
+// Whether a text gets the expand arrow: it has a line feed or at least 64 code units.
+bool hasExpandArrow(const QString &text);
+
+// One entry of the expandable list: its header, then a text (two lines while
+// collapsed, all of it when expanded) and its date, or its date and image.
+// Its width is a fifth of the window's; it keeps the light look in both
+// appearances.
+class HistoryListDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr qreal kWidthFactor = 0.2;
+    static constexpr qreal kMargin = 8;
+    static constexpr qreal kPadding = 8;
+    static constexpr qreal kImageBoxWidth = 200;
+    static constexpr qreal kImageBoxHeight = 150;
+    static constexpr int kImageDecodeWidth = 400;
+    static constexpr int kCollapsedLines = 2;
+
+    HistoryListDelegate(AppState &state, DecodedImageCache &images, QObject *parent = nullptr);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+    void setItemWidth(int width);
+    int itemWidth() const { return m_itemWidth; }
+    QSize sizeFor(const ClipboardItem &record) const;
+    ExpandablePart hitTest(const QRectF &cell, const ClipboardItem &record, const QPointF &pos) const;
+
+    bool isExpanded(const QString &text) const { return m_expanded.contains(text); }
+    bool hasExpanded() const { return !m_expanded.isEmpty(); }
+    // The button held down (drawn at opacity 0.4 until released).
+    void setPressed(int row, ExpandablePart part);
+    void toggleExpanded(const QString &text);
+    // Expanded entries whose text is no longer shown forget their state.
+    void keepOnly(const QSet<QString> &texts);
+
+private:
+    QRectF cardBox(const QRectF &cell) const;
+    qreal bodyTextHeight(const QString &text, bool expanded) const;
+
+    AppState &m_state;
+    DecodedImageCache &m_images;
+    int m_itemWidth = 160;
+    int m_pressedRow = -1;
+    ExpandablePart m_pressedPart = ExpandablePart::none;
+    QSet<QString> m_expanded;
+    mutable QHash<QString, qreal> m_expandedHeights;
+};
+
+} // namespace tavelo

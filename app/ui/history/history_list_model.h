@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QHash>
+
+#include "models/clipboard_item.h"
+
+namespace tavelo {
+
+// The history entries as rows, for the grid and the expandable list. A new
+// list is turned into row removals, insertions and changes where the kept
+// records stay in order (a new copy at the front, deletions, evictions, pin
+// and tag changes); a reordered list (another sort) resets the model.
+class HistoryListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    const ClipboardItems &items() const { return m_items; }
+    const ClipboardItem &itemAt(int row) const { return m_items.at(row); }
+    // The row of a record's text, -1 when it is not shown.
+    int rowOf(const QString &text) const;
+
+    void setItems(const ClipboardItems &items);
+
+    // How the last setItems reached the views (tests, diagnostics).
+    struct UpdateStats {
+        int removed = 0;
+        int inserted = 0;
+        int changed = 0;
+        bool reset = false;
+    };
+    const UpdateStats &lastUpdate() const { return m_lastUpdate; }
+
+private:
+    void resetRows(const ClipboardItems &items);
+    void ensureRowIndex() const;
+
+    ClipboardItems m_items;
+    mutable QHash<QString, int> m_rowOfText;
+    mutable bool m_rowIndexValid = false;
+    UpdateStats m_lastUpdate;
+};
+
+} // namespace tavelo

@@ -1,0 +1,111 @@
+#include "ui/shell/home_screen.h"
+
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "ui/history/history_page.h"
+#include "ui/shell/help_page.h"
+#include "ui/shell/keyboard_shortcuts.h"
+#include "ui/shell/application_menu.h"
+#include "ui/shell/placeholder_page.h"
+#include "ui/shell/placeholder_sidebar.h"
+#include "history/app_state.h"
+#include "ui/common/error_view.h"
+
+namespace tavelo {
+
+ContentPage contentPageFor(int pageIndex)
+{
+    switch (pageIndex) {
+    case 4: return ContentPage::tags;
+    case 5: return ContentPage::snippets;
+    case 6: return ContentPage::help;
+    case 7: return ContentPage::settings;
+    default: return ContentPage::history;
+    }
+}
+
+HomeScreen::HomeScreen(ScreenContext context, QWidget *parent) : QWidget(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("macosHomeScreen"));
+    AppState &state = m_context.state;
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(applicationMenu(m_context, this));
+
+    // The content area: one page of five, in the order of ContentPage.
+    m_contentArea = new QWidget;
+    m_contentArea->setObjectName(QStringLiteral("macos_scaffold_content_area"));
+    m_contentArea->setMinimumWidth(kContentMinWidth);
+    m_contentArea->setAutoFillBackground(true);
+    auto *contentLayout = new QVBoxLayout(m_contentArea);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget(m_contentArea);
+    m_pages->setObjectName(QStringLiteral("contentPages"));
+    m_pages->addWidget(buildGuarded([this] { return new HistoryPage(m_context); }));
+    m_pages->addWidget(buildGuarded([] { return new PlaceholderPage(QStringLiteral("tagsPage"), QStringLiteral("Tags")); }));
+    m_pages->addWidget(
+        buildGuarded([] { return new PlaceholderPage(QStringLiteral("snippetsPage"), QStringLiteral("Snippets")); }));
+    m_pages->addWidget(buildGuarded([this] { return new HelpPage(m_context); }));
+    m_pages->addWidget(
+        buildGuarded([] { return new PlaceholderPage(QStringLiteral("settingsPage"), QStringLiteral("Settings")); }));
+    contentLayout->addWidget(m_pages);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("homeSplitter"));
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setHandleWidth(1);
+    m_splitter->addWidget(m_contentArea);
+    m_splitter->setStretchFactor(0, 0);
+    // The keyboard-shortcut layer wraps this layout.
+    layout->addWidget(new KeyboardShortcuts(m_context, m_splitter));
+
+    buildSidebar(state.sidebarCollapsed.read());
+    state.sidebarCollapsed.watch(this, [this](bool collapsed) { buildSidebar(collapsed); });
+
+    showPage(state.viewIndex.read());
+    state.viewIndex.watch(this, [this](int page) { showPage(page); });
+}
+
+QWidget *HomeScreen::currentPage() const
+{
+    return m_pages->currentWidget();
+}
+
+void HomeScreen::showPage(int pageIndex)
+{
+    m_pages->setCurrentIndex(static_cast<int>(contentPageFor(pageIndex)));
+}
+
+void HomeScreen::buildSidebar(bool collapsed)
+{
+    // A new form replaces the old one (and with it what lives inside it).
+    if (m_sidebar) {
+        // Possibly inside a handler of the old form's own button: unhook it now,
+        // delete it once that handler has returned.
+        m_sidebar->hide();
+        m_sidebar->setParent(nullptr);
+        m_sidebar->deleteLater();
+    }
+    m_sidebar = buildGuarded([this, collapsed] { return placeholderSidebar(m_context, collapsed); });
+    m_sidebar->setAutoFillBackground(true);
+    m_sidebar->setBackgroundRole(QPalette::AlternateBase);
+    if (collapsed) {
+        m_sidebar->setFixedWidth(kCollapsedSidebarWidth);
+    } else {
+        m_sidebar->setMinimumWidth(kExpandedSidebarMin);
+        m_sidebar->setMaximumWidth(kExpandedSidebarMax);
+    }
+    m_splitter->insertWidget(0, m_sidebar);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    // The form starts at its smallest width; the content takes the rest.
+    const int total = qMax(m_splitter->width(), width());
+    const int side = collapsed ? kCollapsedSidebarWidth : kExpandedSidebarMin;
+    m_splitter->setSizes({side, qMax(kContentMinWidth, total - side)});
+}
+
+} // namespace tavelo

@@ -1,0 +1,108 @@
+#include "ui/shell/placeholder_sidebar.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "services/sidebar_form.h"
+#include "history/app_state.h"
+
+namespace tavelo {
+
+namespace {
+
+// Style sheets take their palette colours when applied: a new palette (the
+// theme changed) applies them again.
+class RestyleOnPaletteChange : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::PaletteChange)
+            for (QPushButton *button : watched->findChildren<QPushButton *>())
+                button->setStyleSheet(button->styleSheet());
+        return false;
+    }
+};
+
+const QStringList &viewLabels()
+{
+    static const QStringList labels{QStringLiteral("All Items"), QStringLiteral("Pinned"), QStringLiteral("Images"),
+                                    QStringLiteral("Text"),      QStringLiteral("Tags"),   QStringLiteral("Snippets"),
+                                    QStringLiteral("Help"),      QStringLiteral("Settings")};
+    return labels;
+}
+} // namespace
+
+void navigateToView(AppState &state, int index)
+{
+    static const SortBy filters[] = {SortBy::all, SortBy::pinned, SortBy::images, SortBy::text};
+    if (index >= 0 && index <= 3)
+        state.historyFilter.write(filters[index]);
+    state.selectedTag.write(std::nullopt);
+    state.viewIndex.write(index);
+}
+
+QWidget *placeholderSidebar(ScreenContext screens, bool collapsed)
+{
+    AppState &state = screens.state;
+    auto *sidebar = new QWidget;
+    sidebar->setObjectName(collapsed ? QStringLiteral("collapsedSidebar") : QStringLiteral("expandedSidebar"));
+    auto *layout = new QVBoxLayout(sidebar);
+    layout->setContentsMargins(collapsed ? 8 : 10, 8, collapsed ? 8 : 10, 8);
+    layout->setSpacing(2);
+
+    auto *toggle = new QToolButton(sidebar);
+    toggle->setObjectName(QStringLiteral("sidebarCollapseToggle"));
+    toggle->setAutoRaise(true);
+    toggle->setArrowType(collapsed ? Qt::RightArrow : Qt::LeftArrow);
+    toggle->setToolTip(collapsed ? QStringLiteral("Expand sidebar") : QStringLiteral("Collapse sidebar"));
+    QObject::connect(toggle, &QToolButton::clicked, sidebar, [&state, collapsed] {
+        setSidebarCollapsed(state, !collapsed);
+    });
+    layout->addWidget(toggle, 0, collapsed ? Qt::AlignHCenter : Qt::AlignRight);
+
+    if (!collapsed) {
+        auto *title = new QLabel(QStringLiteral("Tavelo"), sidebar);
+        QFont font = title->font();
+        font.setBold(true);
+        font.setPixelSize(15);
+        title->setFont(font);
+        layout->addWidget(title);
+        layout->addSpacing(10);
+    }
+
+    QList<QPushButton *> buttons;
+    for (int i = 0; i < viewLabels().size(); ++i) {
+        const QString &label = viewLabels()[i];
+        auto *button = new QPushButton(collapsed ? label.left(1) : label, sidebar);
+        button->setObjectName(QStringLiteral("sidebarView%1").arg(i));
+        button->setToolTip(label);
+        button->setCheckable(true);
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(QStringLiteral(
+            "QPushButton { text-align: %1; padding: 5px 8px; border: none; border-radius: 6px; }"
+            "QPushButton:checked { background: palette(highlight); color: palette(highlighted-text); }")
+                                  .arg(collapsed ? QStringLiteral("center") : QStringLiteral("left")));
+        QObject::connect(button, &QPushButton::clicked, sidebar, [&state, i] { navigateToView(state, i); });
+        layout->addWidget(button);
+        buttons.append(button);
+    }
+    layout->addStretch(1);
+    sidebar->installEventFilter(new RestyleOnPaletteChange(sidebar));
+
+    auto mark = [buttons](int page) {
+        for (int i = 0; i < buttons.size(); ++i)
+            buttons[i]->setChecked(i == page);
+    };
+    mark(state.viewIndex.read());
+    state.viewIndex.watch(sidebar, mark);
+    return sidebar;
+}
+
+} // namespace tavelo

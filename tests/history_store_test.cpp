@@ -1,0 +1,371 @@
+#include <QDir>
+#include <QFile>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include "history/history_store.h"
+#include "settings/preference_keys.h"
+#include "test_support.h"
+
+using namespace tavelo;
+using namespace tavelo::testing;
+
+namespace {
+
+ClipboardItem text(const QString &t, bool pinned = false)
+{
+    return ClipboardItem(t, QStringLiteral("2024-01-01T00:00:00.000"), ClipboardItem::kTypeText, pinned);
+}
+
+QStringList texts(const ClipboardItems &items)
+{
+    QStringList out;
+    for (const ClipboardItem &item : items)
+        out.append(item.text());
+    return out;
+}
+
+QStringList jsonOf(const ClipboardItems &items)
+{
+    QStringList out;
+    for (const ClipboardItem &item : items)
+        out.append(item.toJsonString());
+    return out;
+}
+
+// A history store on a real SQLite file in a folder of its own.
+class HistoryStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        prefs = std::make_unique<PreferenceStore>(folder.path(QStringLiteral("prefs.sqlite")));
+    }
+
+    // Stores a list as an earlier run would have left it, then loads it.
+    void seed(const ClipboardItems &items, std::optional<qint64> cap = std::nullopt)
+    {
+        prefs->setStringList(prefkeys::kHistory, jsonOf(items));
+        if (cap)
+            prefs->setInt(prefkeys::kMaxUnpinned, *cap);
+        await(store().getData());
+    }
+
+    HistoryStore &store()
+    {
+        if (!notifier)
+            notifier = std::make_unique<HistoryStore>(*prefs);
+        return *notifier;
+    }
+
+    QString image(const QString &stamp)
+    {
+        const QString path = folder.path(stamp + QStringLiteral(".png"));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("png");
+        return path;
+    }
+
+    std::optional<QStringList> storedList()
+    {
+        prefs->waitForIdle();
+        const auto read = prefAs<QStringList>(prefs->value(prefkeys::kHistory).result());
+        if (!read.present())
+            return std::nullopt;
+        return read.value;
+    }
+
+    // Stored texts once the pending write has happened.
+    QStringList storedTextsAfterWrite()
+    {
+        EXPECT_TRUE(waitUntil([&] { return !store().hasPendingWrite(); }));
+        return storedTexts();
+    }
+
+    QStringList storedTexts()
+    {
+        ClipboardItems items;
+        for (const QString &json : storedList().value_or(QStringList()))
+            items.append(*ClipboardItem::fromJsonString(json));
+        return texts(items);
+    }
+
+    static void waitForFileDeletions() { QThreadPool::globalInstance()->waitForDone(); }
+
+    TempFolder folder;
+    std::unique_ptr<PreferenceStore> prefs;
+    std::unique_ptr<HistoryStore> notifier;
+};
+
+} // namespace
+
+TEST_F(HistoryStoreTest, AddsTextsInFrontAndRefusesEmptyAndDuplicates)
+{
+    seed({});
+    store().addTextItem(QStringLiteral("a"));
+    store().addTextItem(QStringLiteral("  "));
+    store().addTextItem(QString());
+    store().addTextItem(QStringLiteral("b"));
+    EXPECT_EQ(texts(store().read()), (QStringList{QStringLiteral("b"), QStringLiteral("  "), QStringLiteral("a")}));
+    EXPECT_EQ(store().read().first().type(), QStringLiteral("String"));
+
+    // A duplicate anywhere in the list changes nothing and writes nothing.
+    store().pinSingleItem(QStringLiteral("a"));
+    ASSERT_TRUE(waitUntil([&] { return !store().hasPendingWrite(); }));
+    const int writes = store().writesStarted();
+    const ClipboardItems before = store().read();
+    store().addTextItem(QStringLiteral("a"));
+    store().addTextItem(QStringLiteral("b"));
+    EXPECT_TRUE(store().read().isSharedWith(before));
+    EXPECT_FALSE(store().hasPendingWrite());
+    EXPECT_EQ(store().writesStarted(), writes);
+}
+
+TEST_F(HistoryStoreTest, ImageRecordsTakeTheirTimeFromTheFileName)
+{
+    seed({});
+    const QString path = image(QStringLiteral("2024-03-05T14:07:09.123456"));
+    store().addImageFromPath(path);
+    store().addImageFromPath(path);
+    ASSERT_EQ(store().read().size(), 1);
+    EXPECT_EQ(store().read().first().type(), QStringLiteral("image"));
+    EXPECT_EQ(store().read().first().createdAt(), QStringLiteral("2024-03-05T14:07:09.123456"));
+    EXPECT_EQ(store().read().first().text(), path);
+}
+
+TEST_F(HistoryStoreTest, EvictsOldestUnpinnedBeyondTheCapAndDeletesTheirFiles)
+{
+    const QString d = image(QStringLiteral("2024-01-01T00:00:00.000"));
+    const ClipboardItem dImage(d, QStringLiteral("2024-01-01T00:00:00.000"), ClipboardItem::kTypeImage);
+    seed({text(QStringLiteral("A")), text(QStringLiteral("B"), true), text(QStringLiteral("C")), dImage}, 3);
+    EXPECT_EQ(store().maxUnpinned(), 3);
+    EXPECT_EQ(store().read().size(), 4) << "a load does not evict";
+
+    store().addTextItem(QStringLiteral("E"));
+    EXPECT_EQ(texts(store().read()), (QStringList{QStringLiteral("E"), QStringLiteral("A"), QStringLiteral("B"),
+                                                   QStringLiteral("C")}));
+    waitForFileDeletions();
+    EXPECT_FALSE(QFile::exists(d));
+}
+
+TEST_F(HistoryStoreTest, CapChangesEvictAtOnceAndRaisingBringsNothingBack)
+{
+    seed({text(QStringLiteral("1")), text(QStringLiteral("2"), true), text(QStringLiteral("3")),
+          text(QStringLiteral("4"))});
+    store().setMaxUnpinned(1);
+    EXPECT_EQ(texts(store().read()), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    store().setMaxUnpinned(10);
+    EXPECT_EQ(texts(store().read()), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    store().pinSingleItem(QStringLiteral("2")); // unpinning does not evict
+    store().setMaxUnpinned(2);
+    EXPECT_EQ(texts(store().read()), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+}
+
+TEST_F(HistoryStoreTest, PinAndTagOperations)
+{
+    seed({text(QStringLiteral("a")), text(QStringLiteral("b"), true), text(QStringLiteral("c"))});
+    const auto pins = [&] {
+        QList<bool> out;
+        for (const ClipboardItem &item : store().read())
+            out.append(item.pinned());
+        return out;
+    };
+    store().pinSingleItem(QStringLiteral("a"));
+    EXPECT_EQ(pins(), (QList<bool>{true, true, false}));
+    store().pinSingleItem(QStringLiteral("a"));
+    EXPECT_EQ(pins(), (QList<bool>{false, true, false}));
+    store().pinMany({QStringLiteral("a"), QStringLiteral("b")}, true);
+    EXPECT_EQ(pins(), (QList<bool>{true, true, false}));
+    store().pinMany({QStringLiteral("b"), QStringLiteral("c")}, false);
+    EXPECT_EQ(pins(), (QList<bool>{true, false, false}));
+
+    const QString t1 = QStringLiteral("work"), t2 = QStringLiteral("Home");
+    store().toggleTag(QStringLiteral("a"), t1);
+    store().toggleTag(QStringLiteral("a"), t2);
+    EXPECT_EQ(store().read().at(0).tags(), (QStringList{t1, t2}));
+    store().toggleTag(QStringLiteral("a"), t1);
+    EXPECT_EQ(store().read().at(0).tags(), (QStringList{t2}));
+    store().tagMany({QStringLiteral("a"), QStringLiteral("c")}, t2);
+    EXPECT_EQ(store().read().at(0).tags(), (QStringList{t2}));
+    EXPECT_EQ(store().read().at(2).tags(), (QStringList{t2}));
+    EXPECT_TRUE(store().read().at(1).tags().isEmpty());
+}
+
+TEST_F(HistoryStoreTest, RemovingDeletesFilesOnlyInBulk)
+{
+    const QString one = image(QStringLiteral("2024-01-01T00:00:01.000"));
+    const QString two = image(QStringLiteral("2024-01-01T00:00:02.000"));
+    seed({ClipboardItem(one, QStringLiteral("x"), ClipboardItem::kTypeImage),
+          ClipboardItem(two, QStringLiteral("y"), ClipboardItem::kTypeImage), text(QStringLiteral("t"))});
+    store().removeSingleItem(one);
+    store().removeMany({two, QStringLiteral("t")});
+    EXPECT_TRUE(store().read().isEmpty());
+    waitForFileDeletions();
+    EXPECT_TRUE(QFile::exists(one));
+    EXPECT_FALSE(QFile::exists(two));
+}
+
+TEST_F(HistoryStoreTest, ClearingByCategory)
+{
+    struct Case {
+        QList<ItemsToDelete> choices;
+        QStringList kept;
+        QStringList filesDeleted;
+    };
+    using I = ItemsToDelete;
+    // t = unpinned text, T = pinned text, i = unpinned image, I = pinned image
+    const QList<Case> cases{
+        {{I::text}, {QStringLiteral("T"), QStringLiteral("i"), QStringLiteral("I")}, {}},
+        {{I::images}, {QStringLiteral("t"), QStringLiteral("T"), QStringLiteral("I")}, {QStringLiteral("i")}},
+        {{I::text, I::images}, {QStringLiteral("T"), QStringLiteral("I")}, {QStringLiteral("i")}},
+        {{I::text, I::pinned}, {QStringLiteral("i"), QStringLiteral("I")}, {}},
+        {{I::pinned, I::images}, {QStringLiteral("t"), QStringLiteral("T")}, {QStringLiteral("i"), QStringLiteral("I")}},
+        {{I::text, I::images, I::pinned}, {}, {QStringLiteral("i"), QStringLiteral("I")}},
+        {{I::pinned}, {QStringLiteral("t"), QStringLiteral("T"), QStringLiteral("i"), QStringLiteral("I")}, {}},
+        {{}, {QStringLiteral("t"), QStringLiteral("T"), QStringLiteral("i"), QStringLiteral("I")}, {}},
+    };
+    for (const Case &c : cases) {
+        notifier.reset();
+        SetUp();
+        const QString i = image(QStringLiteral("i"));
+        const QString bigI = image(QStringLiteral("I"));
+        seed({text(QStringLiteral("t")), text(QStringLiteral("T"), true),
+              ClipboardItem(i, QStringLiteral("i"), ClipboardItem::kTypeImage),
+              ClipboardItem(bigI, QStringLiteral("I"), ClipboardItem::kTypeImage, true)});
+        store().clearDataBasedOnUserSelection(c.choices);
+        QStringList kept;
+        for (const ClipboardItem &item : store().read())
+            kept.append(item.isImage() ? item.createdAt() : item.text());
+        EXPECT_EQ(kept, c.kept) << c.choices.size();
+        waitForFileDeletions();
+        for (const QString &name : {QStringLiteral("i"), QStringLiteral("I")})
+            EXPECT_EQ(QFile::exists(folder.path(name + QStringLiteral(".png"))), !c.filesDeleted.contains(name))
+                << name.toStdString();
+    }
+}
+
+TEST_F(HistoryStoreTest, ClearAllLeavesAnEmptyStoredList)
+{
+    seed({text(QStringLiteral("a"), true), text(QStringLiteral("b"))});
+    store().clearAllData();
+    EXPECT_TRUE(store().read().isEmpty());
+    EXPECT_EQ(storedTextsAfterWrite(), QStringList());
+    EXPECT_EQ(storedList(), QStringList());
+}
+
+TEST_F(HistoryStoreTest, OcrResultsMarkEveryMatchingImage)
+{
+    const QString path = image(QStringLiteral("p"));
+    seed({ClipboardItem(path, QStringLiteral("p"), ClipboardItem::kTypeImage), text(path + QStringLiteral("x"))});
+    store().setOcrResult(path, QStringLiteral("found"));
+    EXPECT_EQ(store().read().at(0).ocrText(), QStringLiteral("found"));
+    EXPECT_TRUE(store().read().at(0).ocrDone());
+    store().setOcrResult(path, std::nullopt);
+    EXPECT_EQ(store().read().at(0).ocrText(), QString());
+    EXPECT_TRUE(store().read().at(0).ocrDone());
+    EXPECT_FALSE(store().read().at(1).ocrDone());
+
+    const ClipboardItems before = store().read();
+    store().setOcrResult(QStringLiteral("/nowhere.png"), QStringLiteral("x"));
+    EXPECT_EQ(store().read(), before);
+}
+
+TEST_F(HistoryStoreTest, BurstOfChangesMakesOneWriteOfTheLastList)
+{
+    seed({});
+    store().addTextItem(QStringLiteral("a"));
+    QTest::qWait(100);
+    store().addTextItem(QStringLiteral("b"));
+    QTest::qWait(100);
+    store().pinSingleItem(QStringLiteral("a"));
+    EXPECT_EQ(store().writesStarted(), 0);
+    EXPECT_EQ(storedTextsAfterWrite(), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(store().writesStarted(), 1);
+    EXPECT_TRUE(ClipboardItem::fromJsonString(storedList()->at(1))->pinned());
+}
+
+// A long list is read as raw bytes and parsed in slices on other threads:
+// every text comes back exactly, in the stored order, the first of a
+// repeated text wins wherever the repeat falls.
+TEST_F(HistoryStoreTest, LongStoredListLoadsInOrderWithEveryTextExact)
+{
+    const QStringList samples{QStringLiteral("نص عربي"), QStringLiteral("emoji 😀 and é"),
+                              QStringLiteral("line\nbreak\ttab \"quoted\" \\ back"), QString(QChar(0x2028)),
+                              QStringLiteral("plain")};
+    ClipboardItems items;
+    for (int i = 0; i < 2500; ++i)
+        items.append(ClipboardItem(QStringLiteral("%1 %2").arg(samples.at(i % samples.size())).arg(i),
+                                   QStringLiteral("2024-03-05T14:07:09.%1").arg(2500 - i, 6, 10, QLatin1Char('0'))));
+    QStringList stored = jsonOf(items);
+    stored.insert(2100, stored.at(5)); // a repeat in a later slice
+    prefs->setStringList(prefkeys::kHistory, stored);
+    await(store().getData());
+    EXPECT_EQ(store().read(), items);
+}
+
+TEST_F(HistoryStoreTest, StoredHistorySurvivesARestart)
+{
+    seed({});
+    store().addTextItem(QStringLiteral("older"));
+    store().addTextItem(QStringLiteral("newer"));
+    store().setOcrResult(QStringLiteral("none"), std::nullopt);
+    const ClipboardItems before = store().read();
+    notifier.reset(); // dispose writes the pending list at once
+    prefs = std::make_unique<PreferenceStore>(folder.path(QStringLiteral("prefs.sqlite")));
+    await(store().getData());
+    EXPECT_EQ(store().read(), before);
+}
+
+TEST_F(HistoryStoreTest, CapturesBeforeTheFirstLoadAreKeptAndNeverOverwriteIt)
+{
+    prefs->setStringList(prefkeys::kHistory, jsonOf({text(QStringLiteral("s1")), text(QStringLiteral("s2"))}));
+    store().addTextItem(QStringLiteral("early"));
+    store().addTextItem(QStringLiteral("s1")); // not known yet: kept once, stored one wins
+    QTest::qWait(HistoryStore::kWriteDelayMs + 200);
+    EXPECT_EQ(store().writesStarted(), 0) << "no write may replace a history not read yet";
+    EXPECT_EQ(storedList()->size(), 2);
+
+    await(store().getData());
+    EXPECT_EQ(texts(store().read()), (QStringList{QStringLiteral("early"), QStringLiteral("s1"), QStringLiteral("s2")}));
+    EXPECT_EQ(storedTextsAfterWrite(), (QStringList{QStringLiteral("early"), QStringLiteral("s1"), QStringLiteral("s2")}));
+}
+
+TEST_F(HistoryStoreTest, LaterLoadsKeepUnwrittenRecords)
+{
+    seed({text(QStringLiteral("stored"))});
+    store().addTextItem(QStringLiteral("pending"));
+    ASSERT_TRUE(store().hasPendingWrite());
+    await(store().getData()); // the capture component starting again
+    EXPECT_EQ(texts(store().read()), (QStringList{QStringLiteral("pending"), QStringLiteral("stored")}));
+    EXPECT_EQ(storedTextsAfterWrite(), (QStringList{QStringLiteral("pending"), QStringLiteral("stored")}));
+}
+
+TEST_F(HistoryStoreTest, DisposeBeforeTheLoadMergesInsteadOfReplacing)
+{
+    prefs->setStringList(prefkeys::kHistory, jsonOf({text(QStringLiteral("stored"))}));
+    store().addTextItem(QStringLiteral("new"));
+    store().dispose();
+    EXPECT_EQ(storedTexts(), (QStringList{QStringLiteral("new"), QStringLiteral("stored")}));
+}
+
+TEST_F(HistoryStoreTest, UnreadableRecordsAreSkippedAndTheStoredListKept)
+{
+    const QStringList raw{text(QStringLiteral("good1")).toJsonString(), QStringLiteral("{broken"),
+                          QStringLiteral(R"({"text":"x","createdAt":"c","pinned":"yes"})"),
+                          text(QStringLiteral("good2")).toJsonString()};
+    prefs->setStringList(prefkeys::kHistory, raw);
+    ::testing::internal::CaptureStderr();
+    await(store().getData());
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(texts(store().read()), (QStringList{QStringLiteral("good1"), QStringLiteral("good2")}));
+
+    store().addTextItem(QStringLiteral("new"));
+    EXPECT_EQ(storedTextsAfterWrite(), (QStringList{QStringLiteral("new"), QStringLiteral("good1"), QStringLiteral("good2")}));
+    QStringList backups;
+    for (const QString &key : prefs->keys().result())
+        if (key.startsWith(prefkeys::kHistory + QStringLiteral(".unreadable.")))
+            backups.append(key);
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_TRUE(prefs->value(backups.first()).result() == PrefValue(raw));
+}
