@@ -141,11 +141,11 @@ void HistoryCardDelegate::setHovered(int row, CardPart part)
 void HistoryCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                       const QModelIndex &index) const
 {
-    const auto *model = qobject_cast<const HistoryListModel *>(index.model());
-    if (!model || index.row() >= model->rowCount())
+    const std::optional<ClipboardItem> record = HistoryListModel::recordOf(index);
+    if (!record)
         return;
     const bool pinHovered = index.row() == m_hoverRow && m_hoverPart == CardPart::pinButton;
-    paintCard(painter, QRectF(option.rect), model->itemAt(index.row()), true, pinHovered);
+    paintCard(painter, QRectF(option.rect), *record, true, pinHovered);
 }
 
 void HistoryCardDelegate::paintCard(QPainter *p, const QRectF &cell, const ClipboardItem &record,
@@ -429,10 +429,11 @@ void HistoryCardDelegate::paintPinButton(QPainter *p, const QRectF &button, bool
 bool HistoryCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
                                           const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    const auto *model = qobject_cast<const HistoryListModel *>(index.model());
-    if (event->type() != QEvent::ToolTip || !model || index.row() >= model->rowCount())
+    const std::optional<ClipboardItem> found =
+        event->type() == QEvent::ToolTip ? HistoryListModel::recordOf(index) : std::nullopt;
+    if (!found)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const ClipboardItem &record = model->itemAt(index.row());
+    const ClipboardItem &record = *found;
     if (geometry(QRectF(option.rect), record).hitTest(event->pos()) == CardPart::pinButton) {
         QToolTip::showText(event->globalPos(), record.pinned() ? QStringLiteral("Unpin") : QStringLiteral("Pin"),
                            view->viewport(), option.rect);

@@ -1,17 +1,12 @@
 #include "ui/history/history_grid_view.h"
 
-#include <QApplication>
 #include <QDrag>
-#include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QVBoxLayout>
 
 #include <cmath>
 
 #include "ui/history/card_actions.h"
-#include "ui/history/card_style.h"
 #include "ui/history/history_list_model.h"
 #include "history/app_state.h"
 #include "ui/history/history_card_delegate.h"
@@ -19,42 +14,13 @@
 namespace tavelo {
 
 HistoryGridView::HistoryGridView(AppState &state, HistoryListModel &model, HistoryCardDelegate &card, QWidget *parent)
-    : QListView(parent), m_state(state), m_model(model), m_card(card),
-      m_windowWidth(new WindowWidthFollower(this, [this] { updateCells(); }))
+    : HistoryItemView(state, model, NoItemsPlacement::centred, parent), m_card(card)
 {
     setObjectName(QStringLiteral("historyGrid"));
-    setViewMode(QListView::ListMode);
-    setFlow(QListView::LeftToRight);
-    setWrapping(true);
-    setResizeMode(QListView::Adjust);
-    setMovement(QListView::Static);
     setUniformItemSizes(true);
-    setSpacing(0);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setFrameShape(QFrame::NoFrame);
-    setMouseTracking(true);
-    setFocusPolicy(Qt::NoFocus);
-    viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
-    styleSlimScrollBar(verticalScrollBar());
     setItemDelegate(&m_card);
-    setModel(&m_model);
-
-    m_noItems = new QLabel(QStringLiteral("No items"), this);
-    m_noItems->setObjectName(QStringLiteral("noItemsLabel"));
-    m_noItems->setAlignment(Qt::AlignCenter);
-    m_noItems->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *overlay = new QVBoxLayout(viewport());
-    overlay->addWidget(m_noItems);
-
-    connect(&m_model, &QAbstractItemModel::modelReset, this, &HistoryGridView::updateEmptyState);
-    connect(&m_model, &QAbstractItemModel::rowsInserted, this, &HistoryGridView::updateEmptyState);
-    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, &HistoryGridView::updateEmptyState);
-    updateEmptyState();
 
     // Cells follow the card width; the look follows the theme and the flags.
     m_state.cardWidth.watch(this, [this](double) { updateCells(); });
@@ -85,20 +51,9 @@ QSize HistoryGridView::cellSizeFor(int availableWidth, int columns)
     return QSize(width, qMax(1, int(std::lround(width / kCellAspect))));
 }
 
-bool HistoryGridView::showsNoItems() const
-{
-    return m_noItems->isVisibleTo(const_cast<HistoryGridView *>(this));
-}
-
-void HistoryGridView::updateEmptyState()
-{
-    m_noItems->setVisible(m_model.rowCount() == 0);
-}
-
 void HistoryGridView::updateCells()
 {
-    const double windowWidth = m_windowWidth->windowWidth();
-    m_columns = columnsFor(windowWidth, m_state.cardWidth.read());
+    m_columns = columnsFor(windowWidth(), m_state.cardWidth.read());
     // The width the list view lays its rows out in: it always keeps the
     // scroll bar's room (the view style's extent) free, so the bar's coming
     // and going never changes the cells. One pixel less again: a row that
@@ -114,10 +69,8 @@ void HistoryGridView::updateCells()
     }
 }
 
-void HistoryGridView::showEvent(QShowEvent *event)
+void HistoryGridView::windowWidthChanged()
 {
-    QListView::showEvent(event);
-    m_windowWidth->attach();
     updateCells();
 }
 
@@ -127,25 +80,9 @@ void HistoryGridView::resizeEvent(QResizeEvent *event)
     QListView::resizeEvent(event);
 }
 
-CardPart HistoryGridView::partAt(const QPoint &pos, QModelIndex *index) const
+int HistoryGridView::hitPart(const QPoint &pos, const QRect &cell, const ClipboardItem &record) const
 {
-    const QModelIndex at = indexAt(pos);
-    if (index)
-        *index = at;
-    if (!at.isValid())
-        return CardPart::none;
-    return m_card.geometry(QRectF(visualRect(at)), m_model.itemAt(at.row())).hitTest(pos);
-}
-
-void HistoryGridView::refreshRecord(const QString &text)
-{
-    updateRow(m_model.rowOf(text));
-}
-
-void HistoryGridView::updateRow(int row)
-{
-    if (row >= 0 && row < m_model.rowCount())
-        viewport()->update(visualRect(m_model.index(row)));
+    return int(m_card.geometry(QRectF(cell), record).hitTest(pos));
 }
 
 void HistoryGridView::setHover(const QModelIndex &index, CardPart part)
@@ -172,61 +109,27 @@ void HistoryGridView::selectionChanged(const QSet<QString> &before, const QSet<Q
             updateRow(m_model.rowOf(text));
 }
 
-void HistoryGridView::mousePressEvent(QMouseEvent *event)
+void HistoryGridView::pointerMoved(const QModelIndex &index, int part)
 {
-    m_press = {};
-    if (event->button() != Qt::LeftButton) {
-        event->accept();
-        return;
-    }
-    QModelIndex index;
-    const CardPart part = partAt(event->position().toPoint(), &index);
-    if (part != CardPart::none)
-        m_press = {QPersistentModelIndex(index), part, event->position().toPoint()};
-    event->accept();
+    setHover(index, CardPart(part));
 }
 
-void HistoryGridView::mouseMoveEvent(QMouseEvent *event)
+void HistoryGridView::partClicked(const ClipboardItem &record, int part, Qt::KeyboardModifiers modifiers)
 {
-    const QPoint pos = event->position().toPoint();
-    if (m_press.index.isValid() && (event->buttons() & Qt::LeftButton)) {
-        if (m_press.part == CardPart::card && (pos - m_press.pos).manhattanLength() >= QApplication::startDragDistance()
-            && dragOutAllowed(m_state)) {
-            const QModelIndex index = m_press.index;
-            m_press = {};
-            startDrag(index);
-        }
-        event->accept();
-        return;
-    }
-    QModelIndex index;
-    const CardPart part = partAt(pos, &index);
-    setHover(index, part);
-    event->accept();
-}
-
-void HistoryGridView::mouseReleaseEvent(QMouseEvent *event)
-{
-    const Press press = m_press;
-    m_press = {};
-    event->accept();
-    if (event->button() != Qt::LeftButton || !press.index.isValid())
-        return;
-    QModelIndex index;
-    const CardPart part = partAt(event->position().toPoint(), &index);
-    if (index != press.index || part != press.part)
-        return;
-    const ClipboardItem record = m_model.itemAt(index.row());
-    if (part == CardPart::pinButton)
+    if (CardPart(part) == CardPart::pinButton)
         onPinPressed(m_state, record);
-    else if (part == CardPart::card)
-        onCardClicked(m_state, record, event->modifiers());
+    else if (CardPart(part) == CardPart::card)
+        onCardClicked(m_state, record, modifiers);
 }
 
-void HistoryGridView::mouseDoubleClickEvent(QMouseEvent *event)
+bool HistoryGridView::dragsEntries() const
 {
-    // The second press of a double click is a press like any other.
-    mousePressEvent(event);
+    return true;
+}
+
+bool HistoryGridView::canDragFrom(int part) const
+{
+    return CardPart(part) == CardPart::card && dragOutAllowed(m_state);
 }
 
 void HistoryGridView::leaveEvent(QEvent *event)
@@ -235,9 +138,12 @@ void HistoryGridView::leaveEvent(QEvent *event)
     QListView::leaveEvent(event);
 }
 
-void HistoryGridView::startDrag(const QModelIndex &index)
+void HistoryGridView::dragEntry(const QModelIndex &index)
 {
-    const ClipboardItem record = m_model.itemAt(index.row());
+    const std::optional<ClipboardItem> found = HistoryListModel::recordOf(index);
+    if (!found)
+        return;
+    const ClipboardItem &record = *found;
     std::unique_ptr<QMimeData> mime = dragMimeDataFor(record);
     if (!mime)
         return; // an image whose file is gone: no drag

@@ -1,17 +1,12 @@
 #pragma once
 
-#include <QListView>
 #include <QPersistentModelIndex>
 
 #include "ui/history/card_layout.h"
-#include "ui/common/window_width_follower.h"
-
-class QLabel;
+#include "ui/history/history_item_view.h"
 
 namespace tavelo {
 
-class AppState;
-class HistoryListModel;
 class HistoryCardDelegate;
 
 // The grid of history cards. The number of columns comes from the window's
@@ -19,7 +14,7 @@ class HistoryCardDelegate;
 // share the width of the grid, and every cell is 1.35 times as wide as it is
 // high. Only the cards in view are drawn. A click copies an entry, Ctrl- and
 // Shift-clicks select, a drag carries the entry out.
-class HistoryGridView : public QListView {
+class HistoryGridView : public HistoryItemView {
     Q_OBJECT
 public:
     static constexpr double kCellAspect = 1.35;
@@ -33,44 +28,29 @@ public:
 
     int columns() const { return m_columns; }
     QSize cellSize() const { return gridSize(); }
-    bool showsNoItems() const;
-
-    // Redraws the card of a record (its image has arrived).
-    void refreshRecord(const QString &text);
 
     // Lays the cells out again for the current window width and card width.
     void updateCells();
 
 protected:
+    void windowWidthChanged() override;
+    int hitPart(const QPoint &pos, const QRect &cell, const ClipboardItem &record) const override;
+    void partClicked(const ClipboardItem &record, int part, Qt::KeyboardModifiers modifiers) override;
+    void pointerMoved(const QModelIndex &index, int part) override;
+    bool dragsEntries() const override;
+    bool canDragFrom(int part) const override;
+    void dragEntry(const QModelIndex &index) override;
+
     void resizeEvent(QResizeEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
-    CardPart partAt(const QPoint &pos, QModelIndex *index) const;
     void setHover(const QModelIndex &index, CardPart part);
-    void startDrag(const QModelIndex &index);
-    void updateRow(int row);
     void selectionChanged(const QSet<QString> &before, const QSet<QString> &after);
-    void updateEmptyState();
 
-    AppState &m_state;
-    HistoryListModel &m_model;
     HistoryCardDelegate &m_card;
-    QLabel *m_noItems = nullptr;
-    WindowWidthFollower *m_windowWidth;
     int m_columns = 1;
 
-    struct Press {
-        QPersistentModelIndex index;
-        CardPart part = CardPart::none;
-        QPoint pos;
-    };
-    Press m_press;
     QPersistentModelIndex m_hoverIndex;
     CardPart m_hoverPart = CardPart::none;
     QSet<QString> m_lastSelection;

@@ -151,10 +151,10 @@ QSize HistoryListDelegate::sizeFor(const ClipboardItem &record) const
 
 QSize HistoryListDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    const auto *model = qobject_cast<const HistoryListModel *>(index.model());
-    if (!model || index.row() >= model->rowCount())
+    const std::optional<ClipboardItem> record = HistoryListModel::recordOf(index);
+    if (!record)
         return QSize(m_itemWidth, 10);
-    return sizeFor(model->itemAt(index.row()));
+    return sizeFor(*record);
 }
 
 ExpandablePart HistoryListDelegate::hitTest(const QRectF &cell, const ClipboardItem &record,
@@ -179,10 +179,10 @@ ExpandablePart HistoryListDelegate::hitTest(const QRectF &cell, const ClipboardI
 void HistoryListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
                                           const QModelIndex &index) const
 {
-    const auto *model = qobject_cast<const HistoryListModel *>(index.model());
-    if (!model || index.row() >= model->rowCount())
+    const std::optional<ClipboardItem> found = HistoryListModel::recordOf(index);
+    if (!found)
         return;
-    const ClipboardItem &record = model->itemAt(index.row());
+    const ClipboardItem &record = *found;
     const QRectF box = cardBox(QRectF(option.rect));
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
@@ -316,9 +316,10 @@ void HistoryListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
 bool HistoryListDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
                                               const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    const auto *model = qobject_cast<const HistoryListModel *>(index.model());
-    if (event->type() == QEvent::ToolTip && model && index.row() < model->rowCount()) {
-        const ExpandablePart part = hitTest(QRectF(option.rect), model->itemAt(index.row()), event->pos());
+    const std::optional<ClipboardItem> record =
+        event->type() == QEvent::ToolTip ? HistoryListModel::recordOf(index) : std::nullopt;
+    if (record) {
+        const ExpandablePart part = hitTest(QRectF(option.rect), *record, event->pos());
         if (part == ExpandablePart::pinButton) {
             QToolTip::showText(event->globalPos(), QStringLiteral("pin"), view);
             return true;

@@ -16,9 +16,26 @@ QVariant HistoryListModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         return item.isImage() ? QStringLiteral("Image") : item.text().left(500);
+    case RecordRole:
+        return QVariant::fromValue(item);
     default:
         return {};
     }
+}
+
+QHash<int, QByteArray> HistoryListModel::roleNames() const
+{
+    QHash<int, QByteArray> names = QAbstractListModel::roleNames();
+    names.insert(RecordRole, QByteArrayLiteral("record"));
+    return names;
+}
+
+std::optional<ClipboardItem> HistoryListModel::recordOf(const QModelIndex &index)
+{
+    const QVariant record = index.data(RecordRole);
+    if (record.metaType() != QMetaType::fromType<ClipboardItem>())
+        return std::nullopt;
+    return record.value<ClipboardItem>();
 }
 
 void HistoryListModel::ensureRowIndex() const

@@ -3,6 +3,8 @@
 #include <QAbstractListModel>
 #include <QHash>
 
+#include <optional>
+
 #include "models/clipboard_item.h"
 
 namespace tavelo {
@@ -14,10 +16,18 @@ namespace tavelo {
 class HistoryListModel : public QAbstractListModel {
     Q_OBJECT
 public:
+    // The row's ClipboardItem, in a QVariant.
+    static constexpr int RecordRole = Qt::UserRole + 1;
+
     using QAbstractListModel::QAbstractListModel;
+
+    // The record behind an index of this model (RecordRole); none for an
+    // index that holds no record.
+    static std::optional<ClipboardItem> recordOf(const QModelIndex &index);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
 
     const ClipboardItems &items() const { return m_items; }
     const ClipboardItem &itemAt(int row) const { return m_items.at(row); }

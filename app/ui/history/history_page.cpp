@@ -12,6 +12,7 @@
 #include "ui/history/history_source.h"
 #include "ui/history/history_list_view.h"
 #include "history/app_state.h"
+#include "models/window_views.h"
 #include "ui/history/history_card_delegate.h"
 #include "ui/common/error_view.h"
 
@@ -19,16 +20,8 @@ namespace tavelo {
 
 namespace {
 
-const QStringList &viewLabels()
-{
-    static const QStringList labels{QStringLiteral("All Items"), QStringLiteral("Pinned"), QStringLiteral("Images"),
-                                    QStringLiteral("Text"),      QStringLiteral("Tags"),   QStringLiteral("Snippets"),
-                                    QStringLiteral("Help"),      QStringLiteral("Settings")};
-    return labels;
-}
-
 // A stand-in for the toolbar: the title of the view (or tag) on show.
-QWidget *placeholderToolbar(AppState &state, const QStringList &labels)
+QWidget *placeholderToolbar(AppState &state)
 {
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("toolbarPlaceholder"));
@@ -43,9 +36,10 @@ QWidget *placeholderToolbar(AppState &state, const QStringList &labels)
     title->setMinimumHeight(32);
     layout->addWidget(title);
     layout->addStretch(1);
-    auto refresh = [&state, title, labels] {
+    auto refresh = [&state, title] {
         const std::optional<QString> &tag = state.selectedTag.read();
-        title->setText(tag ? QStringLiteral("Tag: ") + *tag : labels.value(state.viewIndex.read()));
+        const std::optional<WindowView> view = windowView(state.viewIndex.read());
+        title->setText(tag ? QStringLiteral("Tag: ") + *tag : view ? view->label : QString());
     };
     refresh();
     state.selectedTag.watch(title, [refresh](const std::optional<QString> &) { refresh(); });
@@ -67,7 +61,7 @@ HistoryPage::HistoryPage(ScreenContext context, QWidget *parent) : QWidget(paren
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(buildGuarded([&state] { return placeholderToolbar(state, viewLabels()); }));
+    layout->addWidget(buildGuarded([&state] { return placeholderToolbar(state); }));
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);

@@ -15,17 +15,6 @@
 
 namespace tavelo {
 
-ContentPage contentPageFor(int pageIndex)
-{
-    switch (pageIndex) {
-    case 4: return ContentPage::tags;
-    case 5: return ContentPage::snippets;
-    case 6: return ContentPage::help;
-    case 7: return ContentPage::settings;
-    default: return ContentPage::history;
-    }
-}
-
 HomeScreen::HomeScreen(ScreenContext context, QWidget *parent) : QWidget(parent), m_context(context)
 {
     setObjectName(QStringLiteral("macosHomeScreen"));
@@ -36,7 +25,8 @@ HomeScreen::HomeScreen(ScreenContext context, QWidget *parent) : QWidget(parent)
     layout->setSpacing(0);
     layout->setMenuBar(applicationMenu(m_context, this));
 
-    // The content area: one page of five, in the order of ContentPage.
+    // The content area: one page for each page of the view table (the four
+    // history views share theirs).
     m_contentArea = new QWidget;
     m_contentArea->setObjectName(QStringLiteral("macos_scaffold_content_area"));
     m_contentArea->setMinimumWidth(kContentMinWidth);
@@ -45,13 +35,13 @@ HomeScreen::HomeScreen(ScreenContext context, QWidget *parent) : QWidget(parent)
     contentLayout->setContentsMargins(0, 0, 0, 0);
     m_pages = new QStackedWidget(m_contentArea);
     m_pages->setObjectName(QStringLiteral("contentPages"));
-    m_pages->addWidget(buildGuarded([this] { return new HistoryPage(m_context); }));
-    m_pages->addWidget(buildGuarded([] { return new PlaceholderPage(QStringLiteral("tagsPage"), QStringLiteral("Tags")); }));
-    m_pages->addWidget(
-        buildGuarded([] { return new PlaceholderPage(QStringLiteral("snippetsPage"), QStringLiteral("Snippets")); }));
-    m_pages->addWidget(buildGuarded([this] { return new HelpPage(m_context); }));
-    m_pages->addWidget(
-        buildGuarded([] { return new PlaceholderPage(QStringLiteral("settingsPage"), QStringLiteral("Settings")); }));
+    for (const WindowView &view : windowViews()) {
+        if (m_pageOf.contains(view.page))
+            continue;
+        QWidget *page = buildGuarded([this, view] { return buildPage(view); });
+        m_pageOf.insert(view.page, page);
+        m_pages->addWidget(page);
+    }
     contentLayout->addWidget(m_pages);
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
@@ -75,9 +65,21 @@ QWidget *HomeScreen::currentPage() const
     return m_pages->currentWidget();
 }
 
+QWidget *HomeScreen::buildPage(const WindowView &view)
+{
+    switch (view.page) {
+    case ContentPage::history: return new HistoryPage(m_context);
+    case ContentPage::help: return new HelpPage(m_context);
+    case ContentPage::tags: return new PlaceholderPage(QStringLiteral("tagsPage"), view.label);
+    case ContentPage::snippets: return new PlaceholderPage(QStringLiteral("snippetsPage"), view.label);
+    case ContentPage::settings: return new PlaceholderPage(QStringLiteral("settingsPage"), view.label);
+    }
+    return nullptr;
+}
+
 void HomeScreen::showPage(int pageIndex)
 {
-    m_pages->setCurrentIndex(static_cast<int>(contentPageFor(pageIndex)));
+    m_pages->setCurrentWidget(m_pageOf.value(contentPageFor(pageIndex)));
 }
 
 void HomeScreen::buildSidebar(bool collapsed)

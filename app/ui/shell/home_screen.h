@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QMap>
 #include <QWidget>
 
+#include "models/window_views.h"
 #include "ui/common/screen_context.h"
 
 class QSplitter;
@@ -9,17 +11,10 @@ class QStackedWidget;
 
 namespace tavelo {
 
-// The pages of the content area.
-enum class ContentPage { history, tags, snippets, help, settings };
-
-// The page for a view index: 4 tags, 5 snippets, 6 help, 7 settings, every
-// other value the history.
-ContentPage contentPageFor(int pageIndex);
-
 // The one screen of the main window: the application menu, the sidebar in
 // its expanded or collapsed form, and the content area that shows the page
-// chosen by the view index. All pages stay built while hidden, so each keeps
-// its state.
+// of the view index (see windowViews). All pages stay built while hidden, so
+// each keeps its state.
 class HomeScreen : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +30,7 @@ public:
     static constexpr int kContentMinWidth = 300;
 
 private:
+    QWidget *buildPage(const WindowView &view);
     void showPage(int pageIndex);
     void buildSidebar(bool collapsed);
 
@@ -43,6 +39,7 @@ private:
     QWidget *m_sidebar = nullptr;
     QWidget *m_contentArea = nullptr;
     QStackedWidget *m_pages = nullptr;
+    QMap<ContentPage, QWidget *> m_pageOf;
 };
 
 } // namespace tavelo

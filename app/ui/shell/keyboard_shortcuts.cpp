@@ -5,16 +5,11 @@
 #include <QVBoxLayout>
 
 #include "history/app_state.h"
+#include "models/window_views.h"
+#include "ui/shell/placeholder_sidebar.h"
 #include "ui/common/window_manager.h"
 
 namespace tavelo {
-
-void switchSection(AppState &state, int page, SortBy filter)
-{
-    state.historyFilter.write(filter);
-    state.selectedTag.write(std::nullopt);
-    state.viewIndex.write(page);
-}
 
 KeyboardShortcuts::KeyboardShortcuts(ScreenContext context, QWidget *child, QWidget *parent)
     : QWidget(parent), m_context(context), m_child(child)
@@ -29,15 +24,14 @@ KeyboardShortcuts::KeyboardShortcuts(ScreenContext context, QWidget *child, QWid
     AppState &state = m_context.state;
     bindShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), QStringLiteral("focusSearchShortcut"), [this] { focusSearch(); });
     bindShortcut(QKeySequence(Qt::Key_Escape), QStringLiteral("escapeShortcut"), [this] { escape(); });
-    const struct {
-        Qt::Key key;
-        SortBy filter;
-    } sections[] = {{Qt::Key_1, SortBy::all}, {Qt::Key_2, SortBy::pinned}, {Qt::Key_3, SortBy::images},
-                    {Qt::Key_4, SortBy::text}};
-    for (int page = 0; page < 4; ++page) {
-        const SortBy filter = sections[page].filter;
-        bindShortcut(QKeySequence(Qt::CTRL | sections[page].key), QStringLiteral("section%1Shortcut").arg(page + 1),
-              [&state, page, filter] { switchSection(state, page, filter); });
+    // Ctrl and a view's position (1 for the first) for each history view.
+    for (const WindowView &view : windowViews()) {
+        if (!view.historyFilter)
+            continue;
+        const int index = view.index;
+        const int number = index + 1;
+        bindShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + number)),
+                     QStringLiteral("section%1Shortcut").arg(number), [&state, index] { navigateToView(state, index); });
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-#include "models/enums.h"
 #include "ui/common/screen_context.h"
 
 class QLineEdit;
@@ -41,8 +40,5 @@ private:
     QWidget *m_child;
     bool m_focusedOnce = false;
 };
-
-// The history view `page` (0 to 3) under `filter`, with no tag filter.
-void switchSection(AppState &state, int page, SortBy filter);
 
 } // namespace tavelo

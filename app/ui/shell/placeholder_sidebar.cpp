@@ -8,6 +8,7 @@
 
 #include "services/sidebar_form.h"
 #include "history/app_state.h"
+#include "models/window_views.h"
 
 namespace tavelo {
 
@@ -29,20 +30,12 @@ protected:
     }
 };
 
-const QStringList &viewLabels()
-{
-    static const QStringList labels{QStringLiteral("All Items"), QStringLiteral("Pinned"), QStringLiteral("Images"),
-                                    QStringLiteral("Text"),      QStringLiteral("Tags"),   QStringLiteral("Snippets"),
-                                    QStringLiteral("Help"),      QStringLiteral("Settings")};
-    return labels;
-}
 } // namespace
 
 void navigateToView(AppState &state, int index)
 {
-    static const SortBy filters[] = {SortBy::all, SortBy::pinned, SortBy::images, SortBy::text};
-    if (index >= 0 && index <= 3)
-        state.historyFilter.write(filters[index]);
+    if (const std::optional<WindowView> view = windowView(index); view && view->historyFilter)
+        state.historyFilter.write(*view->historyFilter);
     state.selectedTag.write(std::nullopt);
     state.viewIndex.write(index);
 }
@@ -77,8 +70,9 @@ QWidget *placeholderSidebar(ScreenContext screens, bool collapsed)
     }
 
     QList<QPushButton *> buttons;
-    for (int i = 0; i < viewLabels().size(); ++i) {
-        const QString &label = viewLabels()[i];
+    for (const WindowView &view : windowViews()) {
+        const int i = view.index;
+        const QString &label = view.label;
         auto *button = new QPushButton(collapsed ? label.left(1) : label, sidebar);
         button->setObjectName(QStringLiteral("sidebarView%1").arg(i));
         button->setToolTip(label);

@@ -10,8 +10,8 @@ namespace tavelo {
 // as their initials) and the collapse toggle. Navigation follows the view table.
 QWidget *placeholderSidebar(ScreenContext screens, bool collapsed);
 
-// Switches to view `index` (0 to 7): the history filter for 0 to 3, no tag,
-// then the page.
+// Switches to view `index` of the view table: the filter of a history view,
+// no tag, then the page.
 void navigateToView(AppState &state, int index);
 
 } // namespace tavelo
