@@ -1,7 +1,6 @@
 #include "launch_at_startup.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +8,7 @@
 #include <QTextStream>
 
 #include "channel_arguments.h"
+#include "core/logging.h"
 
 namespace tavelo {
 
@@ -123,16 +123,16 @@ bool LaunchAtStartup::setEnabled(bool enabled) const
             return true;
         if (QFile::remove(path))
             return true;
-        qDebug().noquote() << "launch at login: could not remove" << path;
+        qCDebug(lcHost).noquote() << "launch at login: could not remove" << path;
         return false;
     }
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        qDebug().noquote() << "launch at login: could not create the folder of" << path;
+        qCDebug(lcHost).noquote() << "launch at login: could not create the folder of" << path;
         return false;
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qDebug().noquote() << "launch at login: could not write" << path << file.errorString();
+        qCDebug(lcHost).noquote() << "launch at login: could not write" << path << file.errorString();
         return false;
     }
     const QString entry = QStringLiteral("[Desktop Entry]\n"
@@ -145,7 +145,7 @@ bool LaunchAtStartup::setEnabled(bool enabled) const
                               .arg(execValue(executablePath()));
     file.write(entry.toUtf8());
     if (!file.commit()) {
-        qDebug().noquote() << "launch at login: could not write" << path << file.errorString();
+        qCDebug(lcHost).noquote() << "launch at login: could not write" << path << file.errorString();
         return false;
     }
     return true;

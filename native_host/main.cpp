@@ -1,6 +1,5 @@
 #include <QApplication>
 
-#include <cstdio>
 
 #include "main/app_main.h"
 #include "main_host_window.h"
@@ -8,6 +7,8 @@
 #include "single_instance.h"
 #include "core/data_folder.h"
 #include "core/method_channel.h"
+#include "history/drag_payload.h"
+#include "core/logging.h"
 
 int main(int argc, char *argv[])
 {
@@ -27,10 +28,15 @@ int main(int argc, char *argv[])
     case tavelo::SingleInstance::Role::HandedOver:
         return 0;
     case tavelo::SingleInstance::Role::Unreachable:
-        std::fprintf(stderr, "tavelo: another instance uses this data folder but does not answer\n");
+        qCWarning(lcHost) << "another instance uses this data folder but does not answer";
         return 1;
     }
     tavelo::quitOnTerminationSignals();
+
+    // --no-drag-out: for scripted runs that drive a real mouse (the window
+    // test, the benchmarks, the screenshots); a synthetic press and move must
+    // not start a drag that waits for a release that never comes.
+    tavelo::setDragOutEnabled(!QApplication::arguments().contains(QStringLiteral("--no-drag-out")));
 
     tavelo::ChannelRegistry channels;
     tavelo::MainHostWindow window(channels); // opens the channels

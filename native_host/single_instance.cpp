@@ -2,7 +2,6 @@
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include "core/logging.h"
 
 namespace tavelo {
 
@@ -89,7 +89,7 @@ bool SingleInstance::tryLock()
         m_lockFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_lockFd < 0) {
             // Without a lock file nothing can be shared either; run unguarded.
-            qWarning().noquote() << "tavelo: cannot lock the data folder" << m_folder << ::strerror(errno);
+            qCWarning(lcHost).noquote() << "cannot lock the data folder" << m_folder << ::strerror(errno);
             return true;
         }
     }
@@ -105,7 +105,7 @@ void SingleInstance::listen()
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(name)) {
-        qWarning().noquote() << "tavelo: later starts cannot reach this one:" << m_server->errorString();
+        qCWarning(lcHost).noquote() << "later starts cannot reach this one:" << m_server->errorString();
         return;
     }
     connect(m_server, &QLocalServer::newConnection, this, [this] {

@@ -78,7 +78,7 @@ TEST_F(ShellFixture, EveryCloseOpensTheQuitConfirmation)
     QPushButton *quit = button("exitQuitButton");
     QPushButton *cancel = button("exitCancelButton");
     ASSERT_TRUE(minimize && quit && cancel);
-    EXPECT_EQ(minimize->text(), QStringLiteral("No, minimize to dock."));
+    EXPECT_EQ(minimize->text(), QStringLiteral("No, minimize to taskbar."));
     EXPECT_EQ(quit->text(), QStringLiteral("Yes, quit the app."));
     EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
     EXPECT_LT(minimize->y(), quit->y());

@@ -25,7 +25,6 @@ public:
     QString value(const QString &key) const;
 
     QString version() const { return value(kVersion); }
-    QString featureRequestBaseUrl() const { return value(kFeatureRequestBaseUrl); }
     QString supportEmail() const { return value(kSupportEmail); }
     QString privacyUrl() const { return value(kPrivacyUrl); }
     QString updateFeedUrl() const { return value(kUpdateFeedUrl); }

@@ -88,23 +88,6 @@ private:
     QHash<QString, MethodHandler> m_handlers;
 };
 
-// One named channel on a registry, as the callers and handlers see it.
-class MethodChannel {
-public:
-    MethodChannel(ChannelRegistry &registry, QString name) : m_registry(registry), m_name(std::move(name)) {}
-
-    const QString &name() const { return m_name; }
-    QCoro::Task<ChannelResult> invokeMethod(const QString &method, const QVariant &arguments = {}) const
-    {
-        return m_registry.invokeMethod(m_name, method, arguments);
-    }
-    void setMethodCallHandler(MethodHandler handler) const { m_registry.setHandler(m_name, std::move(handler)); }
-
-private:
-    ChannelRegistry &m_registry;
-    QString m_name;
-};
-
 // The three channels between App and the host.
 namespace channels {
 inline const QString kPasteboard = QStringLiteral("morvane.tavelo/pasteboard");

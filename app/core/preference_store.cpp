@@ -9,7 +9,7 @@
 #include <QSqlQuery>
 #include <QUuid>
 
-#include <cstdio>
+#include "core/logging.h"
 
 namespace tavelo {
 
@@ -63,11 +63,10 @@ struct PreferenceStore::Worker {
             if (QFile::exists(from))
                 QFile::rename(from, aside + QLatin1String(suffix));
         }
-        std::fprintf(stderr, "tavelo: the preference store %s could not be read (%s); it was moved to %s and a new one started\n",
-                     qPrintable(path), qPrintable(error), qPrintable(aside));
+        qCWarning(lcStore).noquote() << "the preference store" << path << "could not be read (" << error
+                                     << "); it was moved to" << aside << "and a new one started";
         if (!tryOpen(&error))
-            std::fprintf(stderr, "tavelo: the preference store %s cannot be opened: %s\n", qPrintable(path),
-                         qPrintable(error));
+            qCWarning(lcStore).noquote() << "the preference store" << path << "cannot be opened:" << error;
         return db();
     }
 

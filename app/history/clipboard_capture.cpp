@@ -15,6 +15,7 @@
 #include "core/data_folder.h"
 #include "core/method_channel.h"
 #include "core/system_clipboard.h"
+#include "core/logging.h"
 
 namespace tavelo {
 
@@ -102,8 +103,10 @@ CaptureOutcome ClipboardCapture::record(const Clip &clip)
 {
     if (clip.concealment == Concealment::Concealed)
         return CaptureOutcome::Concealed;
-    if (clip.concealment == Concealment::Failed)
+    if (clip.concealment == Concealment::Failed) {
+        qCInfo(lcCapture) << "the concealed check failed; the clip was not recorded";
         return CaptureOutcome::CheckFailed;
+    }
     if (clip.text) {
         m_state.historyStore().addTextItem(*clip.text);
         return CaptureOutcome::TextHandedToStore;
@@ -111,8 +114,10 @@ CaptureOutcome ClipboardCapture::record(const Clip &clip)
     if (!clip.png)
         return CaptureOutcome::NoContent;
     const std::optional<QString> path = writeCapturedImage(dataFolder(), timeFormNow(), *clip.png);
-    if (!path)
+    if (!path) {
+        qCWarning(lcCapture).noquote() << "the copied image could not be written into" << dataFolder();
         return CaptureOutcome::WriteFailed;
+    }
     m_state.historyStore().addImageFromPath(*path);
     m_state.ocrQueue().enqueue(*path);
     return CaptureOutcome::ImageRecorded;

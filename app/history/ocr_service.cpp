@@ -3,6 +3,7 @@
 #include <QVariantMap>
 
 #include "core/method_channel.h"
+#include "core/logging.h"
 
 namespace tavelo {
 
@@ -20,6 +21,7 @@ QCoro::Task<OcrResult> OcrService::extractText(ChannelRegistry &channels, QStrin
     case ChannelResult::Kind::MissingImplementation:
         co_return OcrResult{OcrResult::Kind::Unsupported, {}};
     case ChannelResult::Kind::Error:
+        qCInfo(lcRecognition).noquote() << "no text from" << path << reply.error.code << reply.error.message;
         co_return OcrResult{OcrResult::Kind::NoText, {}};
     case ChannelResult::Kind::Success:
         break;

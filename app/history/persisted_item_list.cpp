@@ -6,10 +6,10 @@
 
 #include <QCoroFuture>
 
-#include <cstdio>
 #include <vector>
 
 #include "models/time_form.h"
+#include "core/logging.h"
 
 namespace tavelo {
 
@@ -130,8 +130,8 @@ void PersistedItemList::finishLoad(const StoredList &stored)
     if (stored.unreadable > 0) {
         const QString key = backupKeyFor(m_listKey, timeFormNow());
         m_prefs.setStringList(key, stored.asFound); // queued before any write of the list
-        std::fprintf(stderr, "tavelo: %lld stored %s could not be read; the stored list was kept as \"%s\"\n",
-            static_cast<long long>(stored.unreadable), qPrintable(m_recordsName), qPrintable(key));
+        qCWarning(lcStore).noquote() << stored.unreadable << m_recordsName
+                                     << "could not be read; the stored list was kept as" << key;
     }
 
     // Records added while the load was running are newer than all stored ones.

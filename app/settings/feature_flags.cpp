@@ -41,8 +41,8 @@ const QList<FeatureFlag> &kFeatureFlags()
         using P = FeatureFlagCells;
         return QList<FeatureFlag>{
             {QStringLiteral("ocrEnabled"), QStringLiteral("Image text recognition (OCR)"),
-             QStringLiteral("Extracts searchable text from images using on-device Apple Vision. Heavy compute; "
-                            "never leaves your Mac."),
+             QStringLiteral("Extracts searchable text from images using on-device Tesseract. Heavy compute; "
+                            "never leaves your computer."),
              &P::ocrEnabledFlag, true},
             {QStringLiteral("smartTypeDetection"), QStringLiteral("Smart type detection"),
              QStringLiteral("Detects URLs, colors, and code in copied text to render richer cards. Local only."),

@@ -5,6 +5,8 @@
 
 #include <exception>
 
+#include "core/logging.h"
+
 namespace tavelo {
 
 ErrorView::ErrorView(QWidget *parent) : QWidget(parent)
@@ -34,13 +36,15 @@ QWidget *buildGuarded(const std::function<QWidget *()> &build, QWidget *parent)
     QWidget *built = nullptr;
     try {
         built = build();
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        qCWarning(lcUi) << "a part of the window failed to build:" << error.what();
         built = nullptr;
     } catch (...) {
+        qCWarning(lcUi) << "a part of the window failed to build with an unknown exception";
         built = nullptr;
     }
     if (!built)
-        built = new ErrorView;
+        built = new ErrorView; // in place of the part, which was logged above or built nothing
     if (parent)
         built->setParent(parent);
     return built;

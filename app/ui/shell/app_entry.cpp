@@ -18,7 +18,7 @@ namespace tavelo {
 
 AppEntry::AppEntry(ScreenContext context, QWidget *parent) : QWidget(parent), m_context(context)
 {
-    setObjectName(QStringLiteral("macosEntry"));
+    setObjectName(QStringLiteral("appEntry"));
     // Application-wide presentation.
     QApplication::setApplicationDisplayName(QStringLiteral("Tavelo"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -53,7 +53,7 @@ ExitDialog::ExitDialog(WindowManager &window, QWidget *parent) : QDialog(parent)
     layout->addWidget(title);
     layout->addSpacing(8);
 
-    auto *minimize = largeButton(QStringLiteral("No, minimize to dock."), QStringLiteral("exitMinimizeButton"), true, this);
+    auto *minimize = largeButton(QStringLiteral("No, minimize to taskbar."), QStringLiteral("exitMinimizeButton"), true, this);
     auto *quit = largeButton(QStringLiteral("Yes, quit the app."), QStringLiteral("exitQuitButton"), false, this);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("exitCancelButton"));

@@ -24,8 +24,8 @@ QStringList helpTexts(const QString &supportEmail, const QString &privacyUrl)
     const QString mark = QStringLiteral("\u229B ");
     return {
         mark + QStringLiteral("To bring window to front use the following key combination: [control]+[shift]+[w]"),
-        mark + QStringLiteral("Right click on the dock icon, and select options -> keep in dock + open at login, to "
-                              "make it start automatically."),
+        mark + QStringLiteral("Right click on the tray icon, and select Launch at Login, to make it start "
+                              "automatically."),
         mark + QStringLiteral("Tavelo will work in the background and monitor texts you copy or screenshots you take."),
         mark + QStringLiteral("Press any container image/text, it will be copied to your clipboard, then paste it in "
                               "your desired location or app."),
@@ -33,11 +33,10 @@ QStringList helpTexts(const QString &supportEmail, const QString &privacyUrl)
             + supportEmail,
         mark + QStringLiteral("The app does not require any third party services or internet connection, you data "
                               "is secure, as no data what-so-ever is collected from the app."),
-        mark + QStringLiteral("If you have an iPhone, the texts you copy from here or there, will sync between your "
-                              "iCloud accounts, and will be available on your Mac. Not through us. [PRETTY COOL "
-                              "INDEED]."),
+        mark + QStringLiteral("If your phone shares its clipboard with this computer (KDE Connect, GSConnect), the "
+                              "texts you copy there are recorded here too. Not through us. [PRETTY COOL INDEED]."),
         mark + QStringLiteral("If you have any questions, please contact me at: ") + supportEmail,
-        mark + QStringLiteral("Privacy: everything you copy stays on this Mac. No accounts, no telemetry, no "
+        mark + QStringLiteral("Privacy: everything you copy stays on this computer. No accounts, no telemetry, no "
                               "tracking. The app only touches the network to check for updates (a plain request "
                               "with no personal data) and when you explicitly send a feature request. Full "
                               "details: ")

@@ -17,7 +17,7 @@ namespace tavelo {
 
 HomeScreen::HomeScreen(ScreenContext context, QWidget *parent) : QWidget(parent), m_context(context)
 {
-    setObjectName(QStringLiteral("macosHomeScreen"));
+    setObjectName(QStringLiteral("homeScreen"));
     AppState &state = m_context.state;
 
     auto *layout = new QVBoxLayout(this);

@@ -14,7 +14,7 @@ namespace tavelo {
 KeyboardShortcuts::KeyboardShortcuts(ScreenContext context, QWidget *child, QWidget *parent)
     : QWidget(parent), m_context(context), m_child(child)
 {
-    setObjectName(QStringLiteral("macosKeyboardShortcuts"));
+    setObjectName(QStringLiteral("keyboardShortcuts"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -1,11 +1,9 @@
 #include "ui/shell/tray_widget.h"
 
-#include <QDebug>
 #include <QIcon>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
-#include <cstdio>
 
 #include "ui/shell/center_window.h"
 #include "services/update_checker.h"
@@ -17,6 +15,7 @@
 #include "ui/common/window_manager.h"
 #include "ui/shell/tray_menu.h"
 #include "ui/shell/update_dialogs.h"
+#include "core/logging.h"
 
 namespace tavelo {
 
@@ -28,8 +27,7 @@ void tellOnce(bool &told, const QString &message)
     if (told)
         return;
     told = true;
-    std::fprintf(stderr, "%s\n", qPrintable(message));
-    std::fflush(stderr);
+    qCWarning(lcUi).noquote() << message;
 }
 
 bool s_toldNoTray = false;
@@ -56,7 +54,7 @@ QString hotKeyMessage(HotKeyRegistration outcome, const HotKey &hotKey)
 TrayWidget::TrayWidget(ScreenContext context, QWidget *parent, ChildBuilder buildChild)
     : QWidget(parent), m_context(context), m_launchAtLogin(context.state.channels())
 {
-    setObjectName(QStringLiteral("macosTrayWidget"));
+    setObjectName(QStringLiteral("trayWidget"));
     m_menu = new TrayMenu(m_context.state, this);
     connect(m_menu, &TrayMenu::itemClicked, this, [this](const QString &key) { onTrayMenuItemClick(key); });
     m_updateDialogs = new UpdateDialogs(this);
@@ -173,7 +171,7 @@ QCoro::Task<> TrayWidget::toggleLaunchAtLogin()
     const bool desired = !state.launchAtLogin.read();
     const LaunchAtLogin::Outcome outcome = co_await helper.setEnabled(desired); // enable or disable
     if (!outcome.ok)
-        qDebug().noquote() << "Launch at login could not be changed:" << outcome.error;
+        qCDebug(lcUi).noquote() << "Launch at login could not be changed:" << outcome.error;
     const std::optional<bool> now = co_await helper.isEnabled();
     if (self && now)
         state.launchAtLogin.write(*now);

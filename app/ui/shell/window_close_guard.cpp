@@ -12,7 +12,7 @@ namespace tavelo {
 WindowCloseGuard::WindowCloseGuard(ScreenContext context, QWidget *parent)
     : QWidget(parent), m_context(context)
 {
-    setObjectName(QStringLiteral("macosWindowManagerWidget"));
+    setObjectName(QStringLiteral("windowCloseGuard"));
     connect(&m_context.window, &WindowManager::closeRequested, this, &WindowCloseGuard::onWindowClose);
     m_context.window.setPreventClose(true);
 
