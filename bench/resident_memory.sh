@@ -12,8 +12,8 @@ build="${1:-$root/build}"
 source "$root/scripts/private_xvfb.sh"
 
 "$build/bench/tavelo_seed" --dir "$work/data" --texts 10000 --images 300 --image-size 1600x1000 --mixed
-TAVELO_DATA_DIR="$work/data" XDG_CONFIG_HOME="$work/config" TAVELO_TEST_RUN=1 \
-  "$build/native_host/tavelo" >"$work/log" 2>&1 &
+TAVELO_DATA_DIR="$work/data" XDG_CONFIG_HOME="$work/config" \
+  "$build/native_host/tavelo" --no-drag-out >"$work/log" 2>&1 &
 app_pid=$!
 wid="$(xdotool search --sync --onlyvisible --name '^Tavelo$' | head -n1)"
 xdotool windowmove "$wid" 0 0 windowsize "$wid" 1280 800

@@ -13,5 +13,5 @@ records="${2:-10000}"
 source "$root/scripts/private_xvfb.sh"
 
 "$build/bench/tavelo_seed" --dir "$work/data" --texts "$records" --mixed
-export TAVELO_DATA_DIR="$work/data" XDG_CONFIG_HOME="$work/config" TAVELO_TEST_RUN=1 TAVELO_QUIT_AFTER_FIRST_FRAME=1
-hyperfine --warmup 2 --runs 15 "$build/native_host/tavelo"
+export TAVELO_DATA_DIR="$work/data" XDG_CONFIG_HOME="$work/config" TAVELO_QUIT_AFTER_FIRST_FRAME=1
+hyperfine --warmup 2 --runs 15 "$build/native_host/tavelo --no-drag-out"

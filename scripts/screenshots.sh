@@ -24,8 +24,8 @@ shoot() { # appearance, seed options...
   local name="$1"; shift
   local data="$work/$name"
   "$seed" --dir "$data" --texts 30 --images 6 --mixed "$@" >/dev/null
-  TAVELO_DATA_DIR="$data" XDG_CONFIG_HOME="$work/config" TAVELO_TEST_RUN=1 \
-    "$tavelo" >"$work/$name.log" 2>&1 &
+  TAVELO_DATA_DIR="$data" XDG_CONFIG_HOME="$work/config" \
+    "$tavelo" --no-drag-out >"$work/$name.log" 2>&1 &
   app_pid=$!
   local wid
   wid="$(xdotool search --sync --onlyvisible --name '^Tavelo$' | head -n1)"

@@ -5,13 +5,9 @@
 
 #include <optional>
 
-#include "history/app_state.h"
 #include "core/method_channel.h"
-#include "core/preference_store.h"
-#include "core/system_clipboard.h"
+#include "one_run.h"
 #include "ui/common/window_manager.h"
-#include "test_support.h"
-#include "fake_system_clipboard.h"
 
 namespace tavelo::testing {
 
@@ -41,13 +37,8 @@ struct FakeLaunchAtStartup {
     }
 };
 
-// One run's state over a real preference file, and a main window.
-struct BackgroundFixtureState {
-    TempFolder folder;
-    PreferenceStore prefs{folder.path(QStringLiteral("prefs.sqlite"))};
-    ChannelRegistry channels;
-    FakeSystemClipboard clipboard;
-    AppState state{prefs, channels, clipboard};
+// One run with a main window and its manager.
+struct BackgroundFixtureState : OneRun {
     QWidget window;
     WindowManager windowManager{&window};
     int destroyed = 0;

@@ -1,19 +1,27 @@
 #pragma once
 
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QVariantMap>
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
-#include "history/app_state.h"
 #include "core/method_channel.h"
-#include "core/preference_store.h"
 #include "core/system_clipboard.h"
-#include "test_support.h"
+#include "history/clipboard_capture.h"
+#include "history/history_store.h"
+#include "models/time_form.h"
+#include "one_run.h"
 
 namespace tavelo::testing {
 
@@ -108,14 +116,78 @@ private:
     QElapsedTimer m_clock;
 };
 
-// One run's worth of state on a real preference file in a folder of its own.
-struct AppFixtureParts {
-    TempFolder folder;
-    std::unique_ptr<PreferenceStore> prefs =
-        std::make_unique<PreferenceStore>(folder.path(QStringLiteral("prefs.sqlite")));
-    ChannelRegistry registry;
-    FakeCaptureClipboard clipboard;
-    std::unique_ptr<AppState> state = std::make_unique<AppState>(*prefs, registry, clipboard);
+// One run over the clipboard that offers what the test gives it.
+using CaptureRun = OneRunOn<FakeCaptureClipboard>;
+
+inline std::chrono::system_clock::time_point localTime(int h, int m, int s, int ms)
+{
+    return std::chrono::system_clock::time_point(
+        std::chrono::milliseconds(QDateTime(QDate(2024, 3, 5), QTime(h, m, s, ms)).toMSecsSinceEpoch()));
+}
+
+// A clock that starts at 2024-03-05T14:07:09.123 local time and moves on by
+// one millisecond each time it is read.
+inline void useSteppingClock()
+{
+    using namespace std::chrono_literals;
+    auto now = std::make_shared<std::chrono::system_clock::time_point>(localTime(14, 7, 9, 123));
+    setClockForTesting([now] { return std::exchange(*now, *now + 1ms); });
+}
+
+// Capture over a fake clipboard and a fake host, with a data folder of its own.
+class CaptureTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        m_oldDataDir = qgetenv("TAVELO_DATA_DIR");
+        imageFolder = app.folder.path(QStringLiteral("images"));
+        qputenv("TAVELO_DATA_DIR", imageFolder.toLocal8Bit());
+        useSteppingClock();
+    }
+    void TearDown() override
+    {
+        capture.reset();
+        setClockForTesting({});
+        qputenv("TAVELO_DATA_DIR", m_oldDataDir);
+    }
+
+    ClipboardCapture &start()
+    {
+        capture = std::make_unique<ClipboardCapture>(app.state);
+        handled = std::make_unique<QSignalSpy>(capture.get(), &ClipboardCapture::clipHandled);
+        capture->initState();
+        await(store().getData());
+        return *capture;
+    }
+
+    HistoryStore &store() { return app.state.historyStore(); }
+
+    // Reports one change and waits until its handling has ended.
+    CaptureOutcome copy(std::optional<QString> text, std::optional<QByteArray> png = std::nullopt)
+    {
+        const qsizetype before = handled->size();
+        app.clipboard.offer(std::move(text), std::move(png));
+        EXPECT_TRUE(waitUntil([&] { return handled->size() > before; }));
+        return handled->isEmpty() ? CaptureOutcome::NoContent : handled->last().at(0).value<CaptureOutcome>();
+    }
+
+    QStringList texts()
+    {
+        QStringList out;
+        for (const ClipboardItem &item : app.state.historyStore().read())
+            out.append(item.text());
+        return out;
+    }
+    QStringList imageFiles() const { return QDir(imageFolder).entryList({QStringLiteral("*.png")}, QDir::Files); }
+
+    CaptureRun app;
+    FakePasteboardHost host{app.channels};
+    QString imageFolder;
+    std::unique_ptr<ClipboardCapture> capture;
+    std::unique_ptr<QSignalSpy> handled;
+
+private:
+    QByteArray m_oldDataDir;
 };
 
 } // namespace tavelo::testing

@@ -8,89 +8,18 @@
 #include "models/time_form.h"
 #include "history/clipboard_capture.h"
 #include "history/history_store.h"
-#include "ui/shell/capture_widget.h"
 #include "history/ocr_queue.h"
 #include "settings/preference_keys.h"
 #include "history/snippet_store.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;
-using namespace std::chrono;
 
 namespace {
 
 // PNG bytes as an owner might offer them; capture must keep them byte for byte.
 const QByteArray kPng = QByteArray::fromHex("89504e470d0a1a0a") + QByteArray("kept as offered") + QByteArray(1, '\0') +
                         QByteArray("\xff\x01");
-
-system_clock::time_point localTime(int h, int m, int s, int ms)
-{
-    return system_clock::time_point(milliseconds(QDateTime(QDate(2024, 3, 5), QTime(h, m, s, ms)).toMSecsSinceEpoch()));
-}
-
-// A clock that starts at 2024-03-05T14:07:09.123 local time and moves on by
-// one millisecond each time it is read.
-void useSteppingClock()
-{
-    auto now = std::make_shared<system_clock::time_point>(localTime(14, 7, 9, 123));
-    setClockForTesting([now] { return std::exchange(*now, *now + 1ms); });
-}
-
-// Capture over a fake clipboard and a fake host, with a data folder of its own.
-class CaptureTest : public ::testing::Test {
-public:
-    void SetUp() override
-    {
-        m_oldDataDir = qgetenv("TAVELO_DATA_DIR");
-        imageFolder = app.folder.path(QStringLiteral("images"));
-        qputenv("TAVELO_DATA_DIR", imageFolder.toLocal8Bit());
-        useSteppingClock();
-    }
-    void TearDown() override
-    {
-        capture.reset();
-        setClockForTesting({});
-        qputenv("TAVELO_DATA_DIR", m_oldDataDir);
-    }
-
-    ClipboardCapture &start()
-    {
-        capture = std::make_unique<ClipboardCapture>(*app.state);
-        handled = std::make_unique<QSignalSpy>(capture.get(), &ClipboardCapture::clipHandled);
-        capture->initState();
-        await(store().getData());
-        return *capture;
-    }
-
-    HistoryStore &store() { return app.state->historyStore(); }
-
-    // Reports one change and waits until its handling has ended.
-    CaptureOutcome copy(std::optional<QString> text, std::optional<QByteArray> png = std::nullopt)
-    {
-        const qsizetype before = handled->size();
-        app.clipboard.offer(std::move(text), std::move(png));
-        EXPECT_TRUE(waitUntil([&] { return handled->size() > before; }));
-        return handled->isEmpty() ? CaptureOutcome::NoContent : handled->last().at(0).value<CaptureOutcome>();
-    }
-
-    QStringList texts() const
-    {
-        QStringList out;
-        for (const ClipboardItem &item : app.state->historyStore().read())
-            out.append(item.text());
-        return out;
-    }
-    QStringList imageFiles() const { return QDir(imageFolder).entryList({QStringLiteral("*.png")}, QDir::Files); }
-
-    AppFixtureParts app;
-    FakePasteboardHost host{app.registry};
-    QString imageFolder;
-    std::unique_ptr<ClipboardCapture> capture;
-    std::unique_ptr<QSignalSpy> handled;
-
-private:
-    QByteArray m_oldDataDir;
-};
 
 TEST_F(CaptureTest, ACopiedTextIsRecordedUnchanged)
 {
@@ -156,7 +85,7 @@ TEST_P(NothingRecordedTest, LeavesHistoryAndFolderAlone)
 }
 
 const auto kNothing = [](CaptureTest &) {};
-const auto kCaptureOff = [](CaptureTest &t) { t.app.state->captureEnabled.write(false); };
+const auto kCaptureOff = [](CaptureTest &t) { t.app.state.captureEnabled.write(false); };
 const auto kConcealed = [](CaptureTest &t) { t.host.concealed = [] { return ChannelResult::success(true); }; };
 const auto kCheckFails = [](CaptureTest &t) {
     t.host.concealed = [] { return ChannelResult::failure(QStringLiteral("BROKEN"), QStringLiteral("no")); };
@@ -201,7 +130,7 @@ TEST_P(NotConcealedTest, Records)
 {
     start();
     switch (GetParam()) {
-    case 0: app.registry.removeHandler(channels::kPasteboard); break;
+    case 0: app.channels.removeHandler(channels::kPasteboard); break;
     case 1: host.concealed = [] { return ChannelResult::notImplemented(); }; break;
     case 2: host.concealed = [] { return ChannelResult::success(QVariant()); }; break;
     }
@@ -269,16 +198,16 @@ TEST_F(CaptureTest, ClipsAreReadAtOnceAndRecordedInTheOrderOfTheChanges)
 
 TEST_F(CaptureTest, StartLoadsBothStoresAndStopEndsListening)
 {
-    app.prefs->setStringList(prefkeys::kHistory,
+    app.prefs.setStringList(prefkeys::kHistory,
                              {ClipboardItem(QStringLiteral("stored"), QStringLiteral("2024-01-01T00:00:00.000"))
                                   .toJsonString()});
-    app.prefs->setStringList(prefkeys::kSnippets,
+    app.prefs.setStringList(prefkeys::kSnippets,
                              {ClipboardItem(QStringLiteral("snip"), QStringLiteral("2024-01-01T00:00:00.000"))
                                   .toJsonString()});
     start();
-    EXPECT_TRUE(waitUntil([&] { return app.state->snippetStore().loaded(); }));
+    EXPECT_TRUE(waitUntil([&] { return app.state.snippetStore().loaded(); }));
     EXPECT_EQ(texts(), QStringList{QStringLiteral("stored")});
-    EXPECT_EQ(app.state->snippetStore().read().size(), 1);
+    EXPECT_EQ(app.state.snippetStore().read().size(), 1);
 
     capture->dispose();
     EXPECT_FALSE(capture->listening());
@@ -286,22 +215,6 @@ TEST_F(CaptureTest, StartLoadsBothStoresAndStopEndsListening)
     QTest::qWait(50);
     EXPECT_EQ(host.concealedCalls, 0);
     EXPECT_EQ(texts(), QStringList{QStringLiteral("stored")});
-}
-
-TEST_F(CaptureTest, TheInvisibleComponentCapturesWhileItExists)
-{
-    auto widget = std::make_unique<CaptureWidget>(*app.state);
-    EXPECT_EQ(widget->maximumSize(), QSize(0, 0));
-    QSignalSpy spy(&widget->captureState(), &ClipboardCapture::clipHandled);
-    app.clipboard.offer(QStringLiteral("while shown"));
-    ASSERT_TRUE(waitUntil([&] { return !spy.isEmpty(); }));
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("while shown")});
-
-    widget.reset();
-    app.clipboard.offer(QStringLiteral("after removal"));
-    QTest::qWait(50);
-    EXPECT_EQ(host.concealedCalls, 1);
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("while shown")});
 }
 
 // The backfill, 2 s after start, queues every image not yet recognised.
@@ -320,7 +233,7 @@ protected:
         QStringList stored;
         for (const ClipboardItem &item : items)
             stored.append(item.toJsonString());
-        app.prefs->setStringList(prefkeys::kHistory, stored);
+        app.prefs.setStringList(prefkeys::kHistory, stored);
         unprocessed = {items[0].text(), items[3].text()};
     }
     QStringList unprocessed;
@@ -341,7 +254,7 @@ TEST_F(BackfillTest, QueuesTheUnprocessedImagesInListOrderAfterTwoSeconds)
 TEST_F(BackfillTest, DoesNothingWhenRecognitionIsOff)
 {
     seedHistory();
-    app.state->ocrEnabledFlag.write(false);
+    app.state.ocrEnabledFlag.write(false);
     start();
     QTest::qWait(3000);
     EXPECT_TRUE(host.recognised.isEmpty());
@@ -358,22 +271,22 @@ TEST_F(BackfillTest, DoesNothingWhenCaptureStoppedMeanwhile)
 
 TEST_F(CaptureTest, NewImagesAreCapturedButNotQueuedWhileRecognitionIsOff)
 {
-    app.state->ocrEnabledFlag.write(false);
+    app.state.ocrEnabledFlag.write(false);
     start();
     EXPECT_EQ(copy(std::nullopt, kPng), CaptureOutcome::ImageRecorded);
-    EXPECT_TRUE(app.state->ocrQueue().pending().isEmpty());
+    EXPECT_TRUE(app.state.ocrQueue().pending().isEmpty());
     QTest::qWait(50);
     EXPECT_TRUE(host.recognised.isEmpty());
 }
 
 TEST_F(CaptureTest, SetCaptureEnabledSwitchesAndStores)
 {
-    await(setCaptureEnabled(*app.state, false));
-    EXPECT_FALSE(app.state->captureEnabled.read());
-    EXPECT_EQ(app.prefs->value(prefkeys::kCaptureEnabled).result(), PrefValue(false));
-    await(setCaptureEnabled(*app.state, true));
-    EXPECT_TRUE(app.state->captureEnabled.read());
-    EXPECT_EQ(app.prefs->value(prefkeys::kCaptureEnabled).result(), PrefValue(true));
+    await(setCaptureEnabled(app.state, false));
+    EXPECT_FALSE(app.state.captureEnabled.read());
+    EXPECT_EQ(app.prefs.value(prefkeys::kCaptureEnabled).result(), PrefValue(false));
+    await(setCaptureEnabled(app.state, true));
+    EXPECT_TRUE(app.state.captureEnabled.read());
+    EXPECT_EQ(app.prefs.value(prefkeys::kCaptureEnabled).result(), PrefValue(true));
 }
 
 } // namespace

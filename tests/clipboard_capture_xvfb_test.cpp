@@ -14,12 +14,11 @@
 
 #include "history/copy_item_to_clipboard.h"
 #include "pasteboard_channel.h"
-#include "history/app_state.h"
 #include "history/clipboard_capture.h"
 #include "history/history_store.h"
 #include "core/method_channel.h"
+#include "one_run.h"
 #include "platform/linux/qt_system_clipboard.h"
-#include "test_support.h"
 #include "xvfb.h"
 
 using namespace tavelo;
@@ -48,13 +47,13 @@ QByteArray drawPng(const QString &words)
 
 // The history, capture and the host's real pasteboard channel on the real X
 // clipboard of the private Xvfb; outside clients copy and paste.
-class CaptureOnX11 : public ::testing::Test {
+class CaptureOnX11 : public ::testing::Test, protected OneRunOn<QtSystemClipboard> {
 protected:
     void SetUp() override
     {
         m_oldDataDir = qgetenv("TAVELO_DATA_DIR");
         qputenv("TAVELO_DATA_DIR", folder.path(QStringLiteral("data")).toLocal8Bit());
-        registry.setHandler(channels::kPasteboard, pasteboardChannelHandler());
+        channels.setHandler(channels::kPasteboard, pasteboardChannelHandler());
         capture.initState();
     }
     void TearDown() override
@@ -125,11 +124,6 @@ protected:
         return out;
     }
 
-    TempFolder folder;
-    PreferenceStore prefs{folder.path(QStringLiteral("prefs.sqlite"))};
-    ChannelRegistry registry;
-    QtSystemClipboard clipboard;
-    AppState state{prefs, registry, clipboard};
     ClipboardCapture capture{state};
     QSignalSpy handled{&capture, &ClipboardCapture::clipHandled};
     QList<QProcess *> owners;

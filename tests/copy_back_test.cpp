@@ -1,15 +1,11 @@
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
-#include "fake_system_clipboard.h"
 #include "history/copy_item_to_clipboard.h"
 #include "history/drag_payload.h"
-#include "history/app_state.h"
-#include "core/method_channel.h"
-#include "test_support.h"
+#include "one_run.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;
@@ -55,16 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NormalizeCopiedText,
 
 namespace {
 
-struct CopyBackFixture : ::testing::Test {
-    TempFolder folder;
-    PreferenceStore prefs { folder.path(QStringLiteral("prefs.sqlite")) };
-    ChannelRegistry channels;
-    FakeSystemClipboard clipboard;
-    RecordingToasts toasts;
-    AppState app { prefs, channels, clipboard };
-
-    void SetUp() override { app.setToastPresenter(&toasts); }
-};
+struct CopyBackFixture : ::testing::Test, OneRun { };
 
 struct CopyCase {
     const char *name;
@@ -88,7 +75,7 @@ class CopyItemToClipboard : public CopyBackFixture, public ::testing::WithParamI
 TEST_P(CopyItemToClipboard, PutsTheRightThingOnTheClipboardAndSaysSo)
 {
     const CopyCase &c = GetParam();
-    EXPECT_TRUE(copyItemToClipboard(app, c.item, c.trim));
+    EXPECT_TRUE(copyItemToClipboard(state, c.item, c.trim));
     EXPECT_EQ(clipboard.writes, 1);
     if (c.text) {
         EXPECT_EQ(clipboard.offeredText, c.text);
@@ -116,8 +103,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CopyItemToClipboard,
 TEST_F(CopyBackFixture, RefusedWriteShowsNothing)
 {
     clipboard.refuseWrites = true;
-    EXPECT_FALSE(copyItemToClipboard(app, ClipboardItem(QStringLiteral("x"), QStringLiteral("t")), true));
-    EXPECT_FALSE(copyItemToClipboard(app, ClipboardItem(kImagePath, QStringLiteral("t"), ClipboardItem::kTypeImage)));
+    EXPECT_FALSE(copyItemToClipboard(state, ClipboardItem(QStringLiteral("x"), QStringLiteral("t")), true));
+    EXPECT_FALSE(copyItemToClipboard(state, ClipboardItem(kImagePath, QStringLiteral("t"), ClipboardItem::kTypeImage)));
     EXPECT_TRUE(toasts.shown.isEmpty());
 }
 
@@ -160,21 +147,12 @@ TEST(DragPayload, ImageIsItsFileWhileTheFileExistsAskedEachTime)
     EXPECT_EQ(asked, 2);
 }
 
-// Runs itself again with the test-run marker set: dragging out is then off.
-TEST(DragPayload, DragOutIsOffWhenTheTestRunMarkerIsSet)
+// Dragging out is on in a run until the host turns it off, and stays as set.
+TEST(DragPayload, DragOutIsOnUntilTheHostTurnsItOff)
 {
-    EXPECT_EQ(kDragOutEnabled, !qEnvironmentVariableIsSet(kTestRunVariable));
-    if (qEnvironmentVariableIsSet(kTestRunVariable))
-        return; // the child's part ends here
-
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kTestRunVariable), QString()); // set, even empty
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-        { QStringLiteral("--gtest_filter=DragPayload.DragOutIsOffWhenTheTestRunMarkerIsSet") });
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QByteArray out = child.readAllStandardOutput();
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    EXPECT_TRUE(dragOutEnabled());
+    setDragOutEnabled(false);
+    EXPECT_FALSE(dragOutEnabled());
+    setDragOutEnabled(true);
+    EXPECT_TRUE(dragOutEnabled());
 }

@@ -15,6 +15,7 @@
 #include "ui/history/history_card_delegate.h"
 #include "models/capture_time.h"
 #include "history/card_selection.h"
+#include "history/drag_payload.h"
 #include "window_test_support.h"
 
 using namespace tavelo;
@@ -320,4 +321,21 @@ TEST_F(WindowFixture, DragItemsCarryTextOrFile)
 
     QFile::remove(path);
     EXPECT_FALSE(dragMimeDataFor(image)); // the file is gone: no drag
+}
+
+// Cards are drag sources only while the run allows dragging out and the flag is on.
+TEST_F(WindowFixture, DragOutNeedsTheRunAndTheFlag)
+{
+    const struct {
+        bool run;
+        bool flag;
+        bool allowed;
+    } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "run " << c.run << ", flag " << c.flag);
+        setDragOutEnabled(c.run);
+        state.dragOutFlag.write(c.flag);
+        EXPECT_EQ(dragOutAllowed(state), c.allowed);
+    }
+    setDragOutEnabled(true);
 }

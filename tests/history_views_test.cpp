@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "fake_system_clipboard.h"
-#include "models/time_form.h"
-#include "history/app_state.h"
 #include "history/history_store.h"
-#include "core/method_channel.h"
-#include "test_support.h"
+#include "models/time_form.h"
+#include "one_run.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;
@@ -13,12 +10,7 @@ using namespace tavelo::testing;
 namespace {
 
 // One run's cells over a real (empty) preference file.
-struct HistoryViewsFixture : ::testing::Test {
-    TempFolder folder;
-    PreferenceStore prefs { folder.path(QStringLiteral("prefs.sqlite")) };
-    ChannelRegistry channels;
-    FakeSystemClipboard clipboard;
-    AppState app { prefs, channels, clipboard };
+struct HistoryViewsFixture : ::testing::Test, OneRun {
     int tick = 0;
 
     void SetUp() override
@@ -29,12 +21,12 @@ struct HistoryViewsFixture : ::testing::Test {
     }
     void TearDown() override { setClockForTesting({}); }
 
-    HistoryStore &store() { return app.historyStore(); }
+    HistoryStore &store() { return state.historyStore(); }
 
     QStringList viewTexts()
     {
         QStringList out;
-        for (const ClipboardItem &item : app.historyView().read())
+        for (const ClipboardItem &item : state.historyView().read())
             out.append(item.text());
         return out;
     }
@@ -51,34 +43,34 @@ TEST_F(HistoryViewsFixture, ViewFollowsTheStoreAndEveryViewSetting)
     const QString image = folder.path(QStringLiteral("2020-01-01T10:00:00.000.png"));
 
     int notified = 0;
-    Subscription watching = app.historyView().watch([&](const ClipboardItems &) { ++notified; });
+    Subscription watching = state.historyView().watch([&](const ClipboardItems &) { ++notified; });
 
     store().addTextItem(QStringLiteral("three"));
     EXPECT_EQ(viewTexts(), (QStringList { "three", "Two", "one", image })); // newest by createdAt
 
-    app.sortOrder.write(SortBy::oldest);
+    state.sortOrder.write(SortBy::oldest);
     EXPECT_EQ(viewTexts(), (QStringList { image, "one", "Two", "three" }));
 
-    app.historyFilter.write(SortBy::text);
+    state.historyFilter.write(SortBy::text);
     EXPECT_EQ(viewTexts(), (QStringList { "one", "Two", "three" }));
 
     store().toggleTag(QStringLiteral("Two"), QStringLiteral("t"));
-    app.selectedTag.write(QStringLiteral("t"));
+    state.selectedTag.write(QStringLiteral("t"));
     EXPECT_EQ(viewTexts(), (QStringList { "Two" }));
 
-    app.selectedTag.write(std::nullopt);
-    app.searchQuery.write(QStringLiteral("T"));
+    state.selectedTag.write(std::nullopt);
+    state.searchQuery.write(QStringLiteral("T"));
     EXPECT_EQ(viewTexts(), (QStringList { "Two", "three" }));
-    app.searchQuery.write(QStringLiteral("TW"));
+    state.searchQuery.write(QStringLiteral("TW"));
     EXPECT_EQ(viewTexts(), (QStringList { "Two" }));
-    app.searchQuery.write(QStringLiteral("TWx"));
+    state.searchQuery.write(QStringLiteral("TWx"));
     EXPECT_EQ(viewTexts(), (QStringList { "one", "Two", "three" })); // no match: the view as it was
 
     // Each change above that altered the visible list told the watchers once.
     EXPECT_EQ(notified, 9);
 
     // A change that leaves the visible list as it was tells nobody.
-    app.searchQuery.write(QStringLiteral("TWxy"));
+    state.searchQuery.write(QStringLiteral("TWxy"));
     EXPECT_EQ(notified, 9);
 }
 
@@ -87,10 +79,10 @@ TEST_F(HistoryViewsFixture, CountsWatchersHearOnlyOfChangedNumbers)
     store().addTextItem(QStringLiteral("a"));
     store().addTextItem(QStringLiteral("b"));
     store().addImageFromPath(folder.path(QStringLiteral("2020-01-01T10:00:00.000.png")));
-    EXPECT_EQ(app.sidebarCounts().read(), (SidebarCounts { 3, 1, 0, 2 }));
+    EXPECT_EQ(state.sidebarCounts().read(), (SidebarCounts { 3, 1, 0, 2 }));
 
     std::vector<SidebarCounts> heard;
-    Subscription watching = app.sidebarCounts().watch([&](const SidebarCounts &c) { heard.push_back(c); });
+    Subscription watching = state.sidebarCounts().watch([&](const SidebarCounts &c) { heard.push_back(c); });
 
     store().pinSingleItem(QStringLiteral("a"));
     ASSERT_EQ(heard.size(), 1u);
@@ -112,13 +104,13 @@ TEST_F(HistoryViewsFixture, TagCountsFollowTagChanges)
 {
     store().addTextItem(QStringLiteral("1"));
     store().addTextItem(QStringLiteral("2"));
-    EXPECT_TRUE(app.tagCounts().read().isEmpty());
+    EXPECT_TRUE(state.tagCounts().read().isEmpty());
 
     store().toggleTag(QStringLiteral("1"), QStringLiteral("b"));
     store().toggleTag(QStringLiteral("1"), QStringLiteral("a"));
     store().toggleTag(QStringLiteral("2"), QStringLiteral("a"));
-    EXPECT_EQ(app.tagCounts().read(), (TagCounts { { 2, QStringLiteral("a") }, { 1, QStringLiteral("b") } }));
+    EXPECT_EQ(state.tagCounts().read(), (TagCounts { { 2, QStringLiteral("a") }, { 1, QStringLiteral("b") } }));
 
     store().removeSingleItem(QStringLiteral("1"));
-    EXPECT_EQ(app.tagCounts().read(), (TagCounts { { 1, QStringLiteral("a") } }));
+    EXPECT_EQ(state.tagCounts().read(), (TagCounts { { 1, QStringLiteral("a") } }));
 }

@@ -21,11 +21,11 @@ protected:
     {
         await(store().getData());
         progressLog = std::make_unique<Subscription>(
-            app.state->ocrProgress.listen([this](const Progress &p) { progress.append(p); }));
+            app.state.ocrProgress.listen([this](const Progress &p) { progress.append(p); }));
     }
 
-    HistoryStore &store() { return app.state->historyStore(); }
-    OcrQueue &queue() { return app.state->ocrQueue(); }
+    HistoryStore &store() { return app.state.historyStore(); }
+    OcrQueue &queue() { return app.state.ocrQueue(); }
 
     // Adds an image entry whose file exists; returns its path.
     QString addImage(const QString &stamp)
@@ -38,18 +38,18 @@ protected:
         return path;
     }
 
-    std::optional<ClipboardItem> record(const QString &path) const
+    std::optional<ClipboardItem> record(const QString &path)
     {
-        for (const ClipboardItem &item : app.state->historyStore().read())
+        for (const ClipboardItem &item : app.state.historyStore().read())
             if (item.text() == path)
                 return item;
         return std::nullopt;
     }
 
-    bool idle() { return !queue().draining() && !app.state->ocrProgress.read().has_value(); }
+    bool idle() { return !queue().draining() && !app.state.ocrProgress.read().has_value(); }
 
-    AppFixtureParts app;
-    FakePasteboardHost host{app.registry};
+    CaptureRun app;
+    FakePasteboardHost host{app.channels};
     QList<Progress> progress;
     std::unique_ptr<Subscription> progressLog;
 };
@@ -101,7 +101,7 @@ TEST_F(OcrQueueTest, SwitchingTheFlagOffStopsBeforeTheNextImageAndDropsTheRest)
     const QString a = addImage(QStringLiteral("2024-01-01T00:00:01.000"));
     const QString b = addImage(QStringLiteral("2024-01-01T00:00:02.000"));
     const QString c = addImage(QStringLiteral("2024-01-01T00:00:03.000"));
-    host.onRecognise = [&](const QString &) { app.state->ocrEnabledFlag.write(false); };
+    host.onRecognise = [&](const QString &) { app.state.ocrEnabledFlag.write(false); };
 
     queue().enqueue(a);
     queue().enqueue(b);
@@ -163,7 +163,7 @@ TEST_F(OcrQueueTest, AnAnswerThatIsNotTextLeavesTheEntryForLaterAndTheRunGoesOn)
 
 TEST_F(OcrQueueTest, WithTheFlagOffNothingIsQueued)
 {
-    app.state->ocrEnabledFlag.write(false);
+    app.state.ocrEnabledFlag.write(false);
     queue().enqueue(addImage(QStringLiteral("2024-01-01T00:00:01.000")));
     EXPECT_TRUE(queue().pending().isEmpty());
     EXPECT_FALSE(queue().draining());
@@ -180,7 +180,7 @@ TEST_P(MissingRecognitionTest, StopsTheRunAndIgnoresLaterImages)
 {
     const bool noHandlerAtAll = GetParam();
     if (noHandlerAtAll)
-        app.registry.removeHandler(channels::kPasteboard);
+        app.channels.removeHandler(channels::kPasteboard);
     else
         host.recognise = [](const QString &) { return ChannelResult::notImplemented(); };
     const QString a = addImage(QStringLiteral("2024-01-01T00:00:01.000"));

@@ -5,10 +5,7 @@
 #include "history/app_state.h"
 #include "settings/preference_keys.h"
 #include "core/environment.h"
-#include "core/method_channel.h"
-#include "core/system_clipboard.h"
-#include "test_support.h"
-#include "fake_system_clipboard.h"
+#include "one_run.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;
@@ -16,15 +13,9 @@ using namespace tavelo::testing;
 namespace {
 
 // A state container over a real preference file holding the given values.
-class Settings : public ::testing::Test {
+class Settings : public ::testing::Test, protected OneRun {
 protected:
     void loadAll() { await(loadSavedData(state)); }
-
-    TempFolder folder;
-    PreferenceStore prefs{folder.path(QStringLiteral("prefs.sqlite"))};
-    ChannelRegistry channels;
-    FakeSystemClipboard clipboard;
-    AppState state{prefs, channels, clipboard};
 };
 
 } // namespace

@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_system_clipboard.h"
-#include "models/time_form.h"
-#include "history/app_state.h"
-#include "settings/preference_keys.h"
 #include "history/snippet_store.h"
-#include "core/method_channel.h"
-#include "test_support.h"
+#include "models/time_form.h"
+#include "one_run.h"
+#include "settings/preference_keys.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;
@@ -218,14 +215,9 @@ TEST_F(SnippetsFixture, DisposeBeforeTheLoadMergesWithTheStoredList)
 
 namespace {
 
-struct SnippetsViewFixture : ::testing::Test {
-    TempFolder folder;
-    PreferenceStore prefs { folder.path(QStringLiteral("prefs.sqlite")) };
-    ChannelRegistry channels;
-    FakeSystemClipboard clipboard;
-    AppState app { prefs, channels, clipboard };
+struct SnippetsViewFixture : ::testing::Test, OneRun {
 
-    QStringList viewTexts() { return textsOf(app.snippetsView().read()); }
+    QStringList viewTexts() { return textsOf(state.snippetsView().read()); }
 };
 
 } // namespace
@@ -236,22 +228,22 @@ TEST_F(SnippetsViewFixture, NewestFirstAndSearchedWithoutFallback)
     prefs.setStringList(prefkeys::kSnippets,
         jsonOf({ snippet(QStringLiteral("say hello"), 1), snippet(QStringLiteral("Bye"), 3),
             snippet(QStringLiteral("HELLO there"), 2) }));
-    await(app.snippetStore().getData());
+    await(state.snippetStore().getData());
     EXPECT_EQ(viewTexts(), (QStringList { "Bye", "HELLO there", "say hello" }));
 
-    app.searchQuery.write(QStringLiteral("Hello"));
+    state.searchQuery.write(QStringLiteral("Hello"));
     EXPECT_EQ(viewTexts(), (QStringList { "HELLO there", "say hello" }));
 
-    app.searchQuery.write(QStringLiteral("nothing like it"));
+    state.searchQuery.write(QStringLiteral("nothing like it"));
     EXPECT_TRUE(viewTexts().isEmpty());
 
-    app.searchQuery.write(QString());
-    app.snippetStore().addSnippet(QStringLiteral("newest"));
+    state.searchQuery.write(QString());
+    state.snippetStore().addSnippet(QStringLiteral("newest"));
     EXPECT_EQ(viewTexts().first(), QStringLiteral("newest"));
 
     // The store's pending write is carried out when the run's stores are flushed.
-    app.flushStores();
-    EXPECT_FALSE(app.snippetStore().hasPendingWrite());
+    state.flushStores();
+    EXPECT_FALSE(state.snippetStore().hasPendingWrite());
     prefs.waitForIdle();
     EXPECT_EQ(prefAs<QStringList>(prefs.value(prefkeys::kSnippets).result()).value.size(), 4);
 }

@@ -6,26 +6,15 @@
 
 #include <memory>
 
-#include "fake_system_clipboard.h"
-#include "models/time_form.h"
-#include "history/app_state.h"
 #include "history/history_store.h"
-#include "core/method_channel.h"
-#include "core/preference_store.h"
+#include "models/time_form.h"
+#include "one_run.h"
 #include "ui/common/window_manager.h"
-#include "test_support.h"
 
 namespace tavelo::testing {
 
-// One run's state on a real preference file, a clipboard in memory, the
-// toasts recorded, and a top-level window with its manager.
-struct WindowFixture : ::testing::Test {
-    TempFolder folder;
-    PreferenceStore prefs{folder.path(QStringLiteral("prefs.sqlite"))};
-    ChannelRegistry channels;
-    FakeSystemClipboard clipboard;
-    RecordingToasts toasts;
-    AppState state{prefs, channels, clipboard};
+// One run with a top-level window and its manager.
+struct WindowFixture : ::testing::Test, OneRun {
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     WindowManager windowManager{window.get()};
     int destroyed = 0;
@@ -37,7 +26,6 @@ struct WindowFixture : ::testing::Test {
         setClockForTesting([tick] {
             return std::chrono::system_clock::time_point(std::chrono::seconds(1700000000 + (*tick)++));
         });
-        state.setToastPresenter(&toasts);
         windowManager.setDestroyHandler([this] { ++destroyed; });
         await(store().getData());
     }

@@ -21,6 +21,7 @@ using namespace tavelo::testing;
 // The real `tavelo` under the test's X server, with outside clients only: a
 // text copied with xclip shows up as a card in the grid (read off the screen
 // with Tesseract), and a click on that card puts it back on the clipboard.
+// Started with --no-drag-out, a press, move and release on a card is a click.
 
 namespace {
 
@@ -100,11 +101,11 @@ TEST(WindowXvfb, CopiedTextBecomesACardAndAClickCopiesItBack)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TAVELO_DATA_DIR"), data.dir.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), scratch.path(QStringLiteral("config")));
-    env.insert(QStringLiteral("TAVELO_TEST_RUN"), QStringLiteral("1"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     tavelo.setProcessEnvironment(env);
     tavelo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tavelo.start(QStringLiteral(TAVELO_BINARY), {});
+    // xdotool moves the real mouse over the cards: no drags in this run.
+    tavelo.start(QStringLiteral(TAVELO_BINARY), {QStringLiteral("--no-drag-out")});
     ASSERT_TRUE(tavelo.waitForStarted(kTimeoutMs));
 
     const ClientResult search = runClient(QStringLiteral("xdotool"),
@@ -142,6 +143,24 @@ TEST(WindowXvfb, CopiedTextBecomesACardAndAClickCopiesItBack)
                                           QStringLiteral("1")});
     ASSERT_EQ(click.exitCode, 0) << click.err.toStdString();
     EXPECT_TRUE(waitUntil([] { return clipboardText() == QStringLiteral("Marzipan Ribbonfish"); }, kTimeoutMs))
+        << clipboardText().toStdString();
+
+    // Started with --no-drag-out: a press, a move past the drag distance and
+    // a release on one card make a click, never a drag.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            words = wordsOnWindow(windowId, scratch.dir.path());
+            return findWord(words, QStringLiteral("Harmonica")) && findWord(words, QStringLiteral("Ribbonfish"));
+        },
+        kTimeoutMs));
+    const QPoint from = findWord(words, QStringLiteral("Harmonica"))->center();
+    const ClientResult pressMoveRelease = runClient(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QStringLiteral("--window"), windowId, QString::number(from.x()),
+         QString::number(from.y()), QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+         QStringLiteral("--window"), windowId, QString::number(from.x() - 20), QString::number(from.y()),
+         QStringLiteral("mouseup"), QStringLiteral("1")});
+    ASSERT_EQ(pressMoveRelease.exitCode, 0) << pressMoveRelease.err.toStdString();
+    EXPECT_TRUE(waitUntil([] { return clipboardText() == QStringLiteral("Bluebottle Harmonica"); }, kTimeoutMs))
         << clipboardText().toStdString();
 
     tavelo.terminate();

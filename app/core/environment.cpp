@@ -2,6 +2,14 @@
 
 #include <QFile>
 
+// The file is a resource of this layer. Linked from a static library (the
+// logic tests), nothing else refers to the resource, so the linker would drop
+// it unless it is asked for by name.
+static void initEnvironmentResource()
+{
+    Q_INIT_RESOURCE(app_environment);
+}
+
 namespace tavelo {
 
 Environment Environment::parse(const QByteArray &text)
@@ -26,6 +34,7 @@ Environment Environment::parse(const QByteArray &text)
 const Environment &Environment::current()
 {
     static const Environment env = [] {
+        initEnvironmentResource();
         QFile file(QStringLiteral(":/tavelo/.env"));
         file.open(QIODevice::ReadOnly);
         return parse(file.readAll());

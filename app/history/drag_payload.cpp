@@ -4,7 +4,19 @@
 
 namespace tavelo {
 
-const bool kDragOutEnabled = !qEnvironmentVariableIsSet(kTestRunVariable);
+namespace {
+bool s_dragOutEnabled = true;
+} // namespace
+
+bool dragOutEnabled()
+{
+    return s_dragOutEnabled;
+}
+
+void setDragOutEnabled(bool enabled)
+{
+    s_dragOutEnabled = enabled;
+}
 
 bool defaultFileExists(const QString &path)
 {

@@ -22,11 +22,11 @@ struct FileDragPayload {
 using DragPayload = std::variant<TextDragPayload, FileDragPayload>;
 
 // Whether cards may be dragged out at all in this run (cards also need
-// dragOutFlag). False when the environment variable TAVELO_TEST_RUN
-// is set, whatever its value: automated runs must not start real drags,
-// which would wait for a mouse release that never comes. Read once, at start.
-extern const bool kDragOutEnabled;
-inline constexpr const char kTestRunVariable[] = "TAVELO_TEST_RUN";
+// dragOutFlag). On unless the host turns it off at start: scripted runs that
+// drive a real mouse must not start real drags, which would wait for a mouse
+// release that never comes.
+bool dragOutEnabled();
+void setDragOutEnabled(bool enabled);
 
 using FileExists = std::function<bool(const QString &path)>;
 

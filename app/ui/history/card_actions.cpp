@@ -40,7 +40,7 @@ void onPinPressed(AppState &state, const ClipboardItem &record)
 
 bool dragOutAllowed(AppState &state)
 {
-    return kDragOutEnabled && state.dragOutFlag.read();
+    return dragOutEnabled() && state.dragOutFlag.read();
 }
 
 std::unique_ptr<QMimeData> dragMimeDataFor(const ClipboardItem &record)
