@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-// Every test program runs with an application object, so timers, queued
-// replies and widgets work as they do in the program.
+// The screen and host tests run on a QApplication, so timers, queued replies
+// and widgets work as they do in the program (the logic tests have
+// test_main_core.cpp).
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
