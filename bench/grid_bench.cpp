@@ -87,8 +87,8 @@ struct Grid {
             }
         }
         prefs->setStringList(prefkeys::kHistory, stored).waitForFinished();
-        prefs->setInt(prefkeys::kMaxUnpinned, 100000).waitForFinished(); // keep all of them
         state = std::make_unique<AppState>(*prefs, channels, clipboard);
+        state->maxUnpinned.write(100000); // keep all of them
         QCoro::waitFor(state->historyStore().getData());
 
         window = std::make_unique<QWidget>();

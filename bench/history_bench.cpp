@@ -34,19 +34,19 @@ ClipboardItems typicalRecords(int count)
 struct Fixture {
     QTemporaryDir dir;
     PreferenceStore prefs{dir.filePath(QStringLiteral("prefs.sqlite"))};
+    Cell<int> maxUnpinned; // the cap keeps every record
 
-    explicit Fixture(int count)
+    explicit Fixture(int count) : maxUnpinned(count)
     {
         QStringList json;
         for (const ClipboardItem &item : typicalRecords(count))
             json.append(item.toJsonString());
-        prefs.setInt(prefkeys::kMaxUnpinned, count);
         prefs.setStringList(prefkeys::kHistory, json).waitForFinished();
     }
 
     std::unique_ptr<HistoryStore> loadedStore()
     {
-        auto store = std::make_unique<HistoryStore>(prefs);
+        auto store = std::make_unique<HistoryStore>(prefs, maxUnpinned);
         QCoro::waitFor(store->getData());
         return store;
     }

@@ -77,7 +77,7 @@ struct Fixture {
         QStringList json;
         for (const ClipboardItem &item : typicalRecords(count))
             json.append(item.toJsonString());
-        prefs.setInt(prefkeys::kMaxUnpinned, count);
+        app.maxUnpinned.write(count); // the cap keeps every record
         prefs.setStringList(prefkeys::kHistory, json).waitForFinished();
         QCoro::waitFor(app.historyStore().getData());
         app.historyView(); // made once, as the grid would

@@ -21,6 +21,7 @@
 
 #include "models/time_form.h"
 #include "models/clipboard_item.h"
+#include "settings/app_settings.h"
 #include "settings/preference_keys.h"
 #include "core/data_folder.h"
 #include "core/preference_store.h"
@@ -140,11 +141,12 @@ int main(int argc, char *argv[])
 
     PreferenceStore prefs(preferenceStorePath());
     prefs.setStringList(prefkeys::kHistory, stored).waitForFinished();
+    AppSettings settings;
     // The cap keeps every seeded record (the default keeps 5000 unpinned).
-    if (total > 5000)
-        prefs.setInt(prefkeys::kMaxUnpinned, total).waitForFinished();
+    if (total > settings.maxUnpinned.defaultValue())
+        settings.maxUnpinned.save(prefs, total).waitForFinished();
     if (parser.isSet(QStringLiteral("light")))
-        prefs.setBool(prefkeys::kTheme, false).waitForFinished();
+        settings.darkMode.save(prefs, false).waitForFinished();
     prefs.waitForIdle();
     std::printf("%s: %d texts, %d images\n", qPrintable(dir), textIndex, imageIndex);
     return 0;

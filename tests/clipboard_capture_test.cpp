@@ -281,12 +281,12 @@ TEST_F(CaptureTest, NewImagesAreCapturedButNotQueuedWhileRecognitionIsOff)
 
 TEST_F(CaptureTest, SetCaptureEnabledSwitchesAndStores)
 {
-    await(setCaptureEnabled(app.state, false));
+    app.state.captureEnabled.save(app.prefs, false).waitForFinished();
     EXPECT_FALSE(app.state.captureEnabled.read());
-    EXPECT_EQ(app.prefs.value(prefkeys::kCaptureEnabled).result(), PrefValue(false));
-    await(setCaptureEnabled(app.state, true));
+    EXPECT_EQ(app.prefs.value(app.state.captureEnabled.key()).result(), PrefValue(false));
+    app.state.captureEnabled.save(app.prefs, true).waitForFinished();
     EXPECT_TRUE(app.state.captureEnabled.read());
-    EXPECT_EQ(app.prefs.value(prefkeys::kCaptureEnabled).result(), PrefValue(true));
+    EXPECT_EQ(app.prefs.value(app.state.captureEnabled.key()).result(), PrefValue(true));
 }
 
 } // namespace

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "history/history_store.h"
+#include "settings/app_settings.h"
 #include "settings/preference_keys.h"
+#include "one_run.h"
 #include "test_support.h"
 
 using namespace tavelo;
@@ -34,7 +39,11 @@ QStringList jsonOf(const ClipboardItems &items)
     return out;
 }
 
-// A history store on a real SQLite file in a folder of its own.
+// The cap's stored key, letter for letter.
+const QString kMaxUnpinned = QStringLiteral("tavelo.maxUnpinned");
+
+// A history store on a real SQLite file in a folder of its own, with the
+// settings its cap comes from.
 class HistoryStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -42,19 +51,21 @@ protected:
         prefs = std::make_unique<PreferenceStore>(folder.path(QStringLiteral("prefs.sqlite")));
     }
 
-    // Stores a list as an earlier run would have left it, then loads it.
+    // Stores a list as an earlier run would have left it, then loads the
+    // settings and the list in the program's order.
     void seed(const ClipboardItems &items, std::optional<qint64> cap = std::nullopt)
     {
         prefs->setStringList(prefkeys::kHistory, jsonOf(items));
         if (cap)
-            prefs->setInt(prefkeys::kMaxUnpinned, *cap);
+            prefs->setInt(kMaxUnpinned, *cap);
+        await(loadSettings(*prefs, settings));
         await(store().getData());
     }
 
     HistoryStore &store()
     {
         if (!notifier)
-            notifier = std::make_unique<HistoryStore>(*prefs);
+            notifier = std::make_unique<HistoryStore>(*prefs, settings.maxUnpinned);
         return *notifier;
     }
 
@@ -95,6 +106,7 @@ protected:
 
     TempFolder folder;
     std::unique_ptr<PreferenceStore> prefs;
+    AppSettings settings;
     std::unique_ptr<HistoryStore> notifier;
 };
 
@@ -153,12 +165,12 @@ TEST_F(HistoryStoreTest, CapChangesEvictAtOnceAndRaisingBringsNothingBack)
 {
     seed({text(QStringLiteral("1")), text(QStringLiteral("2"), true), text(QStringLiteral("3")),
           text(QStringLiteral("4"))});
-    store().setMaxUnpinned(1);
+    settings.maxUnpinned.write(1);
     EXPECT_EQ(texts(store().read()), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
-    store().setMaxUnpinned(10);
+    settings.maxUnpinned.write(10);
     EXPECT_EQ(texts(store().read()), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
     store().pinSingleItem(QStringLiteral("2")); // unpinning does not evict
-    store().setMaxUnpinned(2);
+    settings.maxUnpinned.write(2);
     EXPECT_EQ(texts(store().read()), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
 }
 
@@ -368,4 +380,78 @@ TEST_F(HistoryStoreTest, UnreadableRecordsAreSkippedAndTheStoredListKept)
             backups.append(key);
     ASSERT_EQ(backups.size(), 1);
     EXPECT_TRUE(prefs->value(backups.first()).result() == PrefValue(raw));
+}
+
+// A run started as the program starts one (AppRuntime): the settings loaders
+// first, then the history's load, over a real preference file that an
+// earlier run left with `count` unpinned texts (newest first) and a cap.
+class HistoryStartTest : public ::testing::Test, protected OneRun {
+protected:
+    static QString nth(int i) { return QStringLiteral("text %1").arg(i); }
+
+    void leaveEarlierRun(int count, qint64 cap)
+    {
+        ClipboardItems items;
+        for (int i = 0; i < count; ++i)
+            items.append(text(nth(i)));
+        prefs.setStringList(prefkeys::kHistory, jsonOf(items));
+        prefs.setInt(kMaxUnpinned, cap).waitForFinished();
+    }
+
+    // `whenHistoryLoaded` runs as soon as the history's load has finished.
+    void startRun(bool settingsFirst = true, const std::function<void()> &whenHistoryLoaded = {})
+    {
+        std::optional<QCoro::Task<>> settings;
+        if (settingsFirst)
+            settings = loadSettings(prefs, state);
+        await(store().getData());
+        if (whenHistoryLoaded)
+            whenHistoryLoaded();
+        if (!settingsFirst)
+            settings = loadSettings(prefs, state);
+        await(std::move(*settings));
+    }
+
+    HistoryStore &store() { return state.historyStore(); }
+};
+
+TEST_F(HistoryStartTest, StoredCapBelowTheStoredHistoryEvictsOnceAtTheNextCopy)
+{
+    leaveEarlierRun(700, 600);
+    startRun();
+    EXPECT_EQ(store().maxUnpinned(), 600);
+    EXPECT_EQ(store().read().size(), 700) << "a load does not evict";
+    QTest::qWait(HistoryStore::kWriteDelayMs + 100);
+    EXPECT_EQ(store().writesStarted(), 0) << "nothing is written at start";
+
+    store().addTextItem(QStringLiteral("new"));
+    ASSERT_EQ(store().read().size(), 600);
+    EXPECT_EQ(store().read().first().text(), QStringLiteral("new"));
+    EXPECT_EQ(store().read().last().text(), nth(598));
+    store().addTextItem(QStringLiteral("newer"));
+    EXPECT_EQ(store().read().size(), 600);
+    EXPECT_EQ(store().read().last().text(), nth(597));
+}
+
+TEST_F(HistoryStartTest, StoredCapAboveTheDefaultKeepsMoreThanTheDefault)
+{
+    leaveEarlierRun(5500, 6000);
+    startRun(true, [this] {
+        EXPECT_EQ(store().maxUnpinned(), 6000);
+        store().addTextItem(QStringLiteral("new")); // the first copy right after the load
+    });
+    ASSERT_EQ(store().read().size(), 5501);
+    EXPECT_EQ(store().read().last().text(), nth(5499));
+}
+
+// Not the program's order: a cap that arrives after the history evicts at once.
+TEST_F(HistoryStartTest, CapLoadedAfterTheHistoryEvictsAtOnce)
+{
+    leaveEarlierRun(700, 600);
+    startRun(false);
+    ASSERT_EQ(store().read().size(), 600);
+    EXPECT_EQ(store().read().last().text(), nth(599));
+    ASSERT_TRUE(waitUntil([&] { return !store().hasPendingWrite(); }));
+    prefs.waitForIdle();
+    EXPECT_EQ(prefAs<QStringList>(prefs.value(prefkeys::kHistory).result()).value.size(), 600);
 }

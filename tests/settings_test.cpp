@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/feature_flags.h"
-#include "services/saved_data_loaders.h"
 #include "history/app_state.h"
-#include "settings/preference_keys.h"
 #include "core/environment.h"
 #include "one_run.h"
 
@@ -12,10 +10,20 @@ using namespace tavelo::testing;
 
 namespace {
 
+// The stored keys, letter for letter as earlier versions wrote them.
+const QString kTheme = QStringLiteral("tavleotheme");
+const QString kAlwaysTrim = QStringLiteral("taveloalwaystrim");
+const QString kCaptureEnabled = QStringLiteral("tavelo.captureEnabled");
+const QString kStartPaused = QStringLiteral("tavelo.startPaused");
+const QString kMaxUnpinned = QStringLiteral("tavelo.maxUnpinned");
+const QString kSidebarCollapsed = QStringLiteral("tavelo.sidebarCollapsed");
+const QString kAccentColor = QStringLiteral("tavelo.accentColor");
+const QString kCardWidth = QStringLiteral("tavelo.cardWidth");
+
 // A state container over a real preference file holding the given values.
 class Settings : public ::testing::Test, protected OneRun {
 protected:
-    void loadAll() { await(loadSavedData(state)); }
+    void loadAll() { await(loadSettings(prefs, state)); }
 };
 
 } // namespace
@@ -38,7 +46,7 @@ TEST_F(Settings, DefaultsWithNothingStored)
     EXPECT_TRUE(state.searchQuery.read().isEmpty());
     EXPECT_TRUE(state.selectedItems.read().isEmpty());
     for (const FeatureFlag &flag : kFeatureFlags())
-        EXPECT_EQ((state.*flag.provider).read(), flag.key != QStringLiteral("urlFavicons")) << flag.key.toStdString();
+        EXPECT_EQ((state.*flag.setting).read(), flag.key != QStringLiteral("urlFavicons")) << flag.key.toStdString();
     EXPECT_TRUE(prefs.keys().result().isEmpty()) << "loaders never write";
 }
 
@@ -50,32 +58,32 @@ TEST_F(Settings, StoredValuesAreLoadedAndClamped)
         std::function<void(AppState &)> check;
     };
     const QList<Case> cases{
-        {"theme and trim", {{prefkeys::kTheme, false}, {prefkeys::kAlwaysTrim, true}},
+        {"theme and trim", {{kTheme, false}, {kAlwaysTrim, true}},
          [](AppState &s) {
              EXPECT_FALSE(s.darkMode.read());
              EXPECT_TRUE(s.alwaysTrimCopiedText.read());
          }},
-        {"accent 5", {{prefkeys::kAccentColor, qint64(5)}},
+        {"accent 5", {{kAccentColor, qint64(5)}},
          [](AppState &s) { EXPECT_EQ(s.accentColor.read(), AccentColor::yellow); }},
-        {"accent 8 ignored", {{prefkeys::kAccentColor, qint64(8)}},
+        {"accent 8 ignored", {{kAccentColor, qint64(8)}},
          [](AppState &s) { EXPECT_EQ(s.accentColor.read(), AccentColor::blue); }},
-        {"accent -1 ignored", {{prefkeys::kAccentColor, qint64(-1)}},
+        {"accent -1 ignored", {{kAccentColor, qint64(-1)}},
          [](AppState &s) { EXPECT_EQ(s.accentColor.read(), AccentColor::blue); }},
-        {"card width 500", {{prefkeys::kCardWidth, 500.0}},
+        {"card width 500", {{kCardWidth, 500.0}},
          [](AppState &s) { EXPECT_EQ(s.cardWidth.read(), 390.0); }},
-        {"card width 100", {{prefkeys::kCardWidth, 100.0}},
+        {"card width 100", {{kCardWidth, 100.0}},
          [](AppState &s) { EXPECT_EQ(s.cardWidth.read(), 250.0); }},
-        {"card width 333.5", {{prefkeys::kCardWidth, 333.5}},
+        {"card width 333.5", {{kCardWidth, 333.5}},
          [](AppState &s) { EXPECT_EQ(s.cardWidth.read(), 333.5); }},
         {"start paused wins over stored capture",
-         {{prefkeys::kStartPaused, true}, {prefkeys::kCaptureEnabled, true}},
+         {{kStartPaused, true}, {kCaptureEnabled, true}},
          [](AppState &s) {
              EXPECT_TRUE(s.startPaused.read());
              EXPECT_FALSE(s.captureEnabled.read());
          }},
-        {"capture off", {{prefkeys::kCaptureEnabled, false}},
+        {"capture off", {{kCaptureEnabled, false}},
          [](AppState &s) { EXPECT_FALSE(s.captureEnabled.read()); }},
-        {"cap and sidebar", {{prefkeys::kMaxUnpinned, qint64(250)}, {prefkeys::kSidebarCollapsed, true}},
+        {"cap and sidebar", {{kMaxUnpinned, qint64(250)}, {kSidebarCollapsed, true}},
          [](AppState &s) {
              EXPECT_EQ(s.maxUnpinned.read(), 250);
              EXPECT_TRUE(s.sidebarCollapsed.read());
@@ -86,15 +94,15 @@ TEST_F(Settings, StoredValuesAreLoadedAndClamped)
          [](AppState &s) { EXPECT_TRUE(s.ocrEnabledFlag.read()); }},
         // A key of the wrong type stops its own loader there, and no other.
         {"wrong type stops the loader",
-         {{prefkeys::kTheme, QStringLiteral("dark")}, {prefkeys::kAlwaysTrim, true},
-          {prefkeys::kSidebarCollapsed, true}},
+         {{kTheme, QStringLiteral("dark")}, {kAlwaysTrim, true},
+          {kSidebarCollapsed, true}},
          [](AppState &s) {
              EXPECT_TRUE(s.darkMode.read());
              EXPECT_FALSE(s.alwaysTrimCopiedText.read());
              EXPECT_TRUE(s.sidebarCollapsed.read());
          }},
         {"wrong type after a good key",
-         {{prefkeys::kMaxUnpinned, qint64(7)}, {prefkeys::kStartPaused, qint64(1)}},
+         {{kMaxUnpinned, qint64(7)}, {kStartPaused, qint64(1)}},
          [](AppState &s) {
              EXPECT_EQ(s.maxUnpinned.read(), 7);
              EXPECT_FALSE(s.startPaused.read());
@@ -115,9 +123,95 @@ TEST_F(Settings, StoredValuesAreLoadedAndClamped)
         AppState s(p, channels, clipboard);
         for (const auto &[key, value] : c.stored)
             p.setValue(key, value);
-        await(loadSavedData(s));
+        await(loadSettings(p, s));
         c.check(s);
     }
+}
+
+// The table declares each setting once: its key, in its loader, in loading order.
+TEST(SettingsTable, EveryStoredKeyOnceInItsLoader)
+{
+    const AppSettings settings;
+    QList<std::pair<SettingsLoader, QString>> declared;
+    QStringList notStored;
+    for (const AbstractSetting *setting : settings.settings()) {
+        if (setting->isStored())
+            declared.append({setting->loader(), setting->key()});
+        else
+            notStored.append(setting->key());
+    }
+    using L = SettingsLoader;
+    const QList<std::pair<SettingsLoader, QString>> expected{
+        {L::Theme, kTheme},
+        {L::Theme, kAlwaysTrim},
+        {L::Capture, kCaptureEnabled},
+        {L::General, kMaxUnpinned},
+        {L::General, kStartPaused},
+        {L::FeatureFlags, QStringLiteral("tavelo.flag.ocrEnabled")},
+        {L::FeatureFlags, QStringLiteral("tavelo.flag.smartTypeDetection")},
+        {L::FeatureFlags, QStringLiteral("tavelo.flag.urlFavicons")},
+        {L::FeatureFlags, QStringLiteral("tavelo.flag.updateCheck")},
+        {L::FeatureFlags, QStringLiteral("tavelo.flag.dragOut")},
+        {L::FeatureFlags, QStringLiteral("tavelo.flag.featureRequests")},
+        {L::Sidebar, kSidebarCollapsed},
+        {L::Appearance, kAccentColor},
+        {L::Appearance, kCardWidth},
+    };
+    EXPECT_EQ(declared, expected);
+    EXPECT_EQ(notStored.size(), 1) << "launch at login is the host's";
+    EXPECT_EQ(settings.launchAtLogin.key(), QString());
+
+    // The flags' presentation follows the table: the same settings, in the same order.
+    QList<const AbstractSetting *> flagSettings;
+    for (const FeatureFlag &flag : kFeatureFlags()) {
+        const Setting<bool> &setting = settings.*flag.setting;
+        EXPECT_EQ(setting.key(), flag.storedKey()) << flag.key.toStdString();
+        flagSettings.append(&setting);
+    }
+    const QList<AbstractSetting *> loaded = settings.settingsOf(SettingsLoader::FeatureFlags);
+    EXPECT_EQ(flagSettings, QList<const AbstractSetting *>(loaded.begin(), loaded.end()));
+}
+
+TEST_F(Settings, SaveSetsTheCellAndWritesTheKey)
+{
+    const auto stored = [&](const QString &key) { return prefs.value(key).result(); };
+    state.captureEnabled.save(prefs, false).waitForFinished();
+    EXPECT_FALSE(state.captureEnabled.read());
+    EXPECT_EQ(stored(kCaptureEnabled), PrefValue(false));
+
+    state.maxUnpinned.save(prefs, 700).waitForFinished();
+    EXPECT_EQ(state.maxUnpinned.read(), 700);
+    EXPECT_EQ(stored(kMaxUnpinned), PrefValue(qint64(700)));
+
+    state.accentColor.save(prefs, AccentColor::green).waitForFinished();
+    EXPECT_EQ(state.accentColor.read(), AccentColor::green);
+    EXPECT_EQ(stored(kAccentColor), PrefValue(qint64(6)));
+
+    // Saved as a load would take it: clamped.
+    state.cardWidth.save(prefs, 500.0).waitForFinished();
+    EXPECT_EQ(state.cardWidth.read(), 390.0);
+    EXPECT_EQ(stored(kCardWidth), PrefValue(390.0));
+
+    state.urlFaviconsFlag.save(prefs, true).waitForFinished();
+    EXPECT_EQ(stored(QStringLiteral("tavelo.flag.urlFavicons")), PrefValue(true));
+
+    // A setting that is not stored only sets its cell.
+    EXPECT_TRUE(state.launchAtLogin.save(prefs, true).result());
+    EXPECT_TRUE(state.launchAtLogin.read());
+    QStringList keys = prefs.keys().result();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{kAccentColor, kCaptureEnabled, kCardWidth,
+                                 QStringLiteral("tavelo.flag.urlFavicons"), kMaxUnpinned}));
+
+    // The next run loads what was saved.
+    AppState next(prefs, channels, clipboard);
+    await(loadSettings(prefs, next));
+    EXPECT_FALSE(next.captureEnabled.read());
+    EXPECT_EQ(next.maxUnpinned.read(), 700);
+    EXPECT_EQ(next.accentColor.read(), AccentColor::green);
+    EXPECT_EQ(next.cardWidth.read(), 390.0);
+    EXPECT_TRUE(next.urlFaviconsFlag.read());
+    EXPECT_FALSE(next.launchAtLogin.read());
 }
 
 TEST(FeatureFlags, TableKeysAndServerDescriptions)

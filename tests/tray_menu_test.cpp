@@ -10,7 +10,6 @@
 #include "loopback_http_server.h"
 #include "ui/shell/tray_widget.h"
 #include "ui/shell/tray_menu.h"
-#include "settings/preference_keys.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;
@@ -118,12 +117,12 @@ TEST_F(Tray, CaptureItemPausesAndResumesAndSavesTheSetting)
     EXPECT_FALSE(state.captureEnabled.read());
     EXPECT_FALSE(checked(TrayMenu::kToggleCapture));
     EXPECT_EQ(tray->trayIcon()->toolTip(), QStringLiteral("Tavelo (paused)"));
-    EXPECT_EQ(prefAs<bool>(prefs.value(prefkeys::kCaptureEnabled).result()).value, false);
+    EXPECT_EQ(prefAs<bool>(prefs.value(state.captureEnabled.key()).result()).value, false);
 
     click(TrayMenu::kToggleCapture);
     EXPECT_TRUE(state.captureEnabled.read());
     EXPECT_TRUE(checked(TrayMenu::kToggleCapture));
-    const PrefRead<bool> stored = prefAs<bool>(prefs.value(prefkeys::kCaptureEnabled).result());
+    const PrefRead<bool> stored = prefAs<bool>(prefs.value(state.captureEnabled.key()).result());
     EXPECT_TRUE(stored.present() && stored.value);
 }
 

@@ -10,7 +10,6 @@
 
 #include "ui/history/decoded_image_cache.h"
 #include "services/appearance_sync.h"
-#include "services/sidebar_form.h"
 #include "ui/shell/center_window.h"
 #include "ui/shell/exit_dialog.h"
 #include "ui/shell/home_screen.h"
@@ -18,7 +17,6 @@
 #include "ui/shell/toast_overlay.h"
 #include "ui/shell/app_entry.h"
 #include "ui/shell/app_root.h"
-#include "settings/preference_keys.h"
 #include "window_test_support.h"
 
 using namespace tavelo;
@@ -160,13 +158,13 @@ TEST_F(ShellFixture, SidebarFormsAndTheirWidths)
     EXPECT_EQ(home->sidebar()->maximumWidth(), 400);
     EXPECT_TRUE(waitUntil([&] { return home->sidebar()->width() == 200; }));
 
-    await(setSidebarCollapsed(state, true));
+    state.sidebarCollapsed.save(prefs, true).waitForFinished();
     EXPECT_TRUE(state.sidebarCollapsed.read());
-    EXPECT_EQ(std::get<bool>(prefs.value(prefkeys::kSidebarCollapsed).result()), true);
+    EXPECT_EQ(std::get<bool>(prefs.value(state.sidebarCollapsed.key()).result()), true);
     EXPECT_TRUE(waitUntil([&] { return home->sidebar()->width() == 56; }));
     EXPECT_EQ(home->sidebar()->objectName(), QStringLiteral("collapsedSidebar"));
 
-    await(setSidebarCollapsed(state, false));
+    state.sidebarCollapsed.save(prefs, false).waitForFinished();
     EXPECT_TRUE(waitUntil([&] { return home->sidebar()->width() == 200; }));
 }
 
@@ -232,7 +230,7 @@ TEST_F(ShellFixture, AppearanceFollowsEveryBuildOnce)
 
 TEST_F(ShellFixture, EachBuildRerunsTheLoaders)
 {
-    prefs.setBool(prefkeys::kStartPaused, true).waitForFinished();
+    prefs.setBool(state.startPaused.key(), true).waitForFinished();
     build<AppRoot>();
     ASSERT_TRUE(waitUntil([&] { return !state.captureEnabled.read(); }));
     state.captureEnabled.write(true);

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "settings/preference_keys.h"
+#include "settings/app_settings.h"
 #include "core/data_folder.h"
 #include "core/preference_store.h"
 #include "test_support.h"
@@ -93,7 +93,7 @@ TEST(WindowXvfb, CopiedTextBecomesACardAndAClickCopiesItBack)
     qputenv("TAVELO_DATA_DIR", data.dir.path().toUtf8());
     {
         PreferenceStore prefs(preferenceStorePath());
-        prefs.setBool(prefkeys::kTheme, false).waitForFinished();
+        AppSettings().darkMode.save(prefs, false).waitForFinished();
     }
     qunsetenv("TAVELO_DATA_DIR");
 

@@ -269,16 +269,9 @@ QFuture<QList<PrefValue>> PreferenceStore::values(const QStringList &keys)
     });
 }
 
-std::function<PreferenceStore::StoredUtf8List()> PreferenceStore::utf8ListReader(const QStringList &keys,
-                                                                                const QString &listKey)
+std::function<std::optional<QList<QByteArray>>()> PreferenceStore::utf8ListReader(const QString &listKey)
 {
-    return [w = m_worker.get(), keys, listKey] {
-        StoredUtf8List stored;
-        for (const QString &key : keys)
-            stored.values.append(w->read(key));
-        stored.list = w->readListUtf8(listKey);
-        return stored;
-    };
+    return [w = m_worker.get(), listKey] { return w->readListUtf8(listKey); };
 }
 
 QFuture<QStringList> PreferenceStore::keys()

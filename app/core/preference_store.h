@@ -56,18 +56,16 @@ public:
     // Several keys read in one step, in the order given.
     QFuture<QList<PrefValue>> values(const QStringList &keys);
     QFuture<QStringList> keys();
-    // `keys` read in one step with the string list under `listKey`, whose
-    // items come as their stored UTF-8 bytes (no conversion to text; no list
-    // when the key holds none), handed to `consume` on the worker thread. The
-    // future holds what `consume` returns. For long lists parsed at once, so
-    // the UI thread neither converts nor parses them.
+    // The string list under `listKey`, its items as their stored UTF-8 bytes
+    // (no conversion to text; no list when the key holds none), handed to
+    // `consume` on the worker thread. The future holds what `consume`
+    // returns. For long lists parsed at once, so the UI thread neither
+    // converts nor parses them.
     template <typename T>
-    QFuture<T> readUtf8ListThen(const QStringList &keys, const QString &listKey,
-                                std::function<T(QList<PrefValue>, std::optional<QList<QByteArray>>)> consume)
+    QFuture<T> readUtf8ListThen(const QString &listKey, std::function<T(std::optional<QList<QByteArray>>)> consume)
     {
-        return m_thread.run([read = utf8ListReader(keys, listKey), consume = std::move(consume)] {
-            StoredUtf8List stored = read();
-            return consume(std::move(stored.values), std::move(stored.list));
+        return m_thread.run([read = utf8ListReader(listKey), consume = std::move(consume)] {
+            return consume(read());
         });
     }
 
@@ -87,12 +85,8 @@ public:
 
 private:
     struct Worker; // used only on the worker thread
-    struct StoredUtf8List {
-        QList<PrefValue> values;
-        std::optional<QList<QByteArray>> list;
-    };
     // Runs on the worker thread only.
-    std::function<StoredUtf8List()> utf8ListReader(const QStringList &keys, const QString &listKey);
+    std::function<std::optional<QList<QByteArray>>()> utf8ListReader(const QString &listKey);
 
     QString m_filePath;
     std::unique_ptr<Worker> m_worker;

@@ -23,9 +23,9 @@ AppState::~AppState() = default; // the stores write what is pending as they go
 
 HistoryStore &AppState::historyStore()
 {
-    if (!m_clipboardNotifier)
-        m_clipboardNotifier = std::make_unique<HistoryStore>(m_prefs);
-    return *m_clipboardNotifier;
+    if (!m_historyStore)
+        m_historyStore = std::make_unique<HistoryStore>(m_prefs, maxUnpinned);
+    return *m_historyStore;
 }
 
 DerivedCell<ClipboardItems> &AppState::historyView()
@@ -51,9 +51,9 @@ DerivedCell<TagCounts> &AppState::tagCounts()
 
 SnippetStore &AppState::snippetStore()
 {
-    if (!m_snippetsNotifier)
-        m_snippetsNotifier = std::make_unique<SnippetStore>(m_prefs);
-    return *m_snippetsNotifier;
+    if (!m_snippetStore)
+        m_snippetStore = std::make_unique<SnippetStore>(m_prefs);
+    return *m_snippetStore;
 }
 
 DerivedCell<ClipboardItems> &AppState::snippetsView()
@@ -72,10 +72,10 @@ OcrQueue &AppState::ocrQueue()
 
 void AppState::flushStores()
 {
-    if (m_clipboardNotifier)
-        m_clipboardNotifier->dispose();
-    if (m_snippetsNotifier)
-        m_snippetsNotifier->dispose();
+    if (m_historyStore)
+        m_historyStore->dispose();
+    if (m_snippetStore)
+        m_snippetStore->dispose();
 }
 
 } // namespace tavelo

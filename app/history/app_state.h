@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "settings/feature_flags.h"
-#include "settings/settings_cells.h"
+#include "settings/app_settings.h"
+#include "settings/view_state.h"
 #include "history/history_query.h"
 #include "history/ocr_progress.h"
 #include "core/preference_store.h"
@@ -18,8 +18,9 @@ class SystemClipboard;
 class ToastPresenter;
 
 // Every state cell of one run, in one container: main() makes one, tests make
-// their own. Stores are made on first use and live as long as the container.
-class AppState : public SettingsCells, public FeatureFlagCells {
+// their own. The settings (AppSettings) and the view state are its bases;
+// stores are made on first use and live as long as the container.
+class AppState : public AppSettings, public ViewState {
 public:
     AppState(PreferenceStore &prefs, ChannelRegistry &channels, SystemClipboard &clipboard);
     ~AppState();
@@ -55,8 +56,8 @@ private:
     ChannelRegistry &m_channels;
     SystemClipboard &m_clipboard;
     ToastPresenter *m_toasts = nullptr;
-    std::unique_ptr<HistoryStore> m_clipboardNotifier;
-    std::unique_ptr<SnippetStore> m_snippetsNotifier;
+    std::unique_ptr<HistoryStore> m_historyStore;
+    std::unique_ptr<SnippetStore> m_snippetStore;
     std::unique_ptr<OcrQueue> m_ocrQueue;
     // Declared after the stores they watch, so they go first.
     std::unique_ptr<DerivedCell<ClipboardItems>> m_clipboardView;

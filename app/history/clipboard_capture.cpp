@@ -10,7 +10,6 @@
 #include "history/captured_image_file.h"
 #include "models/time_form.h"
 #include "history/ocr_queue.h"
-#include "settings/preference_keys.h"
 #include "history/snippet_store.h"
 #include "core/data_folder.h"
 #include "core/method_channel.h"
@@ -132,12 +131,6 @@ void ClipboardCapture::backfill()
     for (const ClipboardItem &item : items)
         if (item.isImage() && !item.ocrDone())
             m_state.ocrQueue().enqueue(item.text());
-}
-
-QCoro::Task<> setCaptureEnabled(AppState &state, bool enabled)
-{
-    state.captureEnabled.write(enabled);
-    co_await state.prefs().setBool(prefkeys::kCaptureEnabled, enabled);
 }
 
 } // namespace tavelo

@@ -78,8 +78,4 @@ private:
     quint64 m_nextId = 1;
 };
 
-// Switches capture on or off and stores the choice under "tavelo.captureEnabled",
-// finishing when the write has.
-QCoro::Task<> setCaptureEnabled(AppState &state, bool enabled);
-
 } // namespace tavelo

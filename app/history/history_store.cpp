@@ -4,7 +4,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "models/time_form.h"
-#include "settings/settings_cells.h"
 #include "settings/preference_keys.h"
 
 namespace tavelo {
@@ -30,11 +29,11 @@ void deleteFiles(QStringList paths)
 
 } // namespace
 
-HistoryStore::HistoryStore(PreferenceStore &prefs, QObject *parent)
-    : PersistedItemList(prefs, prefkeys::kHistory, {prefkeys::kMaxUnpinned}, QStringLiteral("history records"),
-                        parent),
-      m_cap(kDefaultMaxUnpinned)
+HistoryStore::HistoryStore(PreferenceStore &prefs, Cell<int> &maxUnpinned, QObject *parent)
+    : PersistedItemList(prefs, prefkeys::kHistory, QStringLiteral("history records"), parent),
+      m_maxUnpinned(maxUnpinned)
 {
+    m_capWatch = m_maxUnpinned.watch([this](int) { followCap(); });
 }
 
 HistoryStore::~HistoryStore()
@@ -50,12 +49,6 @@ QString HistoryStore::backupKey(const QString &stamp)
 QCoro::Task<> HistoryStore::getData()
 {
     return loadOnce();
-}
-
-void HistoryStore::applyLoadedValues(const QList<PrefValue> &extraValues)
-{
-    if (const auto cap = prefAs<qint64>(extraValues.value(0)); cap.present())
-        m_cap = static_cast<int>(cap.value);
 }
 
 void HistoryStore::addTextItem(const QString &text)
@@ -82,10 +75,12 @@ void HistoryStore::addRecord(ClipboardItem record)
     change(evictBeyondCap(candidate));
 }
 
-void HistoryStore::setMaxUnpinned(int cap)
+// A new cap evicts at once; raising it brings nothing back.
+void HistoryStore::followCap()
 {
-    m_cap = cap;
-    change(evictBeyondCap(read()));
+    ClipboardItems kept = evictBeyondCap(read());
+    if (kept.size() != read().size())
+        change(std::move(kept));
 }
 
 ClipboardItems HistoryStore::evictBeyondCap(const ClipboardItems &candidate) const
@@ -93,11 +88,12 @@ ClipboardItems HistoryStore::evictBeyondCap(const ClipboardItems &candidate) con
     ClipboardItems kept;
     kept.reserve(candidate.size());
     QStringList evictedFiles;
+    const int cap = m_maxUnpinned.read();
     int unpinned = 0;
     for (const ClipboardItem &item : candidate) {
         if (item.pinned()) {
             kept.append(item);
-        } else if (unpinned < m_cap) {
+        } else if (unpinned < cap) {
             kept.append(item);
             ++unpinned;
         } else if (item.isImage()) {

@@ -12,25 +12,30 @@
 
 namespace tavelo {
 
-// The clipboard history: the list of records (newest first), the cap on
-// unpinned records, the image files of image records, and the stored copy of
-// the list. Watch it like any cell; change it through the operations. Every
-// change replaces the whole list and is written 400 ms after the last one.
-// Loading and writing keep the guarantees of PersistedItemList: one load per
-// run that keeps records captured meanwhile, no write before it, unreadable
-// records skipped with the stored list kept under a backup key.
+// The clipboard history: the list of records (newest first), the image files
+// of image records, and the stored copy of the list. Watch it like any cell;
+// change it through the operations. Every change replaces the whole list and
+// is written 400 ms after the last one. Loading and writing keep the
+// guarantees of PersistedItemList: one load per run that keeps records
+// captured meanwhile, no write before it, unreadable records skipped with the
+// stored list kept under a backup key.
+//
+// The cap on unpinned records is the cell it is given (the maxUnpinned
+// setting), read at each addition: a new value evicts beyond it at once, and
+// a load never evicts. At start the settings loaders are started before the
+// history's load, so the stored cap is in the cell before the stored history
+// arrives (the preference store answers in the order asked).
 class HistoryStore : public PersistedItemList {
     Q_OBJECT
 public:
-    explicit HistoryStore(PreferenceStore &prefs, QObject *parent = nullptr);
+    HistoryStore(PreferenceStore &prefs, Cell<int> &maxUnpinned, QObject *parent = nullptr);
     ~HistoryStore() override;
 
-    int maxUnpinned() const { return m_cap; }
+    int maxUnpinned() const { return m_maxUnpinned.read(); }
 
     QCoro::Task<> getData();
     void addTextItem(const QString &text);
     void addImageFromPath(const QString &path);
-    void setMaxUnpinned(int cap);
     void pinSingleItem(const QString &text);
     void pinMany(const QSet<QString> &texts, bool pinned);
     void toggleTag(const QString &text, const QString &tag);
@@ -53,14 +58,13 @@ public:
     // The key under which an unreadable stored list is kept, by time form.
     static QString backupKey(const QString &stamp);
 
-protected:
-    void applyLoadedValues(const QList<PrefValue> &extraValues) override;
-
 private:
     ClipboardItems evictBeyondCap(const ClipboardItems &candidate) const;
     void addRecord(ClipboardItem record);
+    void followCap();
 
-    int m_cap;
+    Cell<int> &m_maxUnpinned;
+    Subscription m_capWatch;
 };
 
 } // namespace tavelo

@@ -6,7 +6,7 @@
 namespace tavelo {
 
 std::unique_ptr<DerivedCell<ClipboardItems>> makeHistoryView(
-    HistoryStore &store, SettingsCells &cells)
+    HistoryStore &store, ViewState &cells)
 {
     auto query = std::make_shared<HistoryQuery>();
     return std::make_unique<DerivedCell<ClipboardItems>>(

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "settings/settings_cells.h"
+#include "settings/view_state.h"
 #include "history/history_query.h"
 
 namespace tavelo {
@@ -17,7 +17,7 @@ class SnippetStore;
 // historyFilter, selectedTag, sortOrder and
 // searchQuery (see HistoryQuery).
 std::unique_ptr<DerivedCell<ClipboardItems>> makeHistoryView(
-    HistoryStore &store, SettingsCells &cells);
+    HistoryStore &store, ViewState &cells);
 // The sidebar's counts: pinning changes one count, tagging none.
 std::unique_ptr<DerivedCell<SidebarCounts>> makeSidebarCounts(HistoryStore &store);
 std::unique_ptr<DerivedCell<TagCounts>> makeTagCounts(HistoryStore &store);

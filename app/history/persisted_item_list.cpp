@@ -23,13 +23,11 @@ bool sameList(const ClipboardItems &a, const ClipboardItems &b)
 
 } // namespace
 
-PersistedItemList::PersistedItemList(
-    PreferenceStore &prefs, QString listKey, QStringList extraKeys, QString recordsName, QObject *parent)
+PersistedItemList::PersistedItemList(PreferenceStore &prefs, QString listKey, QString recordsName, QObject *parent)
     : QObject(parent)
     , Cell<ClipboardItems>(ClipboardItems(), sameList)
     , m_prefs(prefs)
     , m_listKey(std::move(listKey))
-    , m_extraKeys(std::move(extraKeys))
     , m_recordsName(std::move(recordsName))
 {
     m_writeTimer.setSingleShot(true);
@@ -42,8 +40,6 @@ PersistedItemList::~PersistedItemList()
     dispose(); // a no-op when the owning store has disposed already
 }
 
-void PersistedItemList::applyLoadedValues(const QList<PrefValue> &) { }
-
 QString PersistedItemList::backupKeyFor(const QString &listKey, const QString &stamp)
 {
     return listKey + QStringLiteral(".unreadable.") + stamp;
@@ -51,16 +47,14 @@ QString PersistedItemList::backupKeyFor(const QString &listKey, const QString &s
 
 QFuture<PersistedItemList::StoredList> PersistedItemList::readStored()
 {
-    return m_prefs.readUtf8ListThen<StoredList>(m_extraKeys, m_listKey, &PersistedItemList::parseStored);
+    return m_prefs.readUtf8ListThen<StoredList>(m_listKey, &PersistedItemList::parseStored);
 }
 
 // Runs on the preference store's worker thread: a long list is parsed in
 // parallel slices, so loading it holds neither the UI thread nor one core.
-PersistedItemList::StoredList PersistedItemList::parseStored(QList<PrefValue> extraValues,
-                                                             std::optional<QList<QByteArray>> list)
+PersistedItemList::StoredList PersistedItemList::parseStored(std::optional<QList<QByteArray>> list)
 {
     StoredList stored;
-    stored.extraValues = std::move(extraValues);
     if (!list)
         return stored;
     stored.present = true;
@@ -118,8 +112,6 @@ void PersistedItemList::finishLoad(const StoredList &stored)
     m_pendingLoad.reset();
     m_loading = false;
     m_loaded = true;
-
-    applyLoadedValues(stored.extraValues);
 
     if (!stored.present) {
         if (m_writeWanted)

@@ -60,13 +60,8 @@ public:
     static QString backupKeyFor(const QString &listKey, const QString &stamp);
 
 protected:
-    // `extraKeys` are read in the same step as the list and handed to
-    // applyLoadedValues(); `recordsName` names the records in messages.
-    PersistedItemList(
-        PreferenceStore &prefs, QString listKey, QStringList extraKeys, QString recordsName, QObject *parent);
-
-    // Values of the extra keys, in the order given, when the load finishes.
-    virtual void applyLoadedValues(const QList<PrefValue> &extraValues);
+    // `recordsName` names the records in messages.
+    PersistedItemList(PreferenceStore &prefs, QString listKey, QString recordsName, QObject *parent);
 
     QCoro::Task<> loadOnce();
     void requestWrite(); // (re)starts the write delay
@@ -81,20 +76,18 @@ protected:
 private:
     // The stored list as read and parsed on the worker thread.
     struct StoredList {
-        QList<PrefValue> extraValues;
         bool present = false;   // the list key holds a list
         ClipboardItems items;   // the readable records, the first of each text
         QSet<QString> texts;    // their texts
         qsizetype unreadable = 0;
         QStringList asFound;    // the stored list, kept only when something was unreadable
     };
-    static StoredList parseStored(QList<PrefValue> extraValues, std::optional<QList<QByteArray>> list);
+    static StoredList parseStored(std::optional<QList<QByteArray>> list);
     QFuture<StoredList> readStored();
     void finishLoad(const StoredList &stored);
 
     PreferenceStore &m_prefs;
     QString m_listKey;
-    QStringList m_extraKeys;
     QString m_recordsName;
     QTimer m_writeTimer;
     bool m_writeWanted = false; // a write was asked for before the first load finished

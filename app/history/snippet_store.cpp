@@ -7,7 +7,7 @@
 namespace tavelo {
 
 SnippetStore::SnippetStore(PreferenceStore &prefs, QObject *parent)
-    : PersistedItemList(prefs, prefkeys::kSnippets, {}, QStringLiteral("snippets"), parent)
+    : PersistedItemList(prefs, prefkeys::kSnippets, QStringLiteral("snippets"), parent)
 {
 }
 

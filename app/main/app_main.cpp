@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "services/saved_data_loaders.h"
 #include "history/app_state.h"
 #include "history/clipboard_capture.h"
 #include "history/history_store.h"
@@ -31,8 +30,11 @@ AppRuntime::AppRuntime(QWidget *root, ChannelRegistry &channels)
 {
     // With a window, the root view runs the settings loaders at each build.
     if (!root || !startUp(root))
-        loadSavedData(*m_state);
+        loadSettings(m_state->prefs(), *m_state);
     // Capture runs from the start; its start loads the history and snippets.
+    // The settings loaders have asked for their reads by now, so the history
+    // store's cap (the maxUnpinned setting) holds its stored value before the
+    // stored history arrives.
     m_capture = std::make_unique<ClipboardCapture>(*m_state);
     m_capture->initState();
 

@@ -2,14 +2,13 @@
 
 #include <QUrl>
 
-#include "settings/preference_keys.h"
 #include "core/environment.h"
 
 namespace tavelo {
 
 QString FeatureFlag::storedKey() const
 {
-    return prefkeys::kFlagPrefix + key;
+    return kFeatureFlagKeyPrefix + key;
 }
 
 QString FeatureFlag::switchId() const
@@ -38,24 +37,24 @@ const QList<FeatureFlag> &kFeatureFlags()
 {
     static const QList<FeatureFlag> flags = [] {
         const Environment &env = Environment::current();
-        using P = FeatureFlagCells;
+        using S = AppSettings;
         return QList<FeatureFlag>{
             {QStringLiteral("ocrEnabled"), QStringLiteral("Image text recognition (OCR)"),
              QStringLiteral("Extracts searchable text from images using on-device Tesseract. Heavy compute; "
                             "never leaves your computer."),
-             &P::ocrEnabledFlag, true},
+             &S::ocrEnabledFlag},
             {QStringLiteral("smartTypeDetection"), QStringLiteral("Smart type detection"),
              QStringLiteral("Detects URLs, colors, and code in copied text to render richer cards. Local only."),
-             &P::smartTypeDetectionFlag, true},
+             &S::smartTypeDetectionFlag},
             {QStringLiteral("urlFavicons"), QStringLiteral("Website icons on URL cards"),
-             faviconsFlagDescription(env.faviconBaseUrl()), &P::urlFaviconsFlag, false},
+             faviconsFlagDescription(env.faviconBaseUrl()), &S::urlFaviconsFlag},
             {QStringLiteral("updateCheck"), QStringLiteral("Check for updates at launch"),
-             updateCheckFlagDescription(env.updateFeedUrl()), &P::updateCheckFlag, true},
+             updateCheckFlagDescription(env.updateFeedUrl()), &S::updateCheckFlag},
             {QStringLiteral("dragOut"), QStringLiteral("Drag items out"),
-             QStringLiteral("Drag cards into other apps as text or files."), &P::dragOutFlag, true},
+             QStringLiteral("Drag cards into other apps as text or files."), &S::dragOutFlag},
             {QStringLiteral("featureRequests"), QStringLiteral("Feature requests"),
              QStringLiteral("Lets you send feature requests to the developer (only when you press Send)."),
-             &P::featureRequestsFlag, true},
+             &S::featureRequestsFlag},
         };
     }();
     return flags;

@@ -3,26 +3,18 @@
 #include <QList>
 #include <QString>
 
-#include "core/cell.h"
+#include "settings/app_settings.h"
 
 namespace tavelo {
 
-// The six optional features, one cell each.
-struct FeatureFlagCells {
-    Cell<bool> ocrEnabledFlag{true};
-    Cell<bool> smartTypeDetectionFlag{true};
-    Cell<bool> urlFaviconsFlag{false};
-    Cell<bool> updateCheckFlag{true};
-    Cell<bool> dragOutFlag{true};
-    Cell<bool> featureRequestsFlag{true};
-};
-
+// How a feature flag is shown: its title, its description and its switch.
+// The flag itself (stored key, default, loading) is its setting in
+// AppSettings.
 struct FeatureFlag {
     QString key;
     QString title;
     QString description;
-    Cell<bool> FeatureFlagCells::*provider;
-    bool defaultValue;
+    Setting<bool> AppSettings::*setting;
 
     QString storedKey() const; // "tavelo.flag." + key
     QString switchId() const;  // "flag_" + key + "Switch"

@@ -8,7 +8,6 @@
 
 #include "ui/common/app_palette.h"
 #include "services/appearance_sync.h"
-#include "services/saved_data_loaders.h"
 #include "ui/shell/window_close_guard.h"
 #include "history/app_state.h"
 #include "ui/common/after_frame.h"
@@ -51,7 +50,7 @@ void AppEntry::rebuild()
 {
     ++m_builds;
     AppState &state = m_context.state;
-    loadSavedData(state);
+    loadSettings(state.prefs(), state);
     const QPalette palette = appPalette(state.darkMode.read(), state.accentColor.read());
     // Set on the application (dialogs, menus, tool tips) and on this view
     // itself, so the window's own palette never shows through below it.

@@ -6,7 +6,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "services/sidebar_form.h"
 #include "history/app_state.h"
 #include "models/window_views.h"
 
@@ -55,7 +54,7 @@ QWidget *placeholderSidebar(ScreenContext screens, bool collapsed)
     toggle->setArrowType(collapsed ? Qt::RightArrow : Qt::LeftArrow);
     toggle->setToolTip(collapsed ? QStringLiteral("Expand sidebar") : QStringLiteral("Collapse sidebar"));
     QObject::connect(toggle, &QToolButton::clicked, sidebar, [&state, collapsed] {
-        setSidebarCollapsed(state, !collapsed);
+        state.sidebarCollapsed.save(state.prefs(), !collapsed);
     });
     layout->addWidget(toggle, 0, collapsed ? Qt::AlignHCenter : Qt::AlignRight);
 

@@ -4,12 +4,12 @@
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
+#include <QCoroFuture>
 
 #include "ui/shell/center_window.h"
 #include "services/update_checker.h"
 #include "ui/shell/home_screen.h"
 #include "history/app_state.h"
-#include "history/clipboard_capture.h"
 #include "ui/common/error_view.h"
 #include "platform/linux/hot_key_registrar.h"
 #include "ui/common/window_manager.h"
@@ -146,7 +146,7 @@ QCoro::Task<> TrayWidget::onTrayMenuItemClick(QString key)
     if (key == TrayMenu::kShowWindow) {
         bringWindowToFront();
     } else if (key == TrayMenu::kToggleCapture) {
-        co_await setCaptureEnabled(state, !state.captureEnabled.read());
+        co_await state.captureEnabled.save(state.prefs(), !state.captureEnabled.read());
     } else if (key == TrayMenu::kCheckUpdates) {
         bringWindowToFront();
         co_await UpdateChecker::checkInteractive();

@@ -1,0 +1,176 @@
+#pragma once
+
+// The settings mechanism: a setting is a cell declared together with its
+// stored key, its default, the check its stored values pass and the loader
+// that reads it; a settings table lists its settings in declaration order.
+//
+//   Setting<T, Stored>   a Cell<T> with its declaration (SettingSpec); the
+//                        store holds it as Stored (bool, qint64, double, ...)
+//   save(prefs, value)   sets the cell and writes the key
+//   loadSettings(...)    reads the stored values into the cells
+//
+// Writing the cell alone (Cell::write) changes the value for this run only.
+
+#include <QFuture>
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "core/cell.h"
+#include "core/preference_store.h"
+
+namespace tavelo {
+
+// The loaders, in the order they run. Each reads the keys of its settings in
+// one step and writes the values present into their cells in declaration
+// order; a key holding another type stops that loader there, and no other.
+enum class SettingsLoader { Theme, Capture, General, FeatureFlags, Sidebar, Appearance };
+
+inline constexpr SettingsLoader kSettingsLoaders[] = {
+    SettingsLoader::Theme, SettingsLoader::Capture, SettingsLoader::General,
+    SettingsLoader::FeatureFlags, SettingsLoader::Sidebar, SettingsLoader::Appearance,
+};
+
+class SettingsTable;
+
+// What a table knows of each of its settings, whatever the setting's type.
+class AbstractSetting {
+public:
+    AbstractSetting(const AbstractSetting &) = delete;
+    AbstractSetting &operator=(const AbstractSetting &) = delete;
+
+    // The stored key, letter for letter; empty for a setting that is not stored.
+    const QString &key() const { return m_key; }
+    bool isStored() const { return !m_key.isEmpty(); }
+    SettingsLoader loader() const { return m_loader; }
+
+    // Applies a value read from the store (an absent key or a refused value
+    // changes nothing). False when the key holds another type.
+    virtual bool applyStored(const PrefValue &value) = 0;
+
+protected:
+    // Adds the setting to the table, after the ones declared before it.
+    AbstractSetting(SettingsTable *table, SettingsLoader loader, QString key);
+    ~AbstractSetting() = default;
+
+private:
+    SettingsLoader m_loader;
+    QString m_key;
+};
+
+// The settings declared in a table, in declaration order.
+class SettingsTable {
+public:
+    SettingsTable() = default;
+    SettingsTable(const SettingsTable &) = delete;
+    SettingsTable &operator=(const SettingsTable &) = delete;
+
+    const QList<AbstractSetting *> &settings() const { return m_settings; }
+    // The stored settings one loader reads, in declaration order.
+    QList<AbstractSetting *> settingsOf(SettingsLoader loader) const;
+
+private:
+    friend class AbstractSetting;
+    QList<AbstractSetting *> m_settings;
+};
+
+// A setting's declaration. The cell holds T and the store holds Stored; the
+// two convert with static_cast (int and qint64, an enumeration and its index).
+template <typename T, typename Stored = T>
+struct SettingSpec {
+    SettingsLoader loader = SettingsLoader::General;
+    QString key = {}; // empty: not stored
+    T defaultValue{};
+    // Clamps a value read or saved, or refuses it (no value); none: every value is taken.
+    std::function<std::optional<Stored>(Stored)> check = {};
+    // Runs after a stored value has been loaded into the cell, with that value.
+    std::function<void(const T &)> whenLoaded = {};
+};
+
+// Checks: keep a number within [low, high]; take only an index below `count`.
+template <typename V>
+std::function<std::optional<V>(V)> clampedTo(V low, V high)
+{
+    return [low, high](V value) { return std::optional<V>(std::clamp(value, low, high)); };
+}
+
+inline std::function<std::optional<qint64>(qint64)> indexBelow(qint64 count)
+{
+    return [count](qint64 index) {
+        return index >= 0 && index < count ? std::optional<qint64>(index) : std::nullopt;
+    };
+}
+
+template <typename T, typename Stored = T>
+class Setting final : public Cell<T>, public AbstractSetting {
+public:
+    using Spec = SettingSpec<T, Stored>;
+
+    Setting(SettingsTable *table, Spec spec)
+        : Cell<T>(spec.defaultValue), AbstractSetting(table, spec.loader, std::move(spec.key)),
+          m_default(std::move(spec.defaultValue)), m_check(std::move(spec.check)),
+          m_whenLoaded(std::move(spec.whenLoaded))
+    {
+    }
+
+    const T &defaultValue() const { return m_default; }
+
+    // Sets the cell and writes the key (clamped as a load would); the future
+    // holds the write's outcome. A value the check refuses changes nothing
+    // and the future holds false; a setting that is not stored only sets
+    // its cell.
+    QFuture<bool> save(PreferenceStore &prefs, const T &value)
+    {
+        const std::optional<Stored> checked = check(static_cast<Stored>(value));
+        if (!checked)
+            return QtFuture::makeReadyFuture(false);
+        this->write(static_cast<T>(*checked));
+        if (!isStored())
+            return QtFuture::makeReadyFuture(true);
+        return prefs.setValue(key(), *checked);
+    }
+
+    bool applyStored(const PrefValue &value) override
+    {
+        const PrefRead<Stored> stored = prefAs<Stored>(value);
+        if (stored.wrongType())
+            return false;
+        if (!stored.present())
+            return true;
+        if (const std::optional<Stored> checked = check(stored.value)) {
+            this->write(static_cast<T>(*checked));
+            if (m_whenLoaded)
+                m_whenLoaded(this->read());
+        }
+        return true;
+    }
+
+private:
+    std::optional<Stored> check(Stored value) const
+    {
+        return m_check ? m_check(std::move(value)) : std::optional<Stored>(std::move(value));
+    }
+
+    T m_default;
+    std::function<std::optional<Stored>(Stored)> m_check;
+    std::function<void(const T &)> m_whenLoaded;
+};
+
+// Runs one loader: reads the keys of its stored settings in one step and
+// applies the values in declaration order, stopping at a key of another type.
+// Loaders never write the store.
+QCoro::Task<> loadSettings(PreferenceStore &prefs, SettingsTable &table, SettingsLoader loader);
+
+// Runs every loader, in the order of kSettingsLoaders. All are started (their
+// reads asked for) before the first is awaited, and the store answers in the
+// order asked, so they finish in that order; a read asked for after this call
+// (the stored history, say) is answered after all of them.
+QCoro::Task<> loadSettings(PreferenceStore &prefs, SettingsTable &table);
+
+} // namespace tavelo

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+#include "core/cell.h"
+#include "models/enums.h"
+
+namespace tavelo {
+
+// The view state shared by the screens for one run: the layout, order and
+// filters of the history, the page shown, the search and the selection.
+// Never stored.
+struct ViewState {
+    Cell<DesiredLayout> desiredLayout{DesiredLayout::grid};
+    Cell<SortBy> sortOrder{SortBy::newest};
+    Cell<SortBy> historyFilter{SortBy::all};
+    Cell<int> viewIndex{0};
+    Cell<std::optional<QString>> selectedTag{std::nullopt};
+    Cell<QString> searchQuery{QString()};
+    Cell<QSet<QString>> selectedItems{QSet<QString>()};
+    Cell<std::optional<QString>> selectionAnchor{std::nullopt};
+    Cell<QList<ItemsToDelete>> itemsToDelete{QList<ItemsToDelete>()};
+};
+
+} // namespace tavelo
