@@ -10,8 +10,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <thread>
+
+#include <unistd.h>
 
 #include "text_recognizer.h"
 
@@ -21,6 +25,7 @@ using tavelo::TextRecognizer;
 namespace {
 
 QString g_screenshotPath;
+QString g_largeImagePath;
 
 // A 1280 x 800 window screenshot: a sidebar of six entries and a page of
 // fourteen text lines, twenty lines in all.
@@ -43,6 +48,36 @@ QImage drawScreenshot()
         painter.drawText(280, 60 + i * 50,
             QStringLiteral("Line %1: the quick brown fox jumps over the lazy dog near the river bank").arg(i + 1));
     return image;
+}
+
+// A 6000 x 4000 image (a photo of a whiteboard, a stitched screenshot): forty
+// lines of 24 px text down its left half, the rest blank.
+QImage drawLargeImage()
+{
+    QImage image(6000, 4000, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(24);
+    painter.setFont(font);
+    painter.setPen(QColor(0x20, 0x20, 0x20));
+    for (int i = 0; i < 40; ++i)
+        painter.drawText(120, 160 + i * 90,
+            QStringLiteral("Row %1: the quick brown fox jumps over the lazy dog near the river bank").arg(i + 1));
+    return image;
+}
+
+// This process's resident memory in MiB (the second field of /proc/self/statm, in pages).
+double residentMb()
+{
+    FILE *statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return -1;
+    long size = 0;
+    long resident = 0;
+    const int read = std::fscanf(statm, "%ld %ld", &size, &resident);
+    std::fclose(statm);
+    return read == 2 ? double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : -1;
 }
 
 // Gaps between the ticks of a 1 ms timer on the UI thread.
@@ -97,6 +132,37 @@ void BM_RecognizeScreenshotColdEngine(benchmark::State &state)
     failOnError(state, outcome);
 }
 BENCHMARK(BM_RecognizeScreenshotColdEngine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Resident memory around one recognition of a large image on a thread whose
+// engine is loaded: before, right after (the image and the engine's page
+// freed, the allocator still holding the memory), after the memory is handed
+// back as every recognition started by recognize() does, and once more after
+// ten idle seconds.
+void BM_ResidentMemoryAroundLargeImage(benchmark::State &state)
+{
+    const QByteArray prefix = qgetenv("TESSDATA_PREFIX");
+    failOnError(state, TextRecognizer::recognizeFile(g_screenshotPath, prefix)); // loads the engine
+    TextRecognizer::returnFreedMemory();
+    RecognitionOutcome outcome;
+    double before = 0;
+    double rightAfter = 0;
+    double afterTrim = 0;
+    for (auto _ : state) {
+        before = residentMb();
+        outcome = TextRecognizer::recognizeFile(g_largeImagePath, prefix);
+        rightAfter = residentMb();
+        TextRecognizer::returnFreedMemory();
+        afterTrim = residentMb();
+    }
+    failOnError(state, outcome);
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    state.counters["rss_before_mb"] = before;
+    state.counters["rss_right_after_mb"] = rightAfter;
+    state.counters["rss_after_trim_mb"] = afterTrim;
+    state.counters["rss_idle_10s_mb"] = residentMb();
+    state.counters["lines"] = static_cast<double>(outcome.text.count(QLatin1Char('\n')) + 1);
+}
+BENCHMARK(BM_ResidentMemoryAroundLargeImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // Runs an event loop while a 1 ms timer ticks on the UI thread, recording
 // the gaps between ticks; `begin` starts the work and arranges the quit.
@@ -161,6 +227,9 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     g_screenshotPath = dir.filePath(QStringLiteral("screenshot.png"));
     if (!drawScreenshot().save(g_screenshotPath, "PNG"))
+        return 1;
+    g_largeImagePath = dir.filePath(QStringLiteral("large.png"));
+    if (!drawLargeImage().save(g_largeImagePath, "PNG"))
         return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

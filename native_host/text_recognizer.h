@@ -12,7 +12,9 @@
 namespace tavelo {
 
 // What one recognition gives: the text, or the code and message of an error
-// reply ("BAD_IMAGE", "VISION_ERROR").
+// reply: "BAD_IMAGE" (the file cannot be decoded), "RESOURCE_LIMIT" (not read
+// this time: out of memory, or too large to decode within the memory allowed),
+// "VISION_ERROR" (the engine failed).
 struct RecognitionOutcome {
     bool ok = false;
     QString text;
@@ -44,9 +46,18 @@ public:
 
     // The recognition itself, run on the calling thread. `tessdataPrefix` is
     // the folder of the language data (empty: Tesseract's own default).
-    // `cancel` stops the engine early when it turns true.
+    // `cancel` stops the engine early when it turns true. Images whose longer
+    // side exceeds what recognition needs are reduced first; the thread keeps
+    // its engine but no buffer of the image afterwards.
     static RecognitionOutcome recognizeFile(
         const QString &path, const QByteArray &tessdataPrefix, const std::atomic<bool> *cancel = nullptr);
+
+    // Hands memory the process has freed back to the system. The images and
+    // the engine's page are released when a recognition ends, but the
+    // allocator keeps freed memory for reuse: after one large image the
+    // process would stay hundreds of megabytes bigger. Each recognition
+    // started with recognize() ends with this.
+    static void returnFreedMemory();
 
 private:
     QThreadPool m_pool;

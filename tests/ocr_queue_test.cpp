@@ -145,6 +145,47 @@ TEST_F(OcrQueueTest, ErrorRepliesAndNullCountAsProcessedWithoutText)
     EXPECT_EQ(record(good)->ocrText(), QStringLiteral("hello"));
 }
 
+// Which error replies settle an image for good: one that cannot be decoded is
+// done without text; one that could not be read this time (memory, a size
+// limit) stays unprocessed for a later start, and the run goes on.
+TEST_F(OcrQueueTest, ErrorRepliesSettleTheImageUnlessItCouldNotBeReadThisTime)
+{
+    struct Case {
+        QString code;
+        bool done;
+    };
+    const Case cases[] = {
+        {QStringLiteral("BAD_IMAGE"), true},
+        {QStringLiteral("VISION_ERROR"), true},
+        {QStringLiteral("RESOURCE_LIMIT"), false},
+    };
+    QMap<QString, Case> byPath;
+    int second = 0;
+    for (const Case &c : cases)
+        byPath.insert(addImage(QStringLiteral("2024-01-01T00:00:%1.000").arg(++second, 2, 10, QLatin1Char('0'))), c);
+    const QString after = addImage(QStringLiteral("2024-01-01T00:00:59.000"));
+    host.recognise = [&](const QString &path) {
+        if (byPath.contains(path))
+            return ChannelResult::failure(byPath.value(path).code, QStringLiteral("about ") + path);
+        return ChannelResult::success(QStringLiteral("later text"));
+    };
+
+    for (const QString &path : byPath.keys())
+        queue().enqueue(path);
+    queue().enqueue(after);
+    ASSERT_TRUE(waitUntil([&] { return idle(); }, 20000));
+
+    for (auto it = byPath.cbegin(); it != byPath.cend(); ++it) {
+        SCOPED_TRACE(it->code.toStdString());
+        ASSERT_TRUE(record(it.key()));
+        EXPECT_EQ(record(it.key())->ocrDone(), it->done);
+        EXPECT_EQ(record(it.key())->ocrText(), QString());
+    }
+    EXPECT_TRUE(record(after)->ocrDone());
+    EXPECT_EQ(record(after)->ocrText(), QStringLiteral("later text"));
+    EXPECT_EQ(host.recognised.size(), int(byPath.size()) + 1);
+}
+
 TEST_F(OcrQueueTest, AnAnswerThatIsNotTextLeavesTheEntryForLaterAndTheRunGoesOn)
 {
     const QString odd = addImage(QStringLiteral("2024-01-01T00:00:01.000"));

@@ -1,5 +1,7 @@
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,137 @@ TEST_F(TextRecognition, UnreadableFilesAreBadImage)
         EXPECT_EQ(r.error.code, QStringLiteral("BAD_IMAGE"));
         EXPECT_EQ(r.error.message, QStringLiteral("unreadable: ") + path);
         EXPECT_FALSE(r.error.details.isValid());
+    }
+}
+
+namespace {
+
+// A PNG chunk: length, type, data and the CRC-32 of type and data.
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    const QByteArray body = type + data;
+    quint32 crc = 0xffffffffu;
+    for (const char byte : body) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    QByteArray chunk(4, '\0');
+    qToBigEndian(quint32(data.size()), chunk.data());
+    chunk += body;
+    QByteArray tail(4, '\0');
+    qToBigEndian(~crc, tail.data());
+    return chunk + tail;
+}
+
+// The start of a 16-bit RGBA PNG of the given size: a valid header and the
+// first compressed rows, enough for its size and format to be read.
+QByteArray largeDeepPngStart(int width, int height)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian(quint32(width), header.data());
+    qToBigEndian(quint32(height), header.data() + 4);
+    header[8] = 16; // bits per channel
+    header[9] = 6; // RGBA
+    const QByteArray rows = qCompress(QByteArray(4 * (1 + width * 8), '\0')).mid(4); // zlib stream
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", rows);
+}
+
+} // namespace
+
+// What each kind of image file is answered with. The large ones are larger
+// than recognition needs: they are reduced while decoding (a 32-bit PNG) or
+// after a full decode (a 1-bit PNG), and one too large to decode within the
+// memory allowed is refused as a passing condition, not as a bad image.
+TEST_F(TextRecognition, EachKindOfImageFileGetsItsAnswer)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &path)> write;
+        QString text; // expected text, when `code` is empty
+        QString code = {}; // expected error code
+    };
+    const auto writeBytes = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    const auto savePng = [](const QString &path, const QImage &image) { ASSERT_TRUE(image.save(path, "PNG")); };
+    const Case cases[] = {
+        { "small image with text",
+            [&](const QString &path) { savePng(path, drawTextImage({ QStringLiteral("Invoice number 4711") })); },
+            QStringLiteral("Invoice number 4711") },
+        { "one pixel",
+            [&](const QString &path) {
+                QImage dot(1, 1, QImage::Format_RGB32);
+                dot.fill(Qt::black);
+                savePng(path, dot);
+            },
+            QString() },
+        { "random bytes",
+            [&](const QString &path) {
+                QByteArray noise(4096, '\0');
+                QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+                writeBytes(path, noise);
+            },
+            {}, QStringLiteral("BAD_IMAGE") },
+        { "PNG cut off in its image data",
+            [&](const QString &path) {
+                QImage noisy(800, 600, QImage::Format_RGB32);
+                QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(noisy.bits()), 800 * 600);
+                const QString whole = path + QStringLiteral(".whole");
+                savePng(whole, noisy);
+                QFile file(whole);
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                writeBytes(path, file.read(file.size() / 2)); // the header reads, the rows do not
+            },
+            {}, QStringLiteral("BAD_IMAGE") },
+        { "no bytes", [&](const QString &path) { writeBytes(path, QByteArray()); }, {}, QStringLiteral("BAD_IMAGE") },
+        // Text 48 px high, as on a screen at 300 %; about 30 px once reduced.
+        { "8000 x 6000 with large text",
+            [&](const QString &path) {
+                savePng(path,
+                    drawTextImage(
+                        { QStringLiteral("Quarterly report for the northern region") }, QSize(8000, 6000), 48));
+            },
+            QStringLiteral("Quarterly report for the northern region") },
+        // One bit per pixel keeps this cheap to draw; 200 px text is about 50 px once reduced.
+        { "20000 x 20000 mostly blank with one word",
+            [&](const QString &path) {
+                QImage page(20000, 20000, QImage::Format_Mono);
+                page.setColorTable({ qRgb(255, 255, 255), qRgb(0, 0, 0) });
+                page.fill(0);
+                QPainter painter(&page);
+                QFont font(QStringLiteral("DejaVu Sans"));
+                font.setPixelSize(200);
+                painter.setFont(font);
+                painter.setPen(Qt::color1); // a 1-bit image takes the bit, not a colour
+                painter.drawText(9000, 10000, QStringLiteral("Harbour"));
+                painter.end();
+                savePng(path, page);
+            },
+            QStringLiteral("Harbour") },
+        { "30000 x 30000 at 16 bits per channel",
+            [&](const QString &path) { writeBytes(path, largeDeepPngStart(30000, 30000)); }, {},
+            QStringLiteral("RESOURCE_LIMIT") },
+    };
+    int index = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.path(QStringLiteral("case%1.png").arg(++index));
+        c.write(path);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        const ChannelResult r = extractText(pathArgument(path));
+        if (c.code.isEmpty()) {
+            ASSERT_TRUE(r.ok()) << r.error.code.toStdString() << ": " << r.error.message.toStdString();
+            EXPECT_EQ(r.value.typeId(), QMetaType::QString);
+            EXPECT_EQ(r.value.toString(), c.text);
+        } else {
+            EXPECT_EQ(r.kind, ChannelResult::Kind::Error);
+            EXPECT_EQ(r.error.code, c.code) << r.error.message.toStdString();
+            EXPECT_TRUE(r.error.message.endsWith(path)) << r.error.message.toStdString();
+        }
+        QFile::remove(path);
     }
 }
 

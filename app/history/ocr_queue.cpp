@@ -42,9 +42,10 @@ QCoro::Task<> OcrQueue::drain()
             m_pending.clear();
             break;
         }
-        // An answer outside the channel's contract says nothing about the
-        // image: the entry stays unprocessed and the next start retries it.
-        if (result.kind != OcrResult::Kind::Failed)
+        // An answer outside the channel's contract, or one that the image
+        // could not be read this time, says nothing lasting about the image:
+        // the entry stays unprocessed and the next start retries it.
+        if (result.settled())
             m_state.historyStore().setOcrResult(path, result.value());
         ++m_done;
         publish();

@@ -10,6 +10,7 @@ namespace tavelo {
 namespace {
 const QString kExtractText = QStringLiteral("extractText");
 const QString kPathKey = QStringLiteral("path");
+const QString kResourceLimit = QStringLiteral("RESOURCE_LIMIT");
 } // namespace
 
 QCoro::Task<OcrResult> OcrService::extractText(ChannelRegistry &channels, QString path)
@@ -21,6 +22,10 @@ QCoro::Task<OcrResult> OcrService::extractText(ChannelRegistry &channels, QStrin
     case ChannelResult::Kind::MissingImplementation:
         co_return OcrResult{OcrResult::Kind::Unsupported, {}};
     case ChannelResult::Kind::Error:
+        if (reply.error.code == kResourceLimit) {
+            qCInfo(lcRecognition).noquote() << "not read this time:" << path << reply.error.message;
+            co_return OcrResult{OcrResult::Kind::NotNow, {}};
+        }
         qCInfo(lcRecognition).noquote() << "no text from" << path << reply.error.code << reply.error.message;
         co_return OcrResult{OcrResult::Kind::NoText, {}};
     case ChannelResult::Kind::Success:

@@ -17,6 +17,7 @@ struct OcrResult {
         NoText,      // the host answered with an error: no text for this image
         Unsupported, // the host has no text recognition
         Failed,      // an answer the channel does not define (not a string)
+        NotNow,      // the host could not read the image this time (memory, a size limit)
     };
     Kind kind = Kind::NoText;
     QString text;
@@ -26,6 +27,10 @@ struct OcrResult {
     {
         return kind == Kind::Text ? std::optional<QString>(text) : std::nullopt;
     }
+
+    // Whether the answer settles the image for good (text or none); the
+    // others leave its entry unprocessed, to be asked again at a later start.
+    bool settled() const { return kind == Kind::Text || kind == Kind::NoText; }
 };
 
 // The client of the host's text recognition ("extractText" on the pasteboard
@@ -33,7 +38,8 @@ struct OcrResult {
 class OcrService {
 public:
     // A string result as it is, a null result as the empty string, an error
-    // reply as no text; a missing implementation and anything else are
+    // reply as no text, except "RESOURCE_LIMIT" (the image could not be read
+    // this time) as NotNow; a missing implementation and anything else are
     // reported as such for the caller to decide.
     static QCoro::Task<OcrResult> extractText(ChannelRegistry &channels, QString path);
 };
