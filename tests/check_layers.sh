@@ -7,8 +7,8 @@
 set -euo pipefail
 app="$1"
 qt="$2"
-layers=(core models settings history services platform/linux ui/common ui/history ui/shell main)
-logic_top=4 # core .. services
+layers=(core models settings services history platform/linux ui/common ui/history ui/shell main)
+logic_top=4 # core .. history
 failed=0
 
 rank_of() { # a path below app/ -> its layer's rank, or -1

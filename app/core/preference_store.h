@@ -72,8 +72,6 @@ public:
     QFuture<bool> setValue(const QString &key, PrefValue value); // monostate removes
     QFuture<bool> setBool(const QString &key, bool v) { return setValue(key, v); }
     QFuture<bool> setInt(const QString &key, qint64 v) { return setValue(key, v); }
-    QFuture<bool> setReal(const QString &key, double v) { return setValue(key, v); }
-    QFuture<bool> setString(const QString &key, const QString &v) { return setValue(key, v); }
     QFuture<bool> setStringList(const QString &key, const QStringList &v) { return setValue(key, v); }
     // The list is produced on the worker thread, so large lists are built
     // (serialised) off the UI thread.
