@@ -28,12 +28,12 @@
 #include <optional>
 #include <vector>
 
-#include "pasteboard_channel.h"
+#include "core/method_channel.h"
+#include "core/preference_store.h"
 #include "history/app_state.h"
 #include "history/clipboard_capture.h"
 #include "history/history_store.h"
-#include "core/method_channel.h"
-#include "core/preference_store.h"
+#include "pasteboard_channel.h"
 #include "platform/linux/qt_system_clipboard.h"
 #include "test_support.h"
 #include "xvfb.h"

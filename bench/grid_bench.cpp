@@ -16,19 +16,19 @@
 
 #include <memory>
 
-#include "ui/history/history_page.h"
-#include "ui/history/decoded_image_cache.h"
-#include "ui/history/history_grid_view.h"
-#include "ui/history/history_list_model.h"
-#include "ui/history/history_card_delegate.h"
-#include "history/app_state.h"
-#include "history/history_store.h"
-#include "settings/preference_keys.h"
 #include "core/method_channel.h"
 #include "core/preference_store.h"
 #include "core/system_clipboard.h"
-#include "ui/common/window_manager.h"
 #include "fake_system_clipboard.h"
+#include "history/app_state.h"
+#include "history/history_store.h"
+#include "settings/preference_keys.h"
+#include "ui/common/window_manager.h"
+#include "ui/history/decoded_image_cache.h"
+#include "ui/history/history_card_delegate.h"
+#include "ui/history/history_grid_view.h"
+#include "ui/history/history_list_model.h"
+#include "ui/history/history_page.h"
 
 using namespace tavelo;
 

@@ -6,10 +6,10 @@
 #include <QCoroTask>
 #include <benchmark/benchmark.h>
 
-#include "models/clipboard_item.h"
-#include "history/history_store.h"
-#include "settings/preference_keys.h"
 #include "core/preference_store.h"
+#include "history/history_store.h"
+#include "models/clipboard_item.h"
+#include "settings/preference_keys.h"
 
 using namespace tavelo;
 

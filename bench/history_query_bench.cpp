@@ -9,12 +9,12 @@
 
 #include <random>
 
-#include "history/app_state.h"
-#include "history/history_store.h"
-#include "settings/preference_keys.h"
 #include "core/method_channel.h"
 #include "core/system_clipboard.h"
 #include "fake_system_clipboard.h"
+#include "history/app_state.h"
+#include "history/history_store.h"
+#include "settings/preference_keys.h"
 
 using namespace tavelo;
 

@@ -19,12 +19,12 @@
 #include <chrono>
 #include <cstdio>
 
-#include "models/time_form.h"
-#include "models/clipboard_item.h"
-#include "settings/app_settings.h"
-#include "settings/preference_keys.h"
 #include "core/data_folder.h"
 #include "core/preference_store.h"
+#include "models/clipboard_item.h"
+#include "models/time_form.h"
+#include "settings/app_settings.h"
+#include "settings/preference_keys.h"
 
 using namespace tavelo;
 

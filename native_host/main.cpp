@@ -1,14 +1,14 @@
 #include <QApplication>
 
 
+#include "core/data_folder.h"
+#include "core/logging.h"
+#include "core/method_channel.h"
+#include "history/drag_payload.h"
 #include "main/app_main.h"
 #include "main_host_window.h"
 #include "quit_signals.h"
 #include "single_instance.h"
-#include "core/data_folder.h"
-#include "core/method_channel.h"
-#include "history/drag_payload.h"
-#include "core/logging.h"
 
 int main(int argc, char *argv[])
 {

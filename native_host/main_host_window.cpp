@@ -4,10 +4,10 @@
 #include <QWindow>
 
 #include "appearance_channel.h"
-#include "translucent_container.h"
+#include "core/method_channel.h"
 #include "launch_at_startup.h"
 #include "pasteboard_channel.h"
-#include "core/method_channel.h"
+#include "translucent_container.h"
 
 namespace tavelo {
 

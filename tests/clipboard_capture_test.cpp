@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "capture_test_support.h"
-#include "models/time_form.h"
 #include "history/clipboard_capture.h"
 #include "history/history_store.h"
 #include "history/ocr_queue.h"
-#include "settings/preference_keys.h"
 #include "history/snippet_store.h"
+#include "models/time_form.h"
+#include "settings/preference_keys.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;

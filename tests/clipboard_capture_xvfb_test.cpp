@@ -12,12 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include "history/copy_item_to_clipboard.h"
-#include "pasteboard_channel.h"
-#include "history/clipboard_capture.h"
-#include "history/history_store.h"
 #include "core/method_channel.h"
+#include "history/clipboard_capture.h"
+#include "history/copy_item_to_clipboard.h"
+#include "history/history_store.h"
 #include "one_run.h"
+#include "pasteboard_channel.h"
 #include "platform/linux/qt_system_clipboard.h"
 #include "xvfb.h"
 

@@ -9,10 +9,10 @@
 #include <cstdlib>
 
 #include "background_test_support.h"
-#include "ui/shell/keyboard_shortcuts.h"
-#include "ui/shell/tray_widget.h"
 #include "platform/linux/hot_key_registrar.h"
 #include "platform/linux/x11_hot_key_grabber.h"
+#include "ui/shell/keyboard_shortcuts.h"
+#include "ui/shell/tray_widget.h"
 #include "xvfb.h"
 
 using namespace tavelo;

@@ -7,15 +7,15 @@
 
 #include <ctime>
 
+#include "history/card_selection.h"
+#include "history/drag_payload.h"
+#include "models/capture_time.h"
 #include "ui/history/card_actions.h"
 #include "ui/history/card_layout.h"
 #include "ui/history/card_style.h"
 #include "ui/history/decoded_image_cache.h"
 #include "ui/history/favicon_cache.h"
 #include "ui/history/history_card_delegate.h"
-#include "models/capture_time.h"
-#include "history/card_selection.h"
-#include "history/drag_payload.h"
 #include "window_test_support.h"
 
 using namespace tavelo;

@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/history/history_page.h"
+#include "loopback_http_server.h"
 #include "ui/history/decoded_image_cache.h"
-#include "ui/history/history_list_delegate.h"
 #include "ui/history/favicon_cache.h"
+#include "ui/history/history_card_delegate.h"
 #include "ui/history/history_grid_view.h"
+#include "ui/history/history_list_delegate.h"
 #include "ui/history/history_list_model.h"
 #include "ui/history/history_list_view.h"
-#include "ui/history/history_card_delegate.h"
-#include "loopback_http_server.h"
+#include "ui/history/history_page.h"
 #include "window_test_support.h"
 
 using namespace tavelo;

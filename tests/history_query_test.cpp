@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <random>
 
-#include "history/history_query.h"
 #include "core/substring_search.h"
+#include "history/history_query.h"
 
 using namespace tavelo;
 

@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "history/history_store.h"
+#include "one_run.h"
 #include "settings/app_settings.h"
 #include "settings/preference_keys.h"
-#include "one_run.h"
 #include "test_support.h"
 
 using namespace tavelo;

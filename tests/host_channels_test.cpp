@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "appearance_channel.h"
-#include "translucent_container.h"
 #include "host_test_support.h"
 #include "launch_at_startup.h"
 #include "main_host_window.h"
+#include "translucent_container.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;

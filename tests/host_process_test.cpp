@@ -14,10 +14,10 @@
 #include <cstring>
 #include <memory>
 
+#include "core/preference_store.h"
 #include "models/clipboard_item.h"
 #include "settings/preference_keys.h"
 #include "single_instance.h"
-#include "core/preference_store.h"
 #include "test_support.h"
 #include "xvfb.h"
 

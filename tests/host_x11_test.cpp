@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "translucent_container.h"
 #include "host_test_support.h"
 #include "main_host_window.h"
 #include "pasteboard_channel.h"
+#include "translucent_container.h"
 #include "xvfb.h"
 
 using namespace tavelo;

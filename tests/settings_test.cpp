@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "settings/feature_flags.h"
-#include "history/app_state.h"
 #include "core/environment.h"
+#include "history/app_state.h"
 #include "one_run.h"
+#include "settings/feature_flags.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;

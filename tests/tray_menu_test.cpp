@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "background_test_support.h"
-#include "services/update_checker.h"
 #include "loopback_http_server.h"
-#include "ui/shell/tray_widget.h"
+#include "services/update_checker.h"
 #include "ui/shell/tray_menu.h"
+#include "ui/shell/tray_widget.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "services/appcast.h"
-#include "services/update_checker.h"
-#include "services/update_check.h"
 #include "loopback_http_server.h"
+#include "services/appcast.h"
+#include "services/update_check.h"
+#include "services/update_checker.h"
 #include "test_support.h"
 
 using namespace tavelo;

@@ -8,15 +8,15 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/history/decoded_image_cache.h"
 #include "services/appearance_sync.h"
+#include "ui/history/decoded_image_cache.h"
+#include "ui/shell/app_entry.h"
+#include "ui/shell/app_root.h"
 #include "ui/shell/center_window.h"
 #include "ui/shell/exit_dialog.h"
 #include "ui/shell/home_screen.h"
-#include "ui/shell/window_close_guard.h"
 #include "ui/shell/toast_overlay.h"
-#include "ui/shell/app_entry.h"
-#include "ui/shell/app_root.h"
+#include "ui/shell/window_close_guard.h"
 #include "window_test_support.h"
 
 using namespace tavelo;

@@ -9,9 +9,9 @@
 
 #include <optional>
 
-#include "settings/app_settings.h"
 #include "core/data_folder.h"
 #include "core/preference_store.h"
+#include "settings/app_settings.h"
 #include "test_support.h"
 #include "xvfb.h"
 

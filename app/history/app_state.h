@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "settings/app_settings.h"
-#include "settings/view_state.h"
+#include "core/preference_store.h"
 #include "history/history_query.h"
 #include "history/ocr_progress.h"
-#include "core/preference_store.h"
+#include "settings/app_settings.h"
+#include "settings/view_state.h"
 
 namespace tavelo {
 

@@ -5,16 +5,16 @@
 
 #include <QCoroFuture>
 
-#include "history/app_state.h"
-#include "history/history_store.h"
-#include "history/captured_image_file.h"
-#include "models/time_form.h"
-#include "history/ocr_queue.h"
-#include "history/snippet_store.h"
 #include "core/data_folder.h"
+#include "core/logging.h"
 #include "core/method_channel.h"
 #include "core/system_clipboard.h"
-#include "core/logging.h"
+#include "history/app_state.h"
+#include "history/captured_image_file.h"
+#include "history/history_store.h"
+#include "history/ocr_queue.h"
+#include "history/snippet_store.h"
+#include "models/time_form.h"
 
 namespace tavelo {
 

@@ -1,7 +1,7 @@
 #include "history/copy_item_to_clipboard.h"
 
-#include "history/app_state.h"
 #include "core/system_clipboard.h"
+#include "history/app_state.h"
 
 namespace tavelo {
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "models/enums.h"
-#include "models/clipboard_item.h"
 #include "history/search_text_index.h"
+#include "models/clipboard_item.h"
+#include "models/enums.h"
 
 namespace tavelo {
 

@@ -6,9 +6,9 @@
 
 #include <optional>
 
-#include "models/enums.h"
-#include "models/clipboard_item.h"
 #include "history/persisted_item_list.h"
+#include "models/clipboard_item.h"
+#include "models/enums.h"
 
 namespace tavelo {
 

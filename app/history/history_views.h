@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "settings/view_state.h"
 #include "history/history_query.h"
+#include "settings/view_state.h"
 
 namespace tavelo {
 

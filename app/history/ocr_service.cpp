@@ -2,8 +2,8 @@
 
 #include <QVariantMap>
 
-#include "core/method_channel.h"
 #include "core/logging.h"
+#include "core/method_channel.h"
 
 namespace tavelo {
 

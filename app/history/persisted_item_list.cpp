@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "models/time_form.h"
 #include "core/logging.h"
+#include "models/time_form.h"
 
 namespace tavelo {
 

@@ -9,9 +9,9 @@
 
 #include <optional>
 
-#include "models/clipboard_item.h"
 #include "core/cell.h"
 #include "core/preference_store.h"
+#include "models/clipboard_item.h"
 
 namespace tavelo {
 

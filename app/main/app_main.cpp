@@ -7,19 +7,19 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "core/data_folder.h"
+#include "core/environment.h"
+#include "core/preference_store.h"
 #include "history/app_state.h"
 #include "history/clipboard_capture.h"
 #include "history/history_store.h"
-#include "ui/history/decoded_image_cache.h"
-#include "services/launch_at_login.h"
-#include "ui/shell/app_root.h"
-#include "ui/common/after_frame.h"
-#include "core/data_folder.h"
-#include "core/environment.h"
 #include "platform/linux/hot_key_registrar.h"
-#include "core/preference_store.h"
 #include "platform/linux/qt_system_clipboard.h"
+#include "services/launch_at_login.h"
+#include "ui/common/after_frame.h"
 #include "ui/common/window_manager.h"
+#include "ui/history/decoded_image_cache.h"
+#include "ui/shell/app_root.h"
 
 namespace tavelo {
 

@@ -4,12 +4,12 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include "history/app_state.h"
 #include "history/card_selection.h"
 #include "history/copy_item_to_clipboard.h"
 #include "history/drag_payload.h"
-#include "ui/history/history_source.h"
-#include "history/app_state.h"
 #include "history/history_store.h"
+#include "ui/history/history_source.h"
 
 namespace tavelo {
 

@@ -2,9 +2,9 @@
 
 #include <QFontMetricsF>
 
-#include "ui/history/card_style.h"
-#include "models/capture_time.h"
 #include "history/copied_text.h"
+#include "models/capture_time.h"
+#include "ui/history/card_style.h"
 
 namespace tavelo {
 

@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
-#include "models/detect_content_type.h"
 #include "models/clipboard_item.h"
+#include "models/detect_content_type.h"
 
 namespace tavelo {
 

@@ -10,12 +10,12 @@
 
 #include <cmath>
 
+#include "history/app_state.h"
+#include "models/capture_time.h"
+#include "ui/common/icons.h"
 #include "ui/history/decoded_image_cache.h"
 #include "ui/history/favicon_cache.h"
-#include "models/capture_time.h"
 #include "ui/history/history_list_model.h"
-#include "history/app_state.h"
-#include "ui/common/icons.h"
 
 namespace tavelo {
 

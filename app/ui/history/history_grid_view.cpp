@@ -6,10 +6,10 @@
 
 #include <cmath>
 
-#include "ui/history/card_actions.h"
-#include "ui/history/history_list_model.h"
 #include "history/app_state.h"
+#include "ui/history/card_actions.h"
 #include "ui/history/history_card_delegate.h"
+#include "ui/history/history_list_model.h"
 
 namespace tavelo {
 

@@ -9,13 +9,13 @@
 
 #include <cmath>
 
+#include "history/app_state.h"
+#include "models/capture_time.h"
+#include "ui/common/app_palette.h"
+#include "ui/common/icons.h"
 #include "ui/history/card_style.h"
 #include "ui/history/decoded_image_cache.h"
-#include "models/capture_time.h"
 #include "ui/history/history_list_model.h"
-#include "ui/common/app_palette.h"
-#include "history/app_state.h"
-#include "ui/common/icons.h"
 
 namespace tavelo {
 

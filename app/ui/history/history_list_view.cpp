@@ -1,9 +1,9 @@
 #include "ui/history/history_list_view.h"
 
-#include "history/copy_item_to_clipboard.h"
-#include "ui/history/history_list_model.h"
 #include "history/app_state.h"
+#include "history/copy_item_to_clipboard.h"
 #include "history/history_store.h"
+#include "ui/history/history_list_model.h"
 
 namespace tavelo {
 

@@ -5,16 +5,16 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "ui/history/decoded_image_cache.h"
-#include "ui/history/favicon_cache.h"
-#include "ui/history/history_grid_view.h"
-#include "ui/history/history_list_model.h"
-#include "ui/history/history_source.h"
-#include "ui/history/history_list_view.h"
 #include "history/app_state.h"
 #include "models/window_views.h"
-#include "ui/history/history_card_delegate.h"
 #include "ui/common/error_view.h"
+#include "ui/history/decoded_image_cache.h"
+#include "ui/history/favicon_cache.h"
+#include "ui/history/history_card_delegate.h"
+#include "ui/history/history_grid_view.h"
+#include "ui/history/history_list_model.h"
+#include "ui/history/history_list_view.h"
+#include "ui/history/history_source.h"
 
 namespace tavelo {
 

@@ -6,12 +6,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "ui/common/app_palette.h"
-#include "services/appearance_sync.h"
-#include "ui/shell/window_close_guard.h"
 #include "history/app_state.h"
+#include "services/appearance_sync.h"
 #include "ui/common/after_frame.h"
+#include "ui/common/app_palette.h"
 #include "ui/common/error_view.h"
+#include "ui/shell/window_close_guard.h"
 
 namespace tavelo {
 

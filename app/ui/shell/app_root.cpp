@@ -2,10 +2,10 @@
 
 #include <QVBoxLayout>
 
-#include "ui/shell/toast_overlay.h"
-#include "ui/shell/app_entry.h"
 #include "history/app_state.h"
 #include "ui/common/error_view.h"
+#include "ui/shell/app_entry.h"
+#include "ui/shell/toast_overlay.h"
 
 namespace tavelo {
 

@@ -4,10 +4,10 @@
 #include <QMessageBox>
 #include <QPointer>
 
-#include "ui/shell/center_window.h"
-#include "ui/shell/exit_dialog.h"
 #include "core/environment.h"
 #include "ui/common/window_manager.h"
+#include "ui/shell/center_window.h"
+#include "ui/shell/exit_dialog.h"
 
 namespace tavelo {
 

@@ -6,8 +6,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "history/app_state.h"
 #include "core/environment.h"
+#include "history/app_state.h"
 
 namespace tavelo {
 

@@ -4,14 +4,14 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "ui/history/history_page.h"
-#include "ui/shell/help_page.h"
-#include "ui/shell/keyboard_shortcuts.h"
-#include "ui/shell/application_menu.h"
-#include "ui/shell/placeholder_page.h"
-#include "ui/shell/placeholder_sidebar.h"
 #include "history/app_state.h"
 #include "ui/common/error_view.h"
+#include "ui/history/history_page.h"
+#include "ui/shell/application_menu.h"
+#include "ui/shell/help_page.h"
+#include "ui/shell/keyboard_shortcuts.h"
+#include "ui/shell/placeholder_page.h"
+#include "ui/shell/placeholder_sidebar.h"
 
 namespace tavelo {
 

@@ -6,8 +6,8 @@
 
 #include "history/app_state.h"
 #include "models/window_views.h"
-#include "ui/shell/placeholder_sidebar.h"
 #include "ui/common/window_manager.h"
+#include "ui/shell/placeholder_sidebar.h"
 
 namespace tavelo {
 

@@ -6,16 +6,16 @@
 
 #include <QCoroFuture>
 
-#include "ui/shell/center_window.h"
-#include "services/update_checker.h"
-#include "ui/shell/home_screen.h"
+#include "core/logging.h"
 #include "history/app_state.h"
-#include "ui/common/error_view.h"
 #include "platform/linux/hot_key_registrar.h"
+#include "services/update_checker.h"
+#include "ui/common/error_view.h"
 #include "ui/common/window_manager.h"
+#include "ui/shell/center_window.h"
+#include "ui/shell/home_screen.h"
 #include "ui/shell/tray_menu.h"
 #include "ui/shell/update_dialogs.h"
-#include "core/logging.h"
 
 namespace tavelo {
 

@@ -2,10 +2,10 @@
 
 #include <QVBoxLayout>
 
-#include "ui/shell/exit_dialog.h"
-#include "ui/shell/tray_widget.h"
 #include "ui/common/error_view.h"
 #include "ui/common/window_manager.h"
+#include "ui/shell/exit_dialog.h"
+#include "ui/shell/tray_widget.h"
 
 namespace tavelo {
 
