@@ -64,9 +64,9 @@ protected:
 
     HistoryStore &store()
     {
-        if (!notifier)
-            notifier = std::make_unique<HistoryStore>(*prefs, settings.maxUnpinned);
-        return *notifier;
+        if (!ownedStore)
+            ownedStore = std::make_unique<HistoryStore>(*prefs, settings.maxUnpinned);
+        return *ownedStore;
     }
 
     QString image(const QString &stamp)
@@ -107,7 +107,7 @@ protected:
     TempFolder folder;
     std::unique_ptr<PreferenceStore> prefs;
     AppSettings settings;
-    std::unique_ptr<HistoryStore> notifier;
+    std::unique_ptr<HistoryStore> ownedStore;
 };
 
 } // namespace
@@ -238,7 +238,7 @@ TEST_F(HistoryStoreTest, ClearingByCategory)
         {{}, {QStringLiteral("t"), QStringLiteral("T"), QStringLiteral("i"), QStringLiteral("I")}, {}},
     };
     for (const Case &c : cases) {
-        notifier.reset();
+        ownedStore.reset();
         SetUp();
         const QString i = image(QStringLiteral("i"));
         const QString bigI = image(QStringLiteral("I"));
@@ -323,7 +323,7 @@ TEST_F(HistoryStoreTest, StoredHistorySurvivesARestart)
     store().addTextItem(QStringLiteral("newer"));
     store().setOcrResult(QStringLiteral("none"), std::nullopt);
     const ClipboardItems before = store().read();
-    notifier.reset(); // dispose writes the pending list at once
+    ownedStore.reset(); // dispose writes the pending list at once
     prefs = std::make_unique<PreferenceStore>(folder.path(QStringLiteral("prefs.sqlite")));
     await(store().getData());
     EXPECT_EQ(store().read(), before);
