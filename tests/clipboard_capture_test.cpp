@@ -1,5 +1,7 @@
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include "history/clipboard_capture.h"
 #include "history/history_store.h"
 #include "history/ocr_queue.h"
+#include "models/png_check.h"
 #include "history/snippet_store.h"
 #include "models/time_form.h"
 #include "settings/preference_keys.h"
@@ -17,9 +20,10 @@ using namespace tavelo::testing;
 
 namespace {
 
-// PNG bytes as an owner might offer them; capture must keep them byte for byte.
-const QByteArray kPng = QByteArray::fromHex("89504e470d0a1a0a") + QByteArray("kept as offered") + QByteArray(1, '\0') +
-                        QByteArray("\xff\x01");
+// A whole 1 x 1 PNG as an owner might offer it; capture must keep it byte for byte.
+const QByteArray kPng = QByteArray::fromHex(
+    "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c49444154789c63f8cfc000"
+    "0003010100c9fe92ef0000000049454e44ae426082");
 
 TEST_F(CaptureTest, ACopiedTextIsRecordedUnchanged)
 {
@@ -112,7 +116,13 @@ INSTANTIATE_TEST_SUITE_P(
                         CaptureOutcome::TextHandedToStore, 1},
         NothingRecorded{"NothingOffered", kNothing, std::nullopt, std::nullopt, CaptureOutcome::NoContent, 1},
         NothingRecorded{"UnwritableFolder", kUnwritableFolder, std::nullopt, kPng, CaptureOutcome::WriteFailed,
-                        1}),
+                        1},
+        // Offered as "image/png" but not a whole PNG file.
+        NothingRecorded{"RandomBytes", kNothing, std::nullopt, QByteArray("\x13\x37 not an image at all", 24),
+                        CaptureOutcome::InvalidImage, 1},
+        NothingRecorded{"TruncatedPng", kNothing, std::nullopt, kPng.left(kPng.size() - 20),
+                        CaptureOutcome::InvalidImage, 1},
+        NothingRecorded{"ZeroBytes", kNothing, std::nullopt, QByteArray(), CaptureOutcome::InvalidImage, 1}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CaptureTest, TextWinsOverAnImage)
@@ -290,3 +300,49 @@ TEST_F(CaptureTest, SetCaptureEnabledSwitchesAndStores)
 }
 
 } // namespace
+
+// A full disk: nothing partial is left in the folder, nothing is recorded,
+// and the user is told once, however many images fail.
+TEST_F(CaptureTest, AFullDiskLeavesNoFileAndTellsTheUserOnce)
+{
+    const QString small = app.folder.path(QStringLiteral("small"));
+    QDir().mkpath(small);
+    QProcess mount;
+    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                          QStringLiteral("size=64k"), QStringLiteral("tmpfs"), small});
+    if (!mount.waitForFinished(10000) || mount.exitCode() != 0)
+        GTEST_SKIP() << "a small file system cannot be mounted here (needs root)";
+    const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {small}); });
+    imageFolder = small;
+    qputenv("TAVELO_DATA_DIR", small.toLocal8Bit());
+    start();
+
+    // Larger than the whole file system; a valid PNG whose last chunk fills the space.
+    QByteArray big = kPng.left(kPng.size() - 12); // up to the end chunk
+    const QByteArray filler(128 * 1024, 'x');
+    big += QByteArray::fromHex("00020000") + QByteArray("tEXt") + filler;
+    quint32 crc = 0;
+    {
+        // The chunk's checksum over its type and data, so the image is whole.
+        QByteArray typed = QByteArray("tEXt") + filler;
+        quint32 c = 0xFFFFFFFFu;
+        for (char byte : typed) {
+            c ^= quint8(byte);
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        crc = c ^ 0xFFFFFFFFu;
+    }
+    big += QByteArray::fromHex(QByteArray::number(crc, 16).rightJustified(8, '0'));
+    big += kPng.right(12); // the end chunk
+    ASSERT_TRUE(isCompletePng(big));
+
+    EXPECT_EQ(copy(std::nullopt, big), CaptureOutcome::WriteFailed);
+    EXPECT_EQ(copy(std::nullopt, big + QByteArray("second")), CaptureOutcome::WriteFailed);
+    EXPECT_TRUE(texts().isEmpty());
+    EXPECT_TRUE(QDir(small).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(small).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(app.toasts.shown, QStringList{QStringLiteral("The disk is full: copied images are not saved")});
+    // A small image still fits and is recorded.
+    EXPECT_EQ(copy(std::nullopt, kPng), CaptureOutcome::ImageRecorded);
+}

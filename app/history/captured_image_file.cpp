@@ -3,25 +3,41 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 namespace tavelo {
 
-std::optional<QString> writeCapturedImage(const QString &folder, const QString &stamp, const QByteArray &png)
+std::optional<QString> writeCapturedImage(const QString &folder, const QString &stamp, const QByteArray &png,
+                                          QFileDevice::FileError *error)
 {
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    const auto fail = [&](QFileDevice::FileError why) -> std::optional<QString> {
+        // Qt reports a full disk as a plain write or commit error; the free
+        // space says which it was.
+        if (why != QFileDevice::ResourceError && QDir(folder).exists()
+            && QStorageInfo(folder).bytesAvailable() < png.size())
+            why = QFileDevice::ResourceError;
+        if (error)
+            *error = why;
         return std::nullopt;
+    };
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return fail(QFileDevice::OpenError);
     const QString path = QDir(folder).absoluteFilePath(stamp + QStringLiteral(".png"));
     if (QFileInfo::exists(path))
-        return std::nullopt;
+        return fail(QFileDevice::OpenError);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return std::nullopt;
+        return fail(file.error());
+    // A failed write or commit removes the temporary file: nothing partial is left.
     if (file.write(png) != png.size()) {
+        const QFileDevice::FileError why = file.error();
         file.cancelWriting();
-        return std::nullopt;
+        return fail(why);
     }
-    if (!file.commit())
-        return std::nullopt;
+    if (!file.commit()) // flushes and syncs the file before it takes the name
+        return fail(file.error());
+    if (error)
+        *error = QFileDevice::NoError;
     return path;
 }
 

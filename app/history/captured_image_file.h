@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 #include <optional>
@@ -11,7 +12,9 @@ namespace tavelo {
 // folders are made). The bytes go to a temporary file that is renamed into
 // place once complete, so the path never names a partial image. An existing
 // file is never replaced: it belongs to another entry. Returns the absolute
-// path, or nothing when the file could not be written.
-std::optional<QString> writeCapturedImage(const QString &folder, const QString &stamp, const QByteArray &png);
+// path, or nothing when the file could not be written; then `error`, when
+// given, says why (QFileDevice::ResourceError: the disk is full).
+std::optional<QString> writeCapturedImage(const QString &folder, const QString &stamp, const QByteArray &png,
+                                          QFileDevice::FileError *error = nullptr);
 
 } // namespace tavelo

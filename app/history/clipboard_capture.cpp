@@ -14,6 +14,7 @@
 #include "history/history_store.h"
 #include "history/ocr_queue.h"
 #include "history/snippet_store.h"
+#include "models/png_check.h"
 #include "models/time_form.h"
 
 namespace tavelo {
@@ -112,9 +113,19 @@ CaptureOutcome ClipboardCapture::record(const Clip &clip)
     }
     if (!clip.png)
         return CaptureOutcome::NoContent;
-    const std::optional<QString> path = writeCapturedImage(dataFolder(), timeFormNow(), *clip.png);
+    if (!isCompletePng(*clip.png)) {
+        qCInfo(lcCapture) << "the image on offer is not a whole PNG file (" << clip.png->size()
+                          << "bytes); nothing recorded";
+        return CaptureOutcome::InvalidImage;
+    }
+    QFileDevice::FileError error = QFileDevice::NoError;
+    const std::optional<QString> path = writeCapturedImage(dataFolder(), timeFormNow(), *clip.png, &error);
     if (!path) {
         qCWarning(lcCapture).noquote() << "the copied image could not be written into" << dataFolder();
+        if (error == QFileDevice::ResourceError && !m_toldDiskFull) {
+            m_toldDiskFull = true;
+            m_state.showToast(QStringLiteral("The disk is full: copied images are not saved"));
+        }
         return CaptureOutcome::WriteFailed;
     }
     m_state.historyStore().addImageFromPath(*path);

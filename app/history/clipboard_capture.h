@@ -24,6 +24,7 @@ enum class CaptureOutcome {
     CheckFailed,       // the concealed check failed: nothing recorded
     NoContent,         // neither text nor an image on offer
     WriteFailed,       // the image file could not be written: nothing recorded
+    InvalidImage,      // the "image/png" on offer is not a whole PNG file: nothing recorded
 };
 
 // Clipboard capture: turns every change of the system clipboard into a
@@ -76,6 +77,7 @@ private:
     QMetaObject::Connection m_listener;
     std::deque<Clip> m_clips; // read, oldest first, waiting for their answers
     quint64 m_nextId = 1;
+    bool m_toldDiskFull = false; // the user hears of a full disk once
 };
 
 } // namespace tavelo
