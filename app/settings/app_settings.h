@@ -10,7 +10,7 @@ namespace tavelo {
 // A feature flag is stored under this prefix and its key ("tavelo.flag.dragOut").
 inline const QString kFeatureFlagKeyPrefix = QStringLiteral("tavelo.flag.");
 
-inline SettingSpec<bool> featureFlag(const QString &key, bool defaultValue)
+inline SettingDeclaration<bool> featureFlag(const QString &key, bool defaultValue)
 {
     return {.loader = SettingsLoader::FeatureFlags, .key = kFeatureFlagKeyPrefix + key, .defaultValue = defaultValue};
 }

@@ -4,7 +4,7 @@
 // stored key, its default, the check its stored values pass and the loader
 // that reads it; a settings table lists its settings in declaration order.
 //
-//   Setting<T, Stored>   a Cell<T> with its declaration (SettingSpec); the
+//   Setting<T, Stored>   a Cell<T> with its declaration (SettingDeclaration); the
 //                        store holds it as Stored (bool, qint64, double, ...)
 //   save(prefs, value)   sets the cell and writes the key
 //   loadSettings(...)    reads the stored values into the cells
@@ -83,7 +83,7 @@ private:
 // A setting's declaration. The cell holds T and the store holds Stored; the
 // two convert with static_cast (int and qint64, an enumeration and its index).
 template <typename T, typename Stored = T>
-struct SettingSpec {
+struct SettingDeclaration {
     SettingsLoader loader = SettingsLoader::General;
     QString key = {}; // empty: not stored
     T defaultValue{};
@@ -110,12 +110,12 @@ inline std::function<std::optional<qint64>(qint64)> indexBelow(qint64 count)
 template <typename T, typename Stored = T>
 class Setting final : public Cell<T>, public AbstractSetting {
 public:
-    using Spec = SettingSpec<T, Stored>;
+    using Declaration = SettingDeclaration<T, Stored>;
 
-    Setting(SettingsTable *table, Spec spec)
-        : Cell<T>(spec.defaultValue), AbstractSetting(table, spec.loader, std::move(spec.key)),
-          m_default(std::move(spec.defaultValue)), m_check(std::move(spec.check)),
-          m_whenLoaded(std::move(spec.whenLoaded))
+    Setting(SettingsTable *table, Declaration declaration)
+        : Cell<T>(declaration.defaultValue), AbstractSetting(table, declaration.loader, std::move(declaration.key)),
+          m_default(std::move(declaration.defaultValue)), m_check(std::move(declaration.check)),
+          m_whenLoaded(std::move(declaration.whenLoaded))
     {
     }
 
