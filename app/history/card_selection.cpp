@@ -38,4 +38,23 @@ CardSelection toggleCardSelection(const CardSelection &current, const ClipboardI
     return next;
 }
 
+SelectionSummary summarizeSelection(const QSet<QString> &selection, const ClipboardItems &all)
+{
+    SelectionSummary summary;
+    summary.count = int(selection.size());
+    if (selection.isEmpty())
+        return summary;
+    int found = 0, pinned = 0;
+    for (const ClipboardItem &item : all) {
+        if (!selection.contains(item.text()))
+            continue;
+        ++found;
+        if (item.pinned())
+            ++pinned;
+    }
+    summary.allPinned = found > 0 && pinned == found;
+    summary.anyPinned = pinned > 0;
+    return summary;
+}
+
 } // namespace tavelo

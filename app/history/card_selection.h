@@ -25,4 +25,14 @@ struct CardSelection {
 CardSelection toggleCardSelection(const CardSelection &current, const ClipboardItems &shown, const QString &clicked,
                                bool shift);
 
+// What the bulk actions need to know of a selection: n counts the texts
+// (also those of no record any more); the records are looked up in the
+// store's whole list, hidden ones included.
+struct SelectionSummary {
+    int count = 0;
+    bool allPinned = false; // at least one selected record, every one pinned
+    bool anyPinned = false;
+};
+SelectionSummary summarizeSelection(const QSet<QString> &selection, const ClipboardItems &all);
+
 } // namespace tavelo

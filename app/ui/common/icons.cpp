@@ -1,11 +1,33 @@
 #include "ui/common/icons.h"
 
 #include <QCache>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
 
 namespace tavelo {
+
+QString themeIconName(const QString &name)
+{
+    static const QHash<QString, QString> names{
+        {QStringLiteral("safari"), QStringLiteral("web-browser-symbolic")},
+        {QStringLiteral("envelope"), QStringLiteral("mail-send-symbolic")},
+        {QStringLiteral("phone"), QStringLiteral("call-start-symbolic")},
+        {QStringLiteral("xmark"), QStringLiteral("window-close-symbolic")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("edit-copy-symbolic")},
+        {QStringLiteral("bookmark"), QStringLiteral("bookmark-new-symbolic")},
+        {QStringLiteral("tag"), QStringLiteral("tag-symbolic")},
+        {QStringLiteral("arrow.up.forward.square"), QStringLiteral("window-new-symbolic")},
+        {QStringLiteral("plus"), QStringLiteral("list-add-symbolic")},
+        {QStringLiteral("square.and.arrow.down"), QStringLiteral("document-save-symbolic")},
+        {QStringLiteral("xmark.circle"), QStringLiteral("edit-clear-symbolic")},
+        {QStringLiteral("trash"), QStringLiteral("user-trash-symbolic")},
+        {QStringLiteral("globe"), QStringLiteral("web-browser-symbolic")},
+        {QStringLiteral("photo"), QStringLiteral("image-x-generic-symbolic")},
+    };
+    return names.value(name);
+}
 
 QPixmap symbolIcon(const QString &name, int size, const QColor &color, qreal devicePixelRatio)
 {
@@ -20,8 +42,13 @@ QPixmap symbolIcon(const QString &name, int size, const QColor &color, qreal dev
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        QSvgRenderer renderer(QStringLiteral(":/tavelo/icons/%1.svg").arg(name));
-        renderer.render(&p, QRectF(0, 0, side, side));
+        const QString themed = themeIconName(name);
+        if (!themed.isEmpty() && QIcon::hasThemeIcon(themed)) {
+            p.drawPixmap(QRect(0, 0, side, side), QIcon::fromTheme(themed).pixmap(QSize(side, side)));
+        } else {
+            QSvgRenderer renderer(QStringLiteral(":/tavelo/icons/%1.svg").arg(name));
+            renderer.render(&p, QRectF(0, 0, side, side));
+        }
         // Keep the drawing's coverage, take the colour.
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(image.rect(), color);
@@ -39,6 +66,14 @@ void drawSymbol(QPainter &painter, const QRectF &rect, const QString &name, int 
     // Whole pixels: an unscaled copy, no resampling.
     const QPoint topLeft(qRound(rect.center().x() - size / 2.0), qRound(rect.center().y() - size / 2.0));
     painter.drawPixmap(topLeft, icon);
+}
+
+QIcon symbolQIcon(const QString &name, const QColor &color)
+{
+    QIcon icon;
+    icon.addPixmap(symbolIcon(name, 16, color));
+    icon.addPixmap(symbolIcon(name, 32, color));
+    return icon;
 }
 
 } // namespace tavelo

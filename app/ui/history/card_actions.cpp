@@ -1,5 +1,6 @@
 #include "ui/history/card_actions.h"
 
+#include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
@@ -8,8 +9,13 @@
 #include "history/card_selection.h"
 #include "history/copy_item_to_clipboard.h"
 #include "history/drag_payload.h"
+#include "core/system_clipboard.h"
 #include "history/history_store.h"
+#include "history/snippet_store.h"
+#include "ui/common/alert_dialog.h"
+#include "ui/history/edit_item_dialog.h"
 #include "ui/history/history_source.h"
+#include "ui/history/tag_editor_dialog.h"
 
 namespace tavelo {
 
@@ -22,8 +28,7 @@ void onCardClicked(AppState &state, const ClipboardItem &record, Qt::KeyboardMod
             state.selectedItems.write({});
             state.selectionAnchor.write(std::nullopt);
         }
-        const bool trim = modifiers.testFlag(Qt::AltModifier) || state.alwaysTrimCopiedText.read();
-        copyItemToClipboard(state, record, trim);
+        copyItem(state, record, modifiers);
         return;
     }
     const CardSelection current{state.selectedItems.read(), state.selectionAnchor.read()};
@@ -36,6 +41,79 @@ void onPinPressed(AppState &state, const ClipboardItem &record)
 {
     state.showToast(record.pinned() ? QStringLiteral("Unpinned") : QStringLiteral("Pinned"));
     state.historyStore().pinSingleItem(record.text());
+}
+
+void onCardActionPressed(QWidget *parent, AppState &state, const ClipboardItem &record, const DetectedContent &kind,
+                         CardPart part, Qt::KeyboardModifiers modifiers)
+{
+    switch (part) {
+    case CardPart::contentAction: runContentAction(state, kind); break;
+    case CardPart::deleteButton: requestDeleteItem(parent, state, record); break;
+    case CardPart::copyButton: copyItem(state, record, modifiers); break;
+    case CardPart::snippetButton: saveItemAsSnippet(state, record); break;
+    case CardPart::tagsButton: showTagEditor(parent, state, record); break;
+    case CardPart::openButton: openItem(parent, state, record); break;
+    case CardPart::none:
+    case CardPart::card:
+    case CardPart::pinButton: break;
+    }
+}
+
+void runContentAction(AppState &state, const DetectedContent &kind)
+{
+    // What the desktop does with the address is its business: failures are ignored.
+    if (const auto *url = std::get_if<UrlContent>(&kind)) {
+        QDesktopServices::openUrl(url->uri);
+    } else if (const auto *email = std::get_if<EmailContent>(&kind)) {
+        QUrl mail;
+        mail.setScheme(QStringLiteral("mailto"));
+        mail.setPath(email->address);
+        QDesktopServices::openUrl(mail);
+    } else if (const auto *phone = std::get_if<PhoneContent>(&kind)) {
+        if (state.clipboard().setText(phone->digits))
+            state.showToast(QStringLiteral("Number copied"));
+    }
+}
+
+void requestDeleteItem(QWidget *parent, AppState &state, const ClipboardItem &record)
+{
+    if (!record.pinned()) {
+        deleteItem(state, record);
+        return;
+    }
+    confirmDialog(parent, QStringLiteral("This item is pinned, are you sure you want to delete it?"),
+                  QStringLiteral("Delete"), [&state, record] { deleteItem(state, record); });
+}
+
+void deleteItem(AppState &state, const ClipboardItem &record)
+{
+    if (record.isImage())
+        HistoryStore::deleteSingleImageFromStorage(record.text());
+    state.historyStore().removeSingleItem(record.text());
+    state.showToast(QStringLiteral("Deleted"));
+}
+
+void copyItem(AppState &state, const ClipboardItem &record, Qt::KeyboardModifiers modifiers)
+{
+    const bool trim = modifiers.testFlag(Qt::AltModifier) || state.alwaysTrimCopiedText.read();
+    copyItemToClipboard(state, record, trim);
+}
+
+void saveItemAsSnippet(AppState &state, const ClipboardItem &record)
+{
+    if (!record.isText())
+        return;
+    const bool added = state.snippetStore().addSnippet(record.text());
+    state.showToast(added ? QStringLiteral("Saved to Snippets") : QStringLiteral("Already in Snippets"));
+}
+
+void openItem(QWidget *parent, AppState &state, const ClipboardItem &record)
+{
+    if (record.isImage()) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(record.text()));
+        return;
+    }
+    showEditItemDialog(parent, state, record);
 }
 
 bool dragOutAllowed(AppState &state)

@@ -38,21 +38,82 @@ CardContent describeCard(const ClipboardItem &item, const DetectedContent &kind,
     return c;
 }
 
-qreal actionRowWidth(const ClipboardItem &, const DetectedContent &)
+namespace {
+
+const CardAction kOpenUrl{CardPart::contentAction, QStringLiteral("safari"), 14, QStringLiteral("Open in browser")};
+const CardAction kSendEmail{CardPart::contentAction, QStringLiteral("envelope"), 14, QStringLiteral("Send email")};
+const CardAction kCopyDigits{CardPart::contentAction, QStringLiteral("phone"), 14, QStringLiteral("Copy digits")};
+const CardAction kDelete{CardPart::deleteButton, QStringLiteral("xmark"), 15, QStringLiteral("Delete")};
+const CardAction kCopy{CardPart::copyButton, QStringLiteral("doc.on.doc"), 15, QStringLiteral("Copy (Alt to trim)")};
+const CardAction kSnippet{CardPart::snippetButton, QStringLiteral("bookmark"), 14, QStringLiteral("Save as snippet")};
+const CardAction kTags{CardPart::tagsButton, QStringLiteral("tag"), 14, QStringLiteral("Tags")};
+const CardAction kOpen{CardPart::openButton, QStringLiteral("arrow.up.forward.square"), 15, QStringLiteral("Open")};
+
+const CardAction *contentActionFor(const DetectedContent &kind)
 {
-    return 0; // the action row's controls take their place here
+    if (std::holds_alternative<UrlContent>(kind))
+        return &kOpenUrl;
+    if (std::holds_alternative<EmailContent>(kind))
+        return &kSendEmail;
+    if (std::holds_alternative<PhoneContent>(kind))
+        return &kCopyDigits;
+    return nullptr;
+}
+
+} // namespace
+
+qreal CardAction::width() const
+{
+    return iconSize + 2 * kActionPadding;
+}
+
+CardActionRow cardActions(const ClipboardItem &item, const DetectedContent &kind)
+{
+    CardActionRow row;
+    if (item.isText())
+        if (const CardAction *content = contentActionFor(kind))
+            row.append(content);
+    row.append(&kDelete);
+    row.append(&kCopy);
+    if (item.isText())
+        row.append(&kSnippet);
+    row.append(&kTags);
+    row.append(&kOpen);
+    return row;
+}
+
+QString cardPartTooltip(CardPart part, const DetectedContent &kind, bool pinned)
+{
+    switch (part) {
+    case CardPart::pinButton: return pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin");
+    case CardPart::contentAction: {
+        const CardAction *content = contentActionFor(kind);
+        return content ? content->tooltip : QString();
+    }
+    case CardPart::deleteButton: return kDelete.tooltip;
+    case CardPart::copyButton: return kCopy.tooltip;
+    case CardPart::snippetButton: return kSnippet.tooltip;
+    case CardPart::tagsButton: return kTags.tooltip;
+    case CardPart::openButton: return kOpen.tooltip;
+    case CardPart::none:
+    case CardPart::card: break;
+    }
+    return QString();
 }
 
 CardPart CardGeometry::hitTest(const QPointF &pos) const
 {
     if (pinButton.contains(pos))
         return CardPart::pinButton;
+    for (const auto &[part, rect] : actions)
+        if (rect.contains(pos))
+            return part;
     if (frame.contains(pos))
         return CardPart::card;
     return CardPart::none;
 }
 
-CardGeometry cardGeometry(const QRectF &cell, const CardContent &content, qreal actionWidth)
+CardGeometry cardGeometry(const QRectF &cell, const CardContent &content, const CardActionRow &actionRow)
 {
     CardGeometry g;
     const qreal m = CardStyle::kOuterMargin;
@@ -64,9 +125,17 @@ CardGeometry cardGeometry(const QRectF &cell, const CardContent &content, qreal 
 
     // Bottom up: footer, divider, chips; the body takes what is left.
     const QRectF footer(inner.left(), inner.bottom() - kFooterHeight, inner.width(), kFooterHeight);
+    qreal actionWidth = 0;
+    for (const CardAction *action : actionRow)
+        actionWidth += action->width();
     const qreal actions = qMin(actionWidth, footer.width());
     g.actionRow = QRectF(footer.right() - actions, footer.top(), actions, footer.height());
     g.time = QRectF(footer.left(), footer.top(), footer.width() - actions, footer.height());
+    qreal x = g.actionRow.left();
+    for (const CardAction *action : actionRow) {
+        g.actions.append({action->part, QRectF(x, footer.top(), action->width(), footer.height())});
+        x += action->width();
+    }
     g.dividerY = footer.top() - 0.5; // a line 1 high just above the footer
     qreal bottom = footer.top() - 1 - kDividerGap;
 

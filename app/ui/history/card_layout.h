@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QRectF>
+#include <QVarLengthArray>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -35,8 +36,38 @@ DetectedContent cardContentKind(const ClipboardItem &item, bool detectionOn);
 // `withTime` false leaves `time` empty (geometry and hit tests need no time).
 CardContent describeCard(const ClipboardItem &item, const DetectedContent &kind, bool selected, bool withTime = true);
 
-// The parts of a card a press can hit.
-enum class CardPart { none, card, pinButton };
+// The parts of a card a press can hit: the card itself, the pin button and
+// the buttons of the action row.
+enum class CardPart {
+    none,
+    card,
+    pinButton,
+    contentAction, // open the web address, write the e-mail, copy the phone digits
+    deleteButton,
+    copyButton,
+    snippetButton,
+    tagsButton,
+    openButton,
+};
+
+// One button of a card's action row.
+struct CardAction {
+    CardPart part;
+    QString icon; // symbol name (ui/common/icons.h)
+    int iconSize;
+    QString tooltip;
+
+    qreal width() const;
+};
+
+// The buttons of a record's action row, left to right (shared, never freed).
+using CardActionRow = QVarLengthArray<const CardAction *, 6>;
+
+// Text entries of the detected kind web address, e-mail or phone number get
+// the content action first; text entries get "Save as snippet".
+CardActionRow cardActions(const ClipboardItem &item, const DetectedContent &kind);
+// The tooltip of a part ("Pin" or "Unpin" for the pin button of `pinned`).
+QString cardPartTooltip(CardPart part, const DetectedContent &kind, bool pinned);
 
 // Where everything of one card lies inside its grid cell.
 struct CardGeometry {
@@ -47,7 +78,8 @@ struct CardGeometry {
     QList<QRectF> chips;
     qreal dividerY = 0;
     QRectF time;
-    QRectF actionRow; // the record's action buttons (empty until they exist)
+    QRectF actionRow; // the record's action buttons, right of the time
+    QVarLengthArray<std::pair<CardPart, QRectF>, 6> actions;
 
     CardPart hitTest(const QPointF &pos) const;
 };
@@ -70,13 +102,11 @@ inline constexpr qreal kChipPaddingV = 2;
 inline constexpr qreal kChipFontPx = 10;
 inline constexpr qreal kDividerGap = 6;
 inline constexpr qreal kFooterHeight = 23; // an icon of 15 with padding 4
+inline constexpr qreal kActionPadding = 4;
 inline constexpr qreal kSmallTextPx = 10.5;
 inline constexpr qreal kImageCornerRadius = 6;
 inline constexpr int kCardImageDecodeWidth = 620;
 
-// The width the record's action row takes at the right of the footer.
-qreal actionRowWidth(const ClipboardItem &item, const DetectedContent &kind);
-
-CardGeometry cardGeometry(const QRectF &cell, const CardContent &content, qreal actionWidth = 0);
+CardGeometry cardGeometry(const QRectF &cell, const CardContent &content, const CardActionRow &actions = {});
 
 } // namespace tavelo

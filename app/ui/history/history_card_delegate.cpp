@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kShadowExtent = 12; // blur 6 spreads about twice as far
 constexpr int kMaxKindCache = 50000;
+const QColor kActionIconColor(0xFF8E8E93u);
 
 // A blur of a black shadow's alpha: three box passes each way, close to a
 // Gaussian. Works on the alpha bytes in place (black premultiplied: alpha only).
@@ -120,7 +121,7 @@ CardContent HistoryCardDelegate::content(const ClipboardItem &record) const
 CardGeometry HistoryCardDelegate::geometry(const QRectF &cell, const ClipboardItem &record) const
 {
     const DetectedContent kind = contentKind(record);
-    return cardGeometry(cell, describeCard(record, kind, false, false), actionRowWidth(record, kind));
+    return cardGeometry(cell, describeCard(record, kind, false, false), cardActions(record, kind));
 }
 
 const QString &HistoryCardDelegate::timeLabel(const QString &createdAt) const
@@ -138,24 +139,47 @@ void HistoryCardDelegate::setHovered(int row, CardPart part)
     m_hoverPart = part;
 }
 
+void HistoryCardDelegate::setPressed(int row, CardPart part)
+{
+    m_pressRow = row;
+    m_pressPart = part;
+}
+
 void HistoryCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                       const QModelIndex &index) const
 {
     const std::optional<ClipboardItem> record = HistoryListModel::recordOf(index);
     if (!record)
         return;
-    const bool pinHovered = index.row() == m_hoverRow && m_hoverPart == CardPart::pinButton;
-    paintCard(painter, QRectF(option.rect), *record, true, pinHovered);
+    const CardPart hovered = index.row() == m_hoverRow ? m_hoverPart : CardPart::none;
+    const CardPart pressed = index.row() == m_pressRow ? m_pressPart : CardPart::none;
+    paintCard(painter, QRectF(option.rect), *record, true, hovered, pressed);
+    if (option.state.testFlag(QStyle::State_HasFocus) && m_showFocus)
+        paintFocus(painter, QRectF(option.rect));
+}
+
+void HistoryCardDelegate::paintFocus(QPainter *p, const QRectF &cell) const
+{
+    // The current card for the keyboard: a thin ring just outside the frame.
+    const qreal m = CardStyle::kOuterMargin - 3;
+    QColor ring = CardStyle::kHighlightBlue;
+    ring.setAlpha(110);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(QPen(ring, 1.5, Qt::DashLine));
+    p->setBrush(Qt::NoBrush);
+    p->drawRoundedRect(cell.adjusted(m, m, -m, -m), CardStyle::kCornerRadius + 2, CardStyle::kCornerRadius + 2);
+    p->restore();
 }
 
 void HistoryCardDelegate::paintCard(QPainter *p, const QRectF &cell, const ClipboardItem &record,
-                                          bool withPinButton, bool pinHovered) const
+                                          bool withPinButton, CardPart hovered, CardPart pressed) const
 {
     const CardStyle style = CardStyle::forAppearance(m_state.darkMode.read());
     const DetectedContent kind = contentKind(record);
     CardContent c = describeCard(record, kind, m_state.selectedItems.read().contains(record.text()), false);
     c.time = timeLabel(record.createdAt());
-    const CardGeometry g = cardGeometry(cell, c, actionRowWidth(record, kind));
+    const CardGeometry g = cardGeometry(cell, c, cardActions(record, kind));
     if (g.frame.width() <= 0 || g.frame.height() <= 0)
         return;
 
@@ -187,6 +211,8 @@ void HistoryCardDelegate::paintCard(QPainter *p, const QRectF &cell, const Clipb
     p->setPen(style.muted);
     const QFontMetricsF fm(small);
     p->drawText(g.time, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(c.time, Qt::ElideRight, g.time.width()));
+    if (withPinButton)
+        paintActionRow(p, g, record, kind, hovered, pressed, style);
 
     // The border over everything, inside the frame's edge.
     const qreal borderWidth = c.selected ? CardStyle::kSelectedBorderWidth : CardStyle::kBorderWidth;
@@ -198,7 +224,8 @@ void HistoryCardDelegate::paintCard(QPainter *p, const QRectF &cell, const Clipb
                        CardStyle::kCornerRadius - half);
 
     if (withPinButton)
-        paintPinButton(p, g.pinButton, c.pinned, pinHovered, style);
+        paintPinButton(p, g.pinButton, c.pinned, hovered == CardPart::pinButton,
+                       pressed == CardPart::pinButton, style);
     p->restore();
 }
 
@@ -407,15 +434,36 @@ void HistoryCardDelegate::paintChips(QPainter *p, const CardGeometry &g, const Q
     }
 }
 
-void HistoryCardDelegate::paintPinButton(QPainter *p, const QRectF &button, bool pinned, bool hovered,
-                                                const CardStyle &style) const
+void HistoryCardDelegate::paintButtonFeedback(QPainter *p, const QRectF &button, bool hovered, bool pressed,
+                                              const CardStyle &style) const
 {
-    if (hovered) {
-        QColor hover = style.dark ? QColor(255, 255, 255, 28) : QColor(0, 0, 0, 18);
-        p->setPen(Qt::NoPen);
-        p->setBrush(hover);
-        p->drawRoundedRect(button, 5, 5);
+    if (!hovered && !pressed)
+        return;
+    const int alpha = pressed ? (style.dark ? 60 : 40) : (style.dark ? 28 : 18);
+    p->setPen(Qt::NoPen);
+    p->setBrush(style.dark ? QColor(255, 255, 255, alpha) : QColor(0, 0, 0, alpha));
+    p->drawRoundedRect(button, 5, 5);
+}
+
+void HistoryCardDelegate::paintActionRow(QPainter *p, const CardGeometry &g, const ClipboardItem &record,
+                                         const DetectedContent &kind, CardPart hovered, CardPart pressed,
+                                         const CardStyle &style) const
+{
+    const CardActionRow row = cardActions(record, kind);
+    for (int i = 0; i < row.size() && i < g.actions.size(); ++i) {
+        const QRectF &button = g.actions[i].second;
+        if (button.left() < g.actionRow.left() - 0.5)
+            continue; // a card too narrow for the whole row
+        const CardPart part = row[i]->part;
+        paintButtonFeedback(p, button, hovered == part, pressed == part, style);
+        drawSymbol(*p, button, row[i]->icon, row[i]->iconSize, kActionIconColor);
     }
+}
+
+void HistoryCardDelegate::paintPinButton(QPainter *p, const QRectF &button, bool pinned, bool hovered,
+                                                bool pressed, const CardStyle &style) const
+{
+    paintButtonFeedback(p, button, hovered, pressed, style);
     if (pinned) {
         drawSymbol(*p, button, QStringLiteral("pin.fill"), int(kPinIconSize), CardStyle::kHighlightBlue);
     } else {
@@ -434,9 +482,15 @@ bool HistoryCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
     if (!found)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const ClipboardItem &record = *found;
-    if (geometry(QRectF(option.rect), record).hitTest(event->pos()) == CardPart::pinButton) {
-        QToolTip::showText(event->globalPos(), record.pinned() ? QStringLiteral("Unpin") : QStringLiteral("Pin"),
-                           view->viewport(), option.rect);
+    const CardGeometry g = geometry(QRectF(option.rect), record);
+    const CardPart part = g.hitTest(event->pos());
+    const QString tip = cardPartTooltip(part, contentKind(record), record.pinned());
+    if (!tip.isEmpty()) {
+        QRectF area = part == CardPart::pinButton ? g.pinButton : QRectF();
+        for (const auto &[p, rect] : g.actions)
+            if (p == part)
+                area = rect;
+        QToolTip::showText(event->globalPos(), tip, view->viewport(), area.toAlignedRect());
         return true;
     }
     QToolTip::hideText();

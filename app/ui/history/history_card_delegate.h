@@ -41,12 +41,17 @@ public:
     CardContent content(const ClipboardItem &record) const;
     CardGeometry geometry(const QRectF &cell, const ClipboardItem &record) const;
 
-    // Draws one card; without the pin button for the drag image.
+    // Draws one card; without the pin button and the action row for the drag
+    // image. `hovered` and `pressed` light up a button of the card.
     void paintCard(QPainter *painter, const QRectF &cell, const ClipboardItem &record, bool withPinButton,
-                   bool pinHovered = false) const;
+                   CardPart hovered = CardPart::none, CardPart pressed = CardPart::none) const;
 
-    // The pointer is over this row's part (hover highlight of the pin button).
+    // The pointer is over this row's part (hover highlight of its buttons).
     void setHovered(int row, CardPart part);
+    // A press is held on this row's part (none: no press).
+    void setPressed(int row, CardPart part);
+    // Whether the current card shows its keyboard focus ring.
+    void setShowFocus(bool show) { m_showFocus = show; }
 
     // The kinds are detected again (the detection flag changed).
     void clearKinds() { m_kinds.clear(); }
@@ -61,7 +66,13 @@ private:
     void paintSwatchRow(QPainter *p, const QRectF &row, quint32 argb, const CardStyle &style) const;
     void paintBody(QPainter *p, const QRectF &box, const CardContent &c, const CardStyle &style) const;
     void paintChips(QPainter *p, const CardGeometry &g, const QStringList &tags) const;
-    void paintPinButton(QPainter *p, const QRectF &button, bool pinned, bool hovered, const CardStyle &style) const;
+    void paintPinButton(QPainter *p, const QRectF &button, bool pinned, bool hovered, bool pressed,
+                        const CardStyle &style) const;
+    void paintButtonFeedback(QPainter *p, const QRectF &button, bool hovered, bool pressed,
+                             const CardStyle &style) const;
+    void paintActionRow(QPainter *p, const CardGeometry &g, const ClipboardItem &record, const DetectedContent &kind,
+                        CardPart hovered, CardPart pressed, const CardStyle &style) const;
+    void paintFocus(QPainter *p, const QRectF &cell) const;
 
     AppState &m_state;
     DecodedImageCache &m_images;
@@ -69,6 +80,9 @@ private:
     QSize m_cellSize{310, 230};
     int m_hoverRow = -1;
     CardPart m_hoverPart = CardPart::none;
+    int m_pressRow = -1;
+    CardPart m_pressPart = CardPart::none;
+    bool m_showFocus = true;
     mutable QHash<QString, DetectedContent> m_kinds;
     mutable QHash<QString, QString> m_timeLabels; // by createdAt
     mutable QCache<QString, BodyText> m_bodies;

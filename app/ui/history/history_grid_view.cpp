@@ -1,13 +1,24 @@
 #include "ui/history/history_grid_view.h"
 
+#include <QContextMenuEvent>
 #include <QDrag>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <cmath>
 
 #include "history/app_state.h"
+#include "history/card_selection.h"
+#include "history/copy_item_to_clipboard.h"
+#include "history/history_store.h"
+#include "ui/common/icons.h"
+#include "ui/history/bulk_actions.h"
 #include "ui/history/card_actions.h"
+#include "ui/history/history_source.h"
+#include "ui/history/tag_editor_dialog.h"
 #include "ui/history/history_card_delegate.h"
 #include "ui/history/history_list_model.h"
 
@@ -21,6 +32,9 @@ HistoryGridView::HistoryGridView(AppState &state, HistoryListModel &model, Histo
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setAttribute(Qt::WA_TranslucentBackground);
     setItemDelegate(&m_card);
+    setFocusPolicy(Qt::StrongFocus);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    m_card.setShowFocus(false);
 
     // Cells follow the card width; the look follows the theme and the flags.
     m_state.cardWidth.watch(this, [this](double) { updateCells(); });
@@ -97,6 +111,9 @@ void HistoryGridView::setHover(const QModelIndex &index, CardPart part)
     if (index.isValid())
         updateRow(index.row());
     viewport()->setCursor(part == CardPart::none ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    // A tooltip of the part left behind goes; the new part's comes with the help event.
+    if (part == CardPart::none || part == CardPart::card)
+        QToolTip::hideText();
 }
 
 void HistoryGridView::selectionChanged(const QSet<QString> &before, const QSet<QString> &after)
@@ -114,12 +131,127 @@ void HistoryGridView::pointerMoved(const QModelIndex &index, int part)
     setHover(index, CardPart(part));
 }
 
+void HistoryGridView::pressChanged(const QModelIndex &index, int part)
+{
+    const int oldRow = m_pressRow;
+    m_pressRow = part == kNoPart || !index.isValid() ? -1 : index.row();
+    m_card.setPressed(m_pressRow, CardPart(part));
+    if (m_pressRow >= 0) {
+        // The pressed card becomes the current one, without the keyboard's ring.
+        m_card.setShowFocus(false);
+        setCurrentIndex(index);
+    }
+    updateRow(oldRow);
+    updateRow(m_pressRow);
+}
+
 void HistoryGridView::partClicked(const ClipboardItem &record, int part, Qt::KeyboardModifiers modifiers)
 {
-    if (CardPart(part) == CardPart::pinButton)
+    const CardPart clicked = CardPart(part);
+    if (clicked == CardPart::pinButton)
         onPinPressed(m_state, record);
-    else if (CardPart(part) == CardPart::card)
+    else if (clicked == CardPart::card)
         onCardClicked(m_state, record, modifiers);
+    else if (clicked != CardPart::none)
+        onCardActionPressed(this, m_state, record, m_card.contentKind(record), clicked, modifiers);
+}
+
+void HistoryGridView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    const std::optional<ClipboardItem> found = HistoryListModel::recordOf(index);
+    if (!found)
+        return;
+    const ClipboardItem record = *found;
+    QMenu *menu = cardContextMenu(record);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+QMenu *HistoryGridView::cardContextMenu(const ClipboardItem &record)
+{
+    // Pin, tags and delete act on the selection when the card is part of it.
+    const QSet<QString> &selection = m_state.selectedItems.read();
+    const bool onSelection = selection.contains(record.text());
+    const QColor grey(0xFF8E8E93u);
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("cardContextMenu"));
+    const DetectedContent kind = m_card.contentKind(record);
+    menu->addAction(symbolQIcon(QStringLiteral("doc.on.doc"), grey), QStringLiteral("Copy"), this,
+                    [this, record] { copyItemToClipboard(m_state, record, m_state.alwaysTrimCopiedText.read()); });
+    if (record.isText())
+        menu->addAction(QStringLiteral("Copy trimmed"), this, [this, record] { copyItemToClipboard(m_state, record, true); });
+    menu->addSeparator();
+    if (onSelection) {
+        const SelectionSummary summary = summarizeSelection(selection, m_state.historyStore().read());
+        const QString n = QString::number(summary.count);
+        menu->addAction(symbolQIcon(QStringLiteral("pin"), grey),
+                        (summary.allPinned ? QStringLiteral("Unpin ") : QStringLiteral("Pin ")) + n, this,
+                        [this] { bulkPin(m_state); });
+        menu->addAction(symbolQIcon(QStringLiteral("tag"), grey), QStringLiteral("Tag ") + n + QStringLiteral("…"),
+                        this, [this] { showBulkTagDialog(this, m_state); });
+    } else {
+        menu->addAction(symbolQIcon(QStringLiteral("pin"), grey),
+                        record.pinned() ? QStringLiteral("Unpin") : QStringLiteral("Pin"), this,
+                        [this, record] { onPinPressed(m_state, record); });
+        menu->addAction(symbolQIcon(QStringLiteral("tag"), grey), QStringLiteral("Tags…"), this,
+                        [this, record] { showTagEditor(this, m_state, record); });
+    }
+    if (record.isText())
+        menu->addAction(symbolQIcon(QStringLiteral("bookmark"), grey), QStringLiteral("Save as snippet"), this,
+                        [this, record] { saveItemAsSnippet(m_state, record); });
+    if (const QString tip = cardPartTooltip(CardPart::contentAction, kind, false); record.isText() && !tip.isEmpty())
+        menu->addAction(tip, this, [this, kind] { runContentAction(m_state, kind); });
+    menu->addAction(symbolQIcon(QStringLiteral("arrow.up.forward.square"), grey), QStringLiteral("Open"), this,
+                    [this, record] { openItem(this, m_state, record); });
+    menu->addSeparator();
+    if (onSelection)
+        menu->addAction(symbolQIcon(QStringLiteral("xmark"), grey),
+                        QStringLiteral("Delete %1").arg(selection.size()), this,
+                        [this] { requestBulkDelete(this, m_state); });
+    else
+        menu->addAction(symbolQIcon(QStringLiteral("xmark"), grey), QStringLiteral("Delete"), this,
+                        [this, record] { requestDeleteItem(this, m_state, record); });
+    return menu;
+}
+
+void HistoryGridView::keyPressEvent(QKeyEvent *event)
+{
+    const QModelIndex current = currentIndex();
+    const std::optional<ClipboardItem> record = HistoryListModel::recordOf(current);
+    if (event->matches(QKeySequence::SelectAll)) {
+        QSet<QString> all;
+        for (const ClipboardItem &item : shownHistory(m_state))
+            all.insert(item.text());
+        m_state.selectedItems.write(all);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Delete:
+        if (!m_state.selectedItems.read().isEmpty())
+            requestBulkDelete(this, m_state);
+        else if (record)
+            requestDeleteItem(this, m_state, *record);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (record)
+            copyItem(m_state, *record, event->modifiers());
+        return;
+    case Qt::Key_Menu:
+        if (record) {
+            QMenu *menu = cardContextMenu(*record);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(viewport()->mapToGlobal(visualRect(current).center()));
+        }
+        return;
+    default: break;
+    }
+    // Arrow keys and paging move the current card; its ring shows from now on.
+    m_card.setShowFocus(true);
+    HistoryItemView::keyPressEvent(event);
+    updateRow(current.row());
+    updateRow(currentIndex().row());
 }
 
 bool HistoryGridView::dragsEntries() const

@@ -8,6 +8,7 @@
 #include "history/app_state.h"
 #include "models/window_views.h"
 #include "ui/common/error_view.h"
+#include "ui/history/bulk_action_bar.h"
 #include "ui/history/decoded_image_cache.h"
 #include "ui/history/favicon_cache.h"
 #include "ui/history/history_card_delegate.h"
@@ -68,7 +69,9 @@ HistoryPage::HistoryPage(ScreenContext context, QWidget *parent) : QWidget(paren
     divider->setForegroundRole(QPalette::Mid);
     divider->setFixedHeight(1);
     layout->addWidget(divider);
-    // The bulk-action bar goes here: it takes room only while something is selected.
+    // The bulk-action bar takes room only while something is selected.
+    m_bulkBar = new BulkActionBar(state, this);
+    layout->addWidget(m_bulkBar);
 
     m_entries = new QStackedWidget(this);
     m_entries->setObjectName(QStringLiteral("historyEntries"));

@@ -10,6 +10,7 @@ class QStackedWidget;
 
 namespace tavelo {
 
+class BulkActionBar;
 class DecodedImageCache;
 class FaviconCache;
 class HistoryGridView;
@@ -33,6 +34,7 @@ public:
     QWidget *currentLayout() const;
     DecodedImageCache &images() const { return *m_images; }
     HistoryCardDelegate &card() const { return *m_card; }
+    BulkActionBar *bulkBar() const { return m_bulkBar; }
 
 private:
     void showLayout();
@@ -42,6 +44,7 @@ private:
     FaviconCache *m_favicons = nullptr;
     HistoryListModel *m_model = nullptr;
     HistoryCardDelegate *m_card = nullptr;
+    BulkActionBar *m_bulkBar = nullptr;
     QStackedWidget *m_entries = nullptr;
     HistoryGridView *m_grid = nullptr;
     HistoryListView *m_expandable = nullptr;

@@ -7,6 +7,7 @@
 #include "history/app_state.h"
 #include "ui/common/error_view.h"
 #include "ui/history/history_page.h"
+#include "ui/history/tags_page.h"
 #include "ui/shell/application_menu.h"
 #include "ui/shell/help_page.h"
 #include "ui/shell/keyboard_shortcuts.h"
@@ -70,7 +71,7 @@ QWidget *HomeScreen::buildPage(const WindowView &view)
     switch (view.page) {
     case ContentPage::history: return new HistoryPage(m_context);
     case ContentPage::help: return new HelpPage(m_context);
-    case ContentPage::tags: return new PlaceholderPage(QStringLiteral("tagsPage"), view.label);
+    case ContentPage::tags: return new TagsPage(m_context);
     case ContentPage::snippets: return new PlaceholderPage(QStringLiteral("snippetsPage"), view.label);
     case ContentPage::settings: return new PlaceholderPage(QStringLiteral("settingsPage"), view.label);
     }
