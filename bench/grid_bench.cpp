@@ -1,6 +1,8 @@
 // The history grid with 10,000 entries in a 1280 x 800 window: painting one
-// full viewport, scrolling by one screen, a new copy reaching the rows, and
-// the resident memory after scrolling through 10,000 texts and 300 images.
+// full viewport (cards with their action rows, one row hovered), scrolling
+// by one screen, a new copy reaching the rows, a bulk delete of 1,000
+// selected entries until the grid shows the rest, and the resident memory
+// after scrolling through 10,000 texts and 300 images.
 
 #include <QApplication>
 #include <QFile>
@@ -24,6 +26,7 @@
 #include "history/history_store.h"
 #include "settings/preference_keys.h"
 #include "ui/common/window_manager.h"
+#include "ui/history/bulk_actions.h"
 #include "ui/history/decoded_image_cache.h"
 #include "ui/history/history_card_delegate.h"
 #include "ui/history/history_grid_view.h"
@@ -127,6 +130,8 @@ void BM_PaintFullViewport(benchmark::State &s)
     Grid &g = textGrid();
     QImage target(g.grid().viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     g.grid().verticalScrollBar()->setValue(0);
+    // The pointer over the copy button of the first card: its highlight is drawn too.
+    g.page->card().setHovered(0, CardPart::copyButton);
     g.paint(target); // the text layouts of these cards are made once
     for (auto _ : s)
         g.paint(target);
@@ -186,6 +191,32 @@ void BM_NewCopyReachesTheRows(benchmark::State &s)
     s.counters["reset"] = g.page->model().lastUpdate().reset;
 }
 BENCHMARK(BM_NewCopyReachesTheRows)->Unit(benchmark::kMillisecond);
+
+// 1,000 of 10,000 entries selected (every tenth, none pinned), then the bulk
+// bar's delete: one store update, the toast, the selection cleared and the
+// grid's rows following, all on the UI thread.
+void BM_BulkDeleteThousand(benchmark::State &s)
+{
+    for (auto _ : s) {
+        s.PauseTiming();
+        auto g = std::make_unique<Grid>(10000, 0);
+        QSet<QString> selection;
+        int i = 0;
+        for (const ClipboardItem &item : g->state->historyStore().read())
+            if (!item.pinned() && i++ % 9 == 0 && selection.size() < 1000)
+                selection.insert(item.text());
+        g->state->selectedItems.write(selection);
+        const qsizetype remaining = g->state->historyStore().read().size() - selection.size();
+        s.ResumeTiming();
+        requestBulkDelete(g->page, *g->state);
+        while (g->page->model().rowCount() != remaining)
+            QCoreApplication::processEvents();
+        s.PauseTiming();
+        g.reset();
+        s.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BulkDeleteThousand)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 qint64 residentKiB()
 {

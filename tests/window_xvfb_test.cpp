@@ -13,6 +13,7 @@
 #include "core/preference_store.h"
 #include "settings/app_settings.h"
 #include "test_support.h"
+#include "ui/history/card_layout.h"
 #include "xvfb.h"
 
 using namespace tavelo;
@@ -22,6 +23,7 @@ using namespace tavelo::testing;
 // text copied with xclip shows up as a card in the grid (read off the screen
 // with Tesseract), and a click on that card puts it back on the clipboard.
 // Started with --no-drag-out, a press, move and release on a card is a click.
+// A card's copy button, found on the window's picture, copies the card.
 
 namespace {
 
@@ -83,13 +85,10 @@ QString clipboardText()
             .out);
 }
 
-} // namespace
-
-TEST(WindowXvfb, CopiedTextBecomesACardAndAClickCopiesItBack)
+// The real program in the light appearance (dark text on white cards reads
+// best) on an empty history; its window's id in `windowId`.
+void startTavelo(QProcess &tavelo, const TempFolder &data, const TempFolder &scratch, QString *windowId)
 {
-    TempFolder data;
-    TempFolder scratch;
-    // The light appearance: dark text on white cards reads best.
     qputenv("TAVELO_DATA_DIR", data.dir.path().toUtf8());
     {
         PreferenceStore prefs(preferenceStorePath());
@@ -97,7 +96,6 @@ TEST(WindowXvfb, CopiedTextBecomesACardAndAClickCopiesItBack)
     }
     qunsetenv("TAVELO_DATA_DIR");
 
-    QProcess tavelo;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TAVELO_DATA_DIR"), data.dir.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), scratch.path(QStringLiteral("config")));
@@ -113,8 +111,21 @@ TEST(WindowXvfb, CopiedTextBecomesACardAndAClickCopiesItBack)
                                            QStringLiteral("--name"), QStringLiteral("^Tavelo$")},
                                           {}, kTimeoutMs);
     ASSERT_EQ(search.exitCode, 0);
-    const QString windowId = QString::fromUtf8(search.out).split(QLatin1Char('\n')).value(0).trimmed();
-    ASSERT_FALSE(windowId.isEmpty());
+    *windowId = QString::fromUtf8(search.out).split(QLatin1Char('\n')).value(0).trimmed();
+    ASSERT_FALSE(windowId->isEmpty());
+}
+
+} // namespace
+
+TEST(WindowXvfb, CopiedTextBecomesACardAndAClickCopiesItBack)
+{
+    TempFolder data;
+    TempFolder scratch;
+    QProcess tavelo;
+    QString windowId;
+    startTavelo(tavelo, data, scratch, &windowId);
+    if (HasFatalFailure())
+        return;
 
     // Two copies from outside: the first one's card is then the second in the grid.
     copyWithXclip("Marzipan Ribbonfish");
@@ -162,6 +173,108 @@ TEST(WindowXvfb, CopiedTextBecomesACardAndAClickCopiesItBack)
     ASSERT_EQ(pressMoveRelease.exitCode, 0) << pressMoveRelease.err.toStdString();
     EXPECT_TRUE(waitUntil([] { return clipboardText() == QStringLiteral("Bluebottle Harmonica"); }, kTimeoutMs))
         << clipboardText().toStdString();
+
+    tavelo.terminate();
+    EXPECT_TRUE(tavelo.waitForFinished(kTimeoutMs));
+}
+
+namespace {
+
+bool nearWhite(QRgb c)
+{
+    return qRed(c) > 0xF6 && qGreen(c) > 0xF6 && qBlue(c) > 0xF6;
+}
+
+// The centre of the copy button of the plain-text card whose one line of
+// text lies in `word`, read off the window's picture: below the word the
+// first drawn pixel is the divider above the footer; just above the divider
+// (under the pin button, beside no text) the first drawn pixel right of the
+// word is the card's border. The action row of a plain text (delete, copy,
+// snippet, tags, open) ends at the inner right edge.
+std::optional<QPoint> copyButtonOf(const QImage &shot, const QRect &word)
+{
+    int divider = -1;
+    for (int row = word.bottom() + 4; row < shot.height(); ++row)
+        if (!nearWhite(shot.pixel(word.left() + 2, row))) {
+            divider = row;
+            break;
+        }
+    if (divider < 0)
+        return std::nullopt;
+    int border = -1;
+    for (int x = word.right() + 4; x < shot.width(); ++x)
+        if (!nearWhite(shot.pixel(x, divider - 4))) {
+            border = x;
+            break;
+        }
+    if (border < 0)
+        return std::nullopt;
+    const qreal innerRight = border + 1 - kCardPaddingRight;
+    const ClipboardItem plain(QStringLiteral("x"), QString());
+    const CardActionRow row = cardActions(plain, PlainTextContent{});
+    qreal right = innerRight;
+    for (qsizetype i = row.size() - 1; i >= 0; --i) {
+        const qreal left = right - row[i]->width();
+        if (row[i]->part == CardPart::copyButton)
+            return QPoint(qRound((left + right) / 2), qRound(divider + 1 + kFooterHeight / 2));
+        right = left;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// The copy button on a card, pressed with the real mouse: the card's text
+// goes to the clipboard, and the press is no click on the card (the
+// selection made before stays, as the bulk bar's "1 selected" shows).
+TEST(WindowXvfb, CopyButtonOfACardCopiesItsText)
+{
+    TempFolder data;
+    TempFolder scratch;
+    QProcess tavelo;
+    QString windowId;
+    startTavelo(tavelo, data, scratch, &windowId);
+    if (HasFatalFailure())
+        return;
+
+    copyWithXclip("Marzipan Ribbonfish");
+    copyWithXclip("Bluebottle Harmonica");
+    QList<WordBox> words;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            words = wordsOnWindow(windowId, scratch.dir.path());
+            return findWord(words, QStringLiteral("Harmonica")) && findWord(words, QStringLiteral("Ribbonfish"));
+        },
+        kTimeoutMs));
+
+    // Ctrl-click selects the other card.
+    const QPoint other = findWord(words, QStringLiteral("Harmonica"))->center();
+    ASSERT_EQ(runClient(QStringLiteral("xdotool"),
+                        {QStringLiteral("mousemove"), QStringLiteral("--window"), windowId, QString::number(other.x()),
+                         QString::number(other.y()), QStringLiteral("keydown"), QStringLiteral("ctrl"),
+                         QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("keyup"), QStringLiteral("ctrl")})
+                  .exitCode,
+              0);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            words = wordsOnWindow(windowId, scratch.dir.path());
+            return findWord(words, QStringLiteral("selected")).has_value();
+        },
+        kTimeoutMs));
+    ASSERT_EQ(clipboardText(), QStringLiteral("Bluebottle Harmonica"));
+
+    const QImage shot(scratch.path(QStringLiteral("window.png")));
+    const std::optional<QPoint> button = copyButtonOf(shot, *findWord(words, QStringLiteral("Ribbonfish")));
+    ASSERT_TRUE(button.has_value());
+    const ClientResult click = runClient(QStringLiteral("xdotool"),
+                                         {QStringLiteral("mousemove"), QStringLiteral("--window"), windowId,
+                                          QString::number(button->x()), QString::number(button->y()),
+                                          QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_EQ(click.exitCode, 0) << click.err.toStdString();
+    EXPECT_TRUE(waitUntil([] { return clipboardText() == QStringLiteral("Marzipan Ribbonfish"); }, kTimeoutMs))
+        << clipboardText().toStdString();
+    words = wordsOnWindow(windowId, scratch.dir.path());
+    EXPECT_TRUE(findWord(words, QStringLiteral("selected")).has_value());
 
     tavelo.terminate();
     EXPECT_TRUE(tavelo.waitForFinished(kTimeoutMs));
