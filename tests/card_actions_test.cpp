@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"saveAsNewEdited", "edited entry", true, {"edited entry", "opened entry", "other entry"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(ActionsFixture, EscapeClosesTheEditDialogWithoutSaving)
+TEST_F(ActionsFixture, EscapeOrAPressOutsideClosesTheEditDialogWithoutSaving)
 {
     addTexts({QStringLiteral("keep me")});
     build();
@@ -260,6 +260,17 @@ TEST_F(ActionsFixture, EscapeClosesTheEditDialogWithoutSaving)
     QTest::keyClick(edit->field(), Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return dialog<EditItemDialog>() == nullptr; }));
     ASSERT_EQ(store().read().size(), 1);
+    EXPECT_EQ(store().read().first().text(), QStringLiteral("keep me"));
+
+    // A press outside closes it too, and is no click on the card below.
+    press(QStringLiteral("keep me"), CardPart::openButton);
+    edit = dialog<EditItemDialog>();
+    ASSERT_NE(edit, nullptr);
+    edit->field()->setPlainText(QStringLiteral("changed"));
+    const int writes = clipboard.writes;
+    press(QStringLiteral("keep me"), CardPart::card);
+    EXPECT_TRUE(waitUntil([&] { return dialog<EditItemDialog>() == nullptr; }));
+    EXPECT_EQ(clipboard.writes, writes);
     EXPECT_EQ(store().read().first().text(), QStringLiteral("keep me"));
 }
 

@@ -1,6 +1,8 @@
 #include "ui/history/edit_item_dialog.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -19,8 +21,10 @@ EditItemDialog::EditItemDialog(QWidget *parent, AppState &state, ClipboardItem r
 {
     setObjectName(QStringLiteral("editItemDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowModality(Qt::WindowModal);
+    // Not modal: a press outside it must reach us (see eventFilter).
+    setWindowModality(Qt::NonModal);
     setWindowTitle(QStringLiteral("Open"));
+    qApp->installEventFilter(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 12);
     layout->setSpacing(10);
@@ -54,6 +58,20 @@ EditItemDialog::EditItemDialog(QWidget *parent, AppState &state, ClipboardItem r
     fitField();
     m_field->setFocus(Qt::OtherFocusReason);
     m_field->moveCursor(QTextCursor::End);
+}
+
+bool EditItemDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // A press anywhere else in the application closes the dialog without
+    // saving, and goes no further (it does not also click a card).
+    if (event->type() == QEvent::MouseButtonPress && isVisible()) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->window() != this && !qobject_cast<QMenu *>(widget->window())) {
+            close();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void EditItemDialog::fitField()

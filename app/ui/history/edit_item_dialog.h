@@ -15,8 +15,8 @@ class AppState;
 // item" adds the field's text as a new entry, "Save" adds it and removes the
 // opened entry when the text differs. The store refuses an empty text and
 // one already in the history, so "Save" on an emptied field, or on the text
-// of another entry, only removes the opened entry. Escape closes without
-// saving.
+// of another entry, only removes the opened entry. Escape, or a press
+// anywhere outside it, closes without saving.
 class EditItemDialog : public QDialog {
     Q_OBJECT
 public:
@@ -25,6 +25,9 @@ public:
     QPlainTextEdit *field() const { return m_field; }
     void saveAsNew();
     void save();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void fitField();
