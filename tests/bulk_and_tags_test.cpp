@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <QLineEdit>
+#include <QStackedWidget>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -245,12 +246,17 @@ namespace {
 
 struct TagsPageFixture : WindowFixture {
     TagsPage *page = nullptr;
+    // Built hidden behind another page, as the home screen does.
     void build()
     {
         auto *layout = new QVBoxLayout(window.get());
+        auto *pages = new QStackedWidget;
+        pages->addWidget(new QWidget);
         page = new TagsPage(ScreenContext{state, windowManager});
-        layout->addWidget(page);
+        pages->addWidget(page);
+        layout->addWidget(pages);
         showWindow(1000, 700);
+        pages->setCurrentWidget(page);
     }
 };
 
@@ -272,9 +278,11 @@ TEST_F(TagsPageFixture, EmptyStateCountsAndAClickNarrowsTheHistory)
     EXPECT_EQ(page->cards()[1]->objectName(), QStringLiteral("tag_home"));
     EXPECT_EQ(TagCard::countLabel(page->cards()[0]->tag().count), QStringLiteral("1 item"));
     EXPECT_EQ(TagCard::countLabel(page->cards()[1]->tag().count), QStringLiteral("3 items"));
-    // Cells at most 310 wide, 1.35 times as wide as high.
+    // Cells at most 310 wide, sharing the width, 1.35 times as wide as high.
     const QRect cell = page->cards()[0]->geometry();
     EXPECT_LE(cell.width(), TagsPage::kMaxCellWidth);
+    EXPECT_GT(cell.width(), TagsPage::kMaxCellWidth * 3 / 4);
+    EXPECT_EQ(page->cards()[1]->geometry().top(), cell.top());
     EXPECT_NEAR(double(cell.width()) / cell.height(), 1.35, 0.02);
 
     state.viewIndex.write(2);

@@ -127,10 +127,7 @@ TagsPage::TagsPage(ScreenContext context, QWidget *parent) : QWidget(parent), m_
     m_empty = new QWidget(this);
     m_empty->setObjectName(QStringLiteral("tagsEmptyState"));
     auto *empty = new QVBoxLayout(m_empty);
-    const bool dark = m_context.state.darkMode.read();
-    const QColor muted = CardStyle::forAppearance(dark).muted;
     auto *icon = new QLabel(m_empty);
-    icon->setPixmap(symbolIcon(QStringLiteral("tag"), 36, muted, devicePixelRatioF()));
     auto *none = new QLabel(QStringLiteral("No tags yet"), m_empty);
     auto *hint = new QLabel(QStringLiteral("Add tags from any card's tag button to organize your clipboard."), m_empty);
     hint->setObjectName(QStringLiteral("tagsEmptyHint"));
@@ -138,12 +135,19 @@ TagsPage::TagsPage(ScreenContext context, QWidget *parent) : QWidget(parent), m_
     QFont caption = hint->font();
     caption.setPixelSize(12);
     hint->setFont(caption);
-    for (QLabel *label : {icon, none, hint}) {
-        label->setAlignment(Qt::AlignCenter);
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, muted);
-        label->setPalette(pal);
-    }
+    // The muted colour of the appearance, now and after every change.
+    auto mute = [this, icon, none, hint](bool dark) {
+        const QColor muted = CardStyle::forAppearance(dark).muted;
+        icon->setPixmap(symbolIcon(QStringLiteral("tag"), 36, muted, devicePixelRatioF()));
+        for (QLabel *label : {icon, none, hint}) {
+            label->setAlignment(Qt::AlignCenter);
+            QPalette pal = label->palette();
+            pal.setColor(QPalette::WindowText, muted);
+            label->setPalette(pal);
+        }
+    };
+    mute(m_context.state.darkMode.read());
+    m_context.state.darkMode.watch(m_empty, mute);
     empty->addStretch(1);
     empty->addWidget(icon);
     empty->addSpacing(10);
@@ -162,6 +166,8 @@ TagsPage::TagsPage(ScreenContext context, QWidget *parent) : QWidget(parent), m_
     m_scroll->setWidget(m_grid);
     styleSlimScrollBar(m_scroll->verticalScrollBar());
     layout->addWidget(m_scroll, 1);
+    // The cells follow the width the scroll area gives them.
+    m_scroll->viewport()->installEventFilter(this);
 
     rebuild(m_context.state.tagCounts().read());
     m_context.state.tagCounts().watch(this, [this](const TagCounts &counts) { rebuild(counts); });
@@ -198,10 +204,11 @@ void TagsPage::layoutCards()
     m_grid->resize(available, rows * cellHeight);
 }
 
-void TagsPage::resizeEvent(QResizeEvent *event)
+bool TagsPage::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    layoutCards();
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        layoutCards();
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace tavelo

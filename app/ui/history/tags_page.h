@@ -51,7 +51,7 @@ public:
     bool showsEmptyState() const;
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild(const TagCounts &counts);
