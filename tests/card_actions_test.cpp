@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,25 @@ TEST_F(ActionsFixture, CopyButtonCopiesAndIsNotACardClick)
     clipboard.offeredText.reset();
     press(QStringLiteral("  padded  "), CardPart::copyButton);
     EXPECT_EQ(clipboard.offeredText, QStringLiteral("padded"));
+}
+
+TEST_F(ActionsFixture, EachButtonShowsItsTooltip)
+{
+    addTexts({QStringLiteral("https://example.com")});
+    build();
+    ASSERT_TRUE(gridShows({"https://example.com"}));
+    const QString text = QStringLiteral("https://example.com");
+    const QList<std::pair<CardPart, QString>> cases{
+        {CardPart::contentAction, "Open in browser"}, {CardPart::deleteButton, "Delete"},
+        {CardPart::copyButton, "Copy (Alt to trim)"}, {CardPart::snippetButton, "Save as snippet"},
+        {CardPart::tagsButton, "Tags"},           {CardPart::openButton, "Open"},
+        {CardPart::pinButton, "Pin"}};
+    for (const auto &[part, tip] : cases) {
+        const QPoint at = partRect(text, part).center();
+        QHelpEvent help(QEvent::ToolTip, at, grid().viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(grid().viewport(), &help);
+        EXPECT_TRUE(waitUntil([&] { return QToolTip::text() == tip; })) << tip.toStdString();
+    }
 }
 
 TEST_F(ActionsFixture, ContentActionsOpenAddressesAndCopyDigits)
