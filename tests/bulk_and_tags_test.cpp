@@ -97,9 +97,17 @@ TEST_F(BulkFixture, DeleteAtOnceOrAfterAskingWhenPinned)
     EXPECT_EQ(store().read().size(), 2);
     EXPECT_EQ(state.selectedItems.read().size(), 2);
 
-    // A text that no record has any more still counts.
-    select({"d", "gone"});
+    // A selected card deleted with its own button stays counted; the bulk
+    // actions pass over it.
+    select({"d", "p"});
+    press(QStringLiteral("d"), CardPart::deleteButton);
+    EXPECT_FALSE(storeHas(QStringLiteral("d")));
     EXPECT_EQ(bar().deleteButton()->text(), QStringLiteral("Delete 2"));
+    EXPECT_EQ(bar().pinButton()->text(), QStringLiteral("Unpin 2"));
+    QTest::mouseClick(bar().pinButton(), Qt::LeftButton);
+    EXPECT_FALSE(record("p")->pinned());
+    EXPECT_EQ(store().read().size(), 1);
+    store().addTextItem(QStringLiteral("d"));
     select({"d"});
     QTest::mouseClick(bar().deleteButton(), Qt::LeftButton);
     EXPECT_EQ(toasts.shown.last(), QStringLiteral("Deleted 1 items"));

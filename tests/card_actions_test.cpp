@@ -3,12 +3,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
 
 #include "ui/common/alert_dialog.h"
+#include "ui/history/decoded_image_cache.h"
+#include "ui/history/favicon_cache.h"
 #include "ui/history/card_layout.h"
 #include "ui/history/edit_item_dialog.h"
 #include "history_page_fixture.h"
@@ -128,6 +131,36 @@ TEST_F(ActionsFixture, EachButtonShowsItsTooltip)
         QCoreApplication::sendEvent(grid().viewport(), &help);
         EXPECT_TRUE(waitUntil([&] { return QToolTip::text() == tip; })) << tip.toStdString();
     }
+}
+
+TEST_F(ActionsFixture, HoveredAndPressedButtonsLightUp)
+{
+    const ClipboardItem record(QStringLiteral("hello"), QStringLiteral("2024-03-05T14:07:09.123"));
+    DecodedImageCache images;
+    FaviconCache favicons{QStringLiteral("http://127.0.0.1:9")};
+    HistoryCardDelegate card{state, images, favicons};
+    const QRectF cell(0, 0, 300, 222);
+    auto paint = [&](CardPart hovered, CardPart pressed) {
+        QImage image(300, 222, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        card.paintCard(&p, cell, record, true, hovered, pressed);
+        return image;
+    };
+    QRectF copy;
+    for (const auto &[part, rect] : card.geometry(cell, record).actions)
+        if (part == CardPart::copyButton)
+            copy = rect;
+    // A corner of the button, where the icon does not reach.
+    const QPoint corner = (copy.topLeft() + QPointF(3, 3)).toPoint();
+    const QRgb plain = paint(CardPart::none, CardPart::none).pixel(corner);
+    const QRgb hovered = paint(CardPart::copyButton, CardPart::none).pixel(corner);
+    const QRgb pressed = paint(CardPart::copyButton, CardPart::copyButton).pixel(corner);
+    // Lighter in the dark appearance, darker in the light one; a press more so.
+    EXPECT_GT(std::abs(qGray(hovered) - qGray(plain)), 5);
+    EXPECT_GT(std::abs(qGray(pressed) - qGray(plain)), std::abs(qGray(hovered) - qGray(plain)));
+    // Another button's hover leaves this one alone.
+    EXPECT_EQ(paint(CardPart::tagsButton, CardPart::none).pixel(corner), plain);
 }
 
 TEST_F(ActionsFixture, ContentActionsOpenAddressesAndCopyDigits)
