@@ -11,7 +11,7 @@ namespace tavelo {
 QString themeIconName(const QString &name)
 {
     static const QHash<QString, QString> names{
-        {QStringLiteral("safari"), QStringLiteral("web-browser-symbolic")},
+        {QStringLiteral("compass"), QStringLiteral("web-browser-symbolic")},
         {QStringLiteral("envelope"), QStringLiteral("mail-send-symbolic")},
         {QStringLiteral("phone"), QStringLiteral("call-start-symbolic")},
         {QStringLiteral("xmark"), QStringLiteral("window-close-symbolic")},

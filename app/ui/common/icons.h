@@ -17,7 +17,7 @@ namespace tavelo {
 // drawing in assets/icons/<name>.svg does, so every symbol shows on any
 // desktop and under Xvfb.
 // Names: "pin", "pin.fill", "globe", "doc.plaintext", "doc.richtext",
-// "trash", "chevron.down", "photo", "safari" (compass), "envelope", "phone",
+// "trash", "chevron.down", "photo", "compass", "envelope", "phone",
 // "xmark", "doc.on.doc" (copy), "bookmark", "tag", "arrow.up.forward.square"
 // (open), "plus", "square.and.arrow.down" (save), "xmark.circle".
 QPixmap symbolIcon(const QString &name, int size, const QColor &color, qreal devicePixelRatio = 1.0);

@@ -40,7 +40,7 @@ CardContent describeCard(const ClipboardItem &item, const DetectedContent &kind,
 
 namespace {
 
-const CardAction kOpenUrl{CardPart::contentAction, QStringLiteral("safari"), 14, QStringLiteral("Open in browser")};
+const CardAction kOpenUrl{CardPart::contentAction, QStringLiteral("compass"), 14, QStringLiteral("Open in browser")};
 const CardAction kSendEmail{CardPart::contentAction, QStringLiteral("envelope"), 14, QStringLiteral("Send email")};
 const CardAction kCopyDigits{CardPart::contentAction, QStringLiteral("phone"), 14, QStringLiteral("Copy digits")};
 const CardAction kDelete{CardPart::deleteButton, QStringLiteral("xmark"), 15, QStringLiteral("Delete")};
