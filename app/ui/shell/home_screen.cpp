@@ -2,16 +2,19 @@
 
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "history/app_state.h"
+#include "history/clipboard_capture.h"
 #include "ui/common/error_view.h"
 #include "ui/history/history_page.h"
 #include "ui/shell/application_menu.h"
+#include "ui/shell/capture_widget.h"
 #include "ui/shell/help_page.h"
 #include "ui/shell/keyboard_shortcuts.h"
 #include "ui/shell/placeholder_page.h"
-#include "ui/shell/placeholder_sidebar.h"
+#include "ui/shell/sidebar.h"
 
 namespace tavelo {
 
@@ -47,7 +50,7 @@ HomeScreen::HomeScreen(ScreenContext context, QWidget *parent) : QWidget(parent)
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("homeSplitter"));
     m_splitter->setChildrenCollapsible(false);
-    m_splitter->setHandleWidth(1);
+    m_splitter->setHandleWidth(3); // the sidebar's edge, dragged to resize it
     m_splitter->addWidget(m_contentArea);
     m_splitter->setStretchFactor(0, 0);
     // The keyboard-shortcut layer wraps this layout.
@@ -55,6 +58,7 @@ HomeScreen::HomeScreen(ScreenContext context, QWidget *parent) : QWidget(parent)
 
     buildSidebar(state.sidebarCollapsed.read());
     state.sidebarCollapsed.watch(this, [this](bool collapsed) { buildSidebar(collapsed); });
+    state.sidebarShown.watch(this, [this](bool shown) { m_sidebar->setVisible(shown); });
 
     showPage(state.viewIndex.read());
     state.viewIndex.watch(this, [this](int page) { showPage(page); });
@@ -86,13 +90,15 @@ void HomeScreen::buildSidebar(bool collapsed)
 {
     // A new form replaces the old one (and with it what lives inside it).
     if (m_sidebar) {
+        if (CaptureWidget *capture = m_sidebar->findChild<CaptureWidget *>())
+            retireCapture(capture->captureState());
         // Possibly inside a handler of the old form's own button: unhook it now,
         // delete it once that handler has returned.
         m_sidebar->hide();
         m_sidebar->setParent(nullptr);
         m_sidebar->deleteLater();
     }
-    m_sidebar = buildGuarded([this, collapsed] { return placeholderSidebar(m_context, collapsed); });
+    m_sidebar = buildGuarded([this, collapsed] { return new Sidebar(m_context, collapsed); });
     m_sidebar->setAutoFillBackground(true);
     m_sidebar->setBackgroundRole(QPalette::AlternateBase);
     if (collapsed) {
@@ -101,6 +107,7 @@ void HomeScreen::buildSidebar(bool collapsed)
         m_sidebar->setMinimumWidth(kExpandedSidebarMin);
         m_sidebar->setMaximumWidth(kExpandedSidebarMax);
     }
+    m_sidebar->setVisible(m_context.state.sidebarShown.read());
     m_splitter->insertWidget(0, m_sidebar);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
@@ -108,6 +115,16 @@ void HomeScreen::buildSidebar(bool collapsed)
     const int total = qMax(m_splitter->width(), width());
     const int side = collapsed ? kCollapsedSidebarWidth : kExpandedSidebarMin;
     m_splitter->setSizes({side, qMax(kContentMinWidth, total - side)});
+}
+
+void HomeScreen::retireCapture(ClipboardCapture &capture)
+{
+    // The new form's capture takes over the clipboard at once. Clips this one
+    // has read may still wait for the host's concealed check: it lives on
+    // (listening no more) long enough to record them, then goes.
+    capture.dispose();
+    capture.setParent(this);
+    QTimer::singleShot(kRetiredCaptureLife, &capture, &QObject::deleteLater);
 }
 
 } // namespace tavelo

@@ -3,6 +3,8 @@
 #include <QMap>
 #include <QWidget>
 
+#include <chrono>
+
 #include "models/window_views.h"
 #include "ui/common/screen_context.h"
 
@@ -11,8 +13,11 @@ class QStackedWidget;
 
 namespace tavelo {
 
+class ClipboardCapture;
+
 // The one screen of the main window: the application menu, the sidebar in
-// its expanded or collapsed form, and the content area that shows the page
+// its expanded or collapsed form (shown or hidden by sidebarShown; each form
+// brings its own capture component), and the content area that shows the page
 // of the view index (see windowViews). All pages stay built while hidden, so
 // each keeps its state.
 class HomeScreen : public QWidget {
@@ -28,11 +33,15 @@ public:
     static constexpr int kExpandedSidebarMax = 400;
     static constexpr int kCollapsedSidebarWidth = 56;
     static constexpr int kContentMinWidth = 300;
+    // How long the capture of a replaced sidebar form lives on to record the
+    // clips it had already read.
+    static constexpr std::chrono::seconds kRetiredCaptureLife{60};
 
 private:
     QWidget *buildPage(const WindowView &view);
     void showPage(int pageIndex);
     void buildSidebar(bool collapsed);
+    void retireCapture(ClipboardCapture &capture);
 
     ScreenContext m_context;
     QSplitter *m_splitter = nullptr;
