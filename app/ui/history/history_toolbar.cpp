@@ -17,6 +17,8 @@ namespace tavelo {
 namespace {
 
 constexpr int kButtonSide = 28;
+// Menu buttons look like the other icon buttons: no arrow.
+const QString kNoMenuArrow = QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }");
 
 } // namespace
 
@@ -76,6 +78,7 @@ HistoryToolbar::HistoryToolbar(ScreenContext context, QWidget *parent) : QWidget
     state.alwaysTrimCopiedText.watch(this, showTrim);
     sort->setMenu(m_sortMenu);
     sort->setPopupMode(QToolButton::InstantPopup);
+    sort->setStyleSheet(kNoMenuArrow);
     layout->addWidget(sort);
 
     SymbolButton *layoutButton = addButton(QStringLiteral("toolbarLayoutButton"), QStringLiteral("square.grid"), 16,
@@ -87,6 +90,7 @@ HistoryToolbar::HistoryToolbar(ScreenContext context, QWidget *parent) : QWidget
                             [&state] { state.desiredLayout.write(DesiredLayout::expandable); });
     layoutButton->setMenu(m_layoutMenu);
     layoutButton->setPopupMode(QToolButton::InstantPopup);
+    layoutButton->setStyleSheet(kNoMenuArrow);
     layout->addWidget(layoutButton);
 
     SymbolButton *theme = addButton(QStringLiteral("toolbarThemeButton"), QStringLiteral("sun.max"), 17,
