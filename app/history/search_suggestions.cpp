@@ -46,4 +46,21 @@ const std::vector<qsizetype> &SearchSuggestions::filter(const ClipboardItems &it
     return m_rows;
 }
 
+const std::vector<qsizetype> &SearchSuggestions::filterSearched(const ClipboardItems &items, const QString &typed)
+{
+    const QString needle = typed.toLower();
+    // An image's key is its trimmed text: a needle with white space at an end
+    // may match the text but not the key, so those are tested one by one.
+    const bool blankAtAnEnd = !typed.isEmpty() && (typed.front().isSpace() || typed.back().isSpace());
+    if (typed.isEmpty() || items.isEmpty() || blankAtAnEnd)
+        return filter(items, typed);
+    m_rows.clear();
+    if (!containsSubstring(historySearchText(items.front()).toLower(), needle))
+        return m_rows; // nothing was found
+    m_rows.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i)
+        m_rows.push_back(i);
+    return m_rows;
+}
+
 } // namespace tavelo

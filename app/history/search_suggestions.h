@@ -26,6 +26,11 @@ public:
 
     // Positions in `items` of the matching records.
     const std::vector<qsizetype> &filter(const ClipboardItems &items, const QString &typed);
+    // The same for a list that the history's search (HistoryQuery) made with
+    // `typed` as its query: either every record matches (the search found
+    // them) or none does (it found nothing and left the list unsearched), so
+    // one record tells which, without a test per record.
+    const std::vector<qsizetype> &filterSearched(const ClipboardItems &items, const QString &typed);
 
 private:
     SearchTextIndex m_index;

@@ -23,11 +23,11 @@ public:
 
 } // namespace
 
-void SearchSuggestionModel::update(const ClipboardItems &shown, const QString &typed)
+void SearchSuggestionModel::update(const ClipboardItems &shown, const QString &typed, const QString &searchedFor)
 {
     beginResetModel();
     m_items = shown;
-    m_rows = m_filter.filter(shown, typed);
+    m_rows = typed == searchedFor ? m_filter.filterSearched(shown, typed) : m_filter.filter(shown, typed);
     endResetModel();
 }
 

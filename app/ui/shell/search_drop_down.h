@@ -21,7 +21,8 @@ public:
 
     using QAbstractListModel::QAbstractListModel;
 
-    void update(const ClipboardItems &shown, const QString &typed);
+    // `shown` is the history's view searched for `searchedFor`.
+    void update(const ClipboardItems &shown, const QString &typed, const QString &searchedFor);
     const ClipboardItem &itemAt(int row) const { return m_items.at(m_rows.at(size_t(row))); }
 
     int rowCount(const QModelIndex &parent = {}) const override;

@@ -84,7 +84,8 @@ void SearchWidget::refreshDropDown()
         m_dropDown->hide();
         return;
     }
-    m_model->update(m_context.state.historyView().read(), m_field->text());
+    AppState &state = m_context.state;
+    m_model->update(state.historyView().read(), m_field->text(), state.searchQuery.read());
     m_dropDown->showUnder(m_field);
 }
 
