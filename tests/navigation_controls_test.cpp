@@ -12,6 +12,7 @@
 
 #include "core/data_folder.h"
 #include "history/delete_selection.h"
+#include "history/history_query.h"
 #include "history/search_suggestions.h"
 #include "ui/common/delete_data_dialog.h"
 #include "ui/common/symbol_button.h"
@@ -284,6 +285,25 @@ TEST(SearchSuggestionRules, KeysLabelsAndTheCaseRule)
     EXPECT_EQ(rows(QStringLiteral("png")), (std::vector<qsizetype>{})); // paths are not searched
     // The image's key is trimmed: no blank after "WORLD" any more.
     EXPECT_EQ(rows(QStringLiteral("world ")), (std::vector<qsizetype>{}));
+}
+
+TEST(SearchSuggestionRules, OnTheHistorysOwnSearchOneRecordTellsAllOrNone)
+{
+    ClipboardItems items;
+    for (int i = 0; i < 6; ++i)
+        items.append(ClipboardItem(QStringLiteral("Note %1 %2").arg(i).arg(i % 2 ? QStringLiteral("odd") : QString()),
+                                   QStringLiteral("2024-01-01T00:00:0%1.000").arg(9 - i)));
+    items.append(ClipboardItem(QStringLiteral("/data/x.png"), QStringLiteral("2024-01-01T00:00:00.000"),
+                               ClipboardItem::kTypeImage).withOcr(QStringLiteral(" odd scan "), true));
+    HistoryQuery query;
+    // Found, not found (the list left unsearched), blanks at an end, empty.
+    for (const QString &typed : {QStringLiteral("ODD"), QStringLiteral("zzz"), QStringLiteral("odd "),
+                                 QStringLiteral(" odd"), QString()}) {
+        const ClipboardItems shown = query.run(items, SortBy::all, SortBy::newest, std::nullopt, typed);
+        SearchSuggestions a, b;
+        const std::vector<qsizetype> each = a.filter(shown, typed);
+        EXPECT_EQ(b.filterSearched(shown, typed), each) << typed.toStdString();
+    }
 }
 
 namespace {
