@@ -216,13 +216,20 @@ TEST_F(SidebarFixture, ExpandedFormResizesByItsEdgeWithinItsRange)
 TEST_F(SidebarFixture, SidebarShownFollowsItsCellInEitherForm)
 {
     build();
-    state.sidebarShown.write(false);
-    EXPECT_FALSE(home->sidebar()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return home->sidebar()->width() == 200; }));
+    state.sidebarShown.write(false); // slides out
+    EXPECT_TRUE(waitUntil([&] { return !home->sidebar()->isVisible(); }));
     collapse(true);
     EXPECT_FALSE(home->sidebar()->isVisible());
-    state.sidebarShown.write(true);
+    state.sidebarShown.write(true); // slides in, at its form's width
     EXPECT_TRUE(home->sidebar()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return home->sidebar()->width() == 56; })) << home->sidebar()->width();
     EXPECT_TRUE(state.sidebarCollapsed.read()); // the form is unchanged
+    collapse(false);
+    state.sidebarShown.write(false);
+    state.sidebarShown.write(true); // turned back half-way
+    EXPECT_TRUE(waitUntil([&] { return home->sidebar()->width() == 200 && home->sidebar()->minimumWidth() == 200; }))
+        << home->sidebar()->width();
 }
 
 // ---- Capture across a change of form ---------------------------------------

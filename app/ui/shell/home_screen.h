@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QMap>
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <chrono>
@@ -36,12 +38,15 @@ public:
     // How long the capture of a replaced sidebar form lives on to record the
     // clips it had already read.
     static constexpr std::chrono::seconds kRetiredCaptureLife{60};
+    static constexpr int kSlideMs = 180;
 
 private:
     QWidget *buildPage(const WindowView &view);
     void showPage(int pageIndex);
     void buildSidebar(bool collapsed);
     void retireCapture(ClipboardCapture &capture);
+    void limitSidebarWidth(bool collapsed);
+    void slideSidebar(bool shown);
 
     ScreenContext m_context;
     QSplitter *m_splitter = nullptr;
@@ -49,6 +54,8 @@ private:
     QWidget *m_contentArea = nullptr;
     QStackedWidget *m_pages = nullptr;
     QMap<ContentPage, QWidget *> m_pageOf;
+    QPointer<QVariantAnimation> m_slide;
+    int m_shownWidth = kExpandedSidebarMin; // the expanded sidebar's width when last shown
 };
 
 } // namespace tavelo
