@@ -10,13 +10,14 @@
 #include "background_test_support.h"
 #include "ui/shell/help_page.h"
 #include "ui/shell/keyboard_shortcuts.h"
+#include "ui/shell/search_widget.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;
 
 namespace {
 
-// The window's content inside the shortcut layer: a search field and a list
+// The window's content inside the shortcut layer: the search field and a list
 // stand-in that takes the focus.
 class Shortcuts : public ::testing::Test, protected BackgroundFixtureState {
 protected:
@@ -24,10 +25,9 @@ protected:
     {
         auto *content = new QWidget;
         auto *column = new QVBoxLayout(content);
-        search = new QLineEdit;
-        search->setObjectName(QStringLiteral("sidebarSearchField"));
+        search = (new SearchWidget({state, windowManager}))->field();
         other = new QPushButton(QStringLiteral("card"));
-        column->addWidget(search);
+        column->addWidget(search->parentWidget());
         column->addWidget(other);
         auto *layout = new QVBoxLayout(&window);
         layer = new KeyboardShortcuts({state, windowManager}, content);

@@ -11,7 +11,9 @@
 
 #include "core/data_folder.h"
 #include "core/preference_store.h"
+#include "models/clipboard_item.h"
 #include "settings/app_settings.h"
+#include "settings/preference_keys.h"
 #include "test_support.h"
 #include "ui/history/card_layout.h"
 #include "xvfb.h"
@@ -275,6 +277,84 @@ TEST(WindowXvfb, CopyButtonOfACardCopiesItsText)
         << clipboardText().toStdString();
     words = wordsOnWindow(windowId, scratch.dir.path());
     EXPECT_TRUE(findWord(words, QStringLiteral("selected")).has_value());
+
+    tavelo.terminate();
+    EXPECT_TRUE(tavelo.waitForFinished(kTimeoutMs));
+}
+
+// Typing into the search field narrows the grid and opens the drop-down of
+// matches; Enter copies the first match and empties the field again.
+TEST(WindowXvfb, TypedSearchNarrowsTheGridAndEnterCopiesTheMatch)
+{
+    TempFolder data;
+    TempFolder scratch;
+    qputenv("TAVELO_DATA_DIR", data.dir.path().toUtf8());
+    {
+        PreferenceStore prefs(preferenceStorePath());
+        AppSettings().darkMode.save(prefs, false).waitForFinished();
+        prefs.setStringList(prefkeys::kHistory,
+                            {ClipboardItem(QStringLiteral("Bluebottle Harmonica"),
+                                           QStringLiteral("2024-03-05T10:00:02.000")).toJsonString(),
+                             ClipboardItem(QStringLiteral("Marzipan Ribbonfish"),
+                                           QStringLiteral("2024-03-05T10:00:01.000")).toJsonString()})
+            .waitForFinished();
+    }
+    qunsetenv("TAVELO_DATA_DIR");
+
+    QProcess tavelo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TAVELO_DATA_DIR"), data.dir.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), scratch.path(QStringLiteral("config")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    tavelo.setProcessEnvironment(env);
+    tavelo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tavelo.start(QStringLiteral(TAVELO_BINARY), {QStringLiteral("--no-drag-out")});
+    ASSERT_TRUE(tavelo.waitForStarted(kTimeoutMs));
+    const ClientResult search = runClient(QStringLiteral("xdotool"),
+                                          {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                           QStringLiteral("--name"), QStringLiteral("^Tavelo$")},
+                                          {}, kTimeoutMs);
+    ASSERT_EQ(search.exitCode, 0);
+    const QString windowId = QString::fromUtf8(search.out).split(QLatin1Char('\n')).value(0).trimmed();
+    QList<WordBox> words;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            words = wordsOnWindow(windowId, scratch.dir.path());
+            return findWord(words, QStringLiteral("Harmonica")) && findWord(words, QStringLiteral("Ribbonfish"));
+        },
+        kTimeoutMs));
+
+    // Into the search field with a real click, then typed key by key.
+    const std::optional<QRect> placeholder = findWord(words, QStringLiteral("Search"));
+    ASSERT_TRUE(placeholder.has_value());
+    const QPoint at = placeholder->center();
+    ASSERT_EQ(runClient(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), windowId,
+                                                    QString::number(at.x()), QString::number(at.y()),
+                                                    QStringLiteral("click"), QStringLiteral("1")})
+                  .exitCode,
+              0);
+    ASSERT_EQ(runClient(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                    QStringLiteral("60"), QStringLiteral("ribbon")})
+                  .exitCode,
+              0);
+    // The grid (and the drop-down over it) keep only the match.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            words = wordsOnWindow(windowId, scratch.dir.path());
+            return findWord(words, QStringLiteral("Ribbonfish")) && !findWord(words, QStringLiteral("Harmonica"));
+        },
+        kTimeoutMs));
+
+    ASSERT_EQ(runClient(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}).exitCode, 0);
+    EXPECT_TRUE(waitUntil([] { return clipboardText() == QStringLiteral("Marzipan Ribbonfish"); }, kTimeoutMs))
+        << clipboardText().toStdString();
+    // The field is empty again: the whole history is back.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            words = wordsOnWindow(windowId, scratch.dir.path());
+            return findWord(words, QStringLiteral("Harmonica")) && findWord(words, QStringLiteral("Ribbonfish"));
+        },
+        kTimeoutMs));
 
     tavelo.terminate();
     EXPECT_TRUE(tavelo.waitForFinished(kTimeoutMs));

@@ -5,6 +5,7 @@
 #include "core/preference_store.h"
 #include "history/history_query.h"
 #include "history/ocr_progress.h"
+#include "history/search_field.h"
 #include "settings/app_settings.h"
 #include "settings/view_state.h"
 
@@ -47,6 +48,11 @@ public:
     // while no run is going).
     OcrQueue &ocrQueue();
     Cell<std::optional<OcrProgress>> ocrProgress{std::nullopt};
+
+    // The search field's text and keyboard focus, one each for the run: they
+    // outlive the field itself (search_field.h).
+    ResourceCell<SearchFieldController> searchFieldController;
+    ResourceCell<SearchFieldFocus> searchFieldFocus;
 
     // Writes what the stores hold but have not written yet (at quit).
     void flushStores();

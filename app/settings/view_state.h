@@ -24,6 +24,8 @@ struct ViewState {
     Cell<QSet<QString>> selectedItems{QSet<QString>()};
     Cell<std::optional<QString>> selectionAnchor{std::nullopt};
     Cell<QList<ItemsToDelete>> itemsToDelete{QList<ItemsToDelete>()};
+    // Whether the window shows its sidebar (the toolbar's sidebar button).
+    Cell<bool> sidebarShown{true};
 };
 
 } // namespace tavelo

@@ -1,12 +1,10 @@
 #include "ui/history/history_page.h"
 
 #include <QFrame>
-#include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "history/app_state.h"
-#include "models/window_views.h"
 #include "ui/common/error_view.h"
 #include "ui/history/bulk_action_bar.h"
 #include "ui/history/decoded_image_cache.h"
@@ -16,39 +14,9 @@
 #include "ui/history/history_list_model.h"
 #include "ui/history/history_list_view.h"
 #include "ui/history/history_source.h"
+#include "ui/history/history_toolbar.h"
 
 namespace tavelo {
-
-namespace {
-
-// A stand-in for the toolbar: the title of the view (or tag) on show.
-QWidget *placeholderToolbar(AppState &state)
-{
-    auto *bar = new QWidget;
-    bar->setObjectName(QStringLiteral("toolbarPlaceholder"));
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(3 + 6, 3, 3, 0);
-    auto *title = new QLabel(bar);
-    title->setObjectName(QStringLiteral("toolbarTitle"));
-    QFont font = title->font();
-    font.setBold(true);
-    font.setPixelSize(15);
-    title->setFont(font);
-    title->setMinimumHeight(32);
-    layout->addWidget(title);
-    layout->addStretch(1);
-    auto refresh = [&state, title] {
-        const std::optional<QString> &tag = state.selectedTag.read();
-        const std::optional<WindowView> view = windowView(state.viewIndex.read());
-        title->setText(tag ? QStringLiteral("Tag: ") + *tag : view ? view->label : QString());
-    };
-    refresh();
-    state.selectedTag.watch(title, [refresh](const std::optional<QString> &) { refresh(); });
-    state.viewIndex.watch(title, [refresh](int) { refresh(); });
-    return bar;
-}
-
-} // namespace
 
 HistoryPage::HistoryPage(ScreenContext context, QWidget *parent) : QWidget(parent), m_context(context)
 {
@@ -62,7 +30,7 @@ HistoryPage::HistoryPage(ScreenContext context, QWidget *parent) : QWidget(paren
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(buildGuarded([&state] { return placeholderToolbar(state); }));
+    layout->addWidget(buildGuarded([this] { return new HistoryToolbar(m_context); }));
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);

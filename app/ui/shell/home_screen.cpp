@@ -2,17 +2,21 @@
 
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include "history/app_state.h"
+#include "history/clipboard_capture.h"
 #include "ui/common/error_view.h"
 #include "ui/history/history_page.h"
 #include "ui/history/tags_page.h"
 #include "ui/shell/application_menu.h"
+#include "ui/shell/capture_widget.h"
 #include "ui/shell/help_page.h"
 #include "ui/shell/keyboard_shortcuts.h"
 #include "ui/shell/placeholder_page.h"
-#include "ui/shell/placeholder_sidebar.h"
+#include "ui/shell/sidebar.h"
 
 namespace tavelo {
 
@@ -48,7 +52,7 @@ HomeScreen::HomeScreen(ScreenContext context, QWidget *parent) : QWidget(parent)
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("homeSplitter"));
     m_splitter->setChildrenCollapsible(false);
-    m_splitter->setHandleWidth(1);
+    m_splitter->setHandleWidth(3); // the sidebar's edge, dragged to resize it
     m_splitter->addWidget(m_contentArea);
     m_splitter->setStretchFactor(0, 0);
     // The keyboard-shortcut layer wraps this layout.
@@ -56,6 +60,7 @@ HomeScreen::HomeScreen(ScreenContext context, QWidget *parent) : QWidget(parent)
 
     buildSidebar(state.sidebarCollapsed.read());
     state.sidebarCollapsed.watch(this, [this](bool collapsed) { buildSidebar(collapsed); });
+    state.sidebarShown.watch(this, [this](bool shown) { slideSidebar(shown); });
 
     showPage(state.viewIndex.read());
     state.viewIndex.watch(this, [this](int page) { showPage(page); });
@@ -87,21 +92,21 @@ void HomeScreen::buildSidebar(bool collapsed)
 {
     // A new form replaces the old one (and with it what lives inside it).
     if (m_sidebar) {
+        if (CaptureWidget *capture = m_sidebar->findChild<CaptureWidget *>())
+            retireCapture(capture->captureState());
         // Possibly inside a handler of the old form's own button: unhook it now,
         // delete it once that handler has returned.
         m_sidebar->hide();
         m_sidebar->setParent(nullptr);
         m_sidebar->deleteLater();
     }
-    m_sidebar = buildGuarded([this, collapsed] { return placeholderSidebar(m_context, collapsed); });
+    m_sidebar = buildGuarded([this, collapsed] { return new Sidebar(m_context, collapsed); });
     m_sidebar->setAutoFillBackground(true);
     m_sidebar->setBackgroundRole(QPalette::AlternateBase);
-    if (collapsed) {
-        m_sidebar->setFixedWidth(kCollapsedSidebarWidth);
-    } else {
-        m_sidebar->setMinimumWidth(kExpandedSidebarMin);
-        m_sidebar->setMaximumWidth(kExpandedSidebarMax);
-    }
+    if (m_slide)
+        m_slide->stop(); // a new form shows at once
+    limitSidebarWidth(collapsed);
+    m_sidebar->setVisible(m_context.state.sidebarShown.read());
     m_splitter->insertWidget(0, m_sidebar);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
@@ -109,6 +114,68 @@ void HomeScreen::buildSidebar(bool collapsed)
     const int total = qMax(m_splitter->width(), width());
     const int side = collapsed ? kCollapsedSidebarWidth : kExpandedSidebarMin;
     m_splitter->setSizes({side, qMax(kContentMinWidth, total - side)});
+}
+
+void HomeScreen::limitSidebarWidth(bool collapsed)
+{
+    if (collapsed) {
+        m_sidebar->setFixedWidth(kCollapsedSidebarWidth);
+    } else {
+        m_sidebar->setMinimumWidth(kExpandedSidebarMin);
+        m_sidebar->setMaximumWidth(kExpandedSidebarMax);
+    }
+}
+
+void HomeScreen::slideSidebar(bool shown)
+{
+    // The sidebar slides in or out from the left edge; its form and its
+    // width when shown stay as they were.
+    if (m_slide)
+        m_slide->stop();
+    QPointer<QWidget> sidebar = m_sidebar;
+    const bool collapsed = m_context.state.sidebarCollapsed.read();
+    if (!shown && sidebar->isVisible())
+        m_shownWidth = sidebar->width();
+    const int full = collapsed ? kCollapsedSidebarWidth
+                               : qBound(kExpandedSidebarMin, m_shownWidth, kExpandedSidebarMax);
+    const int from = sidebar->isVisible() ? sidebar->width() : 0;
+    const int to = shown ? full : 0;
+    sidebar->setMinimumWidth(0);
+    sidebar->setMaximumWidth(QWIDGETSIZE_MAX);
+    sidebar->show();
+
+    auto *slide = new QVariantAnimation(this);
+    m_slide = slide;
+    slide->setDuration(kSlideMs);
+    slide->setEasingCurve(QEasingCurve::OutCubic);
+    slide->setStartValue(from);
+    slide->setEndValue(to);
+    const auto place = [this, sidebar](int width) {
+        if (!sidebar)
+            return;
+        const int total = m_splitter->width();
+        m_splitter->setSizes({width, qMax(0, total - width)});
+    };
+    connect(slide, &QVariantAnimation::valueChanged, this, [place](const QVariant &v) { place(v.toInt()); });
+    connect(slide, &QVariantAnimation::finished, this, [this, sidebar, shown, collapsed, to, place] {
+        if (!sidebar || sidebar != m_sidebar)
+            return; // the form was replaced meanwhile
+        sidebar->setVisible(shown);
+        limitSidebarWidth(collapsed);
+        if (shown)
+            place(to);
+    });
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void HomeScreen::retireCapture(ClipboardCapture &capture)
+{
+    // The new form's capture takes over the clipboard at once. Clips this one
+    // has read may still wait for the host's concealed check: it lives on
+    // (listening no more) long enough to record them, then goes.
+    capture.dispose();
+    capture.setParent(this);
+    QTimer::singleShot(kRetiredCaptureLife, &capture, &QObject::deleteLater);
 }
 
 } // namespace tavelo

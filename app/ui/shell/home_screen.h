@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QMap>
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
+
+#include <chrono>
 
 #include "models/window_views.h"
 #include "ui/common/screen_context.h"
@@ -11,8 +15,11 @@ class QStackedWidget;
 
 namespace tavelo {
 
+class ClipboardCapture;
+
 // The one screen of the main window: the application menu, the sidebar in
-// its expanded or collapsed form, and the content area that shows the page
+// its expanded or collapsed form (shown or hidden by sidebarShown; each form
+// brings its own capture component), and the content area that shows the page
 // of the view index (see windowViews). All pages stay built while hidden, so
 // each keeps its state.
 class HomeScreen : public QWidget {
@@ -28,11 +35,18 @@ public:
     static constexpr int kExpandedSidebarMax = 400;
     static constexpr int kCollapsedSidebarWidth = 56;
     static constexpr int kContentMinWidth = 300;
+    // How long the capture of a replaced sidebar form lives on to record the
+    // clips it had already read.
+    static constexpr std::chrono::seconds kRetiredCaptureLife{60};
+    static constexpr int kSlideMs = 180;
 
 private:
     QWidget *buildPage(const WindowView &view);
     void showPage(int pageIndex);
     void buildSidebar(bool collapsed);
+    void retireCapture(ClipboardCapture &capture);
+    void limitSidebarWidth(bool collapsed);
+    void slideSidebar(bool shown);
 
     ScreenContext m_context;
     QSplitter *m_splitter = nullptr;
@@ -40,6 +54,8 @@ private:
     QWidget *m_contentArea = nullptr;
     QStackedWidget *m_pages = nullptr;
     QMap<ContentPage, QWidget *> m_pageOf;
+    QPointer<QVariantAnimation> m_slide;
+    int m_shownWidth = kExpandedSidebarMin; // the expanded sidebar's width when last shown
 };
 
 } // namespace tavelo

@@ -1,13 +1,12 @@
 #include "ui/shell/keyboard_shortcuts.h"
 
-#include <QLineEdit>
 #include <QShortcut>
 #include <QVBoxLayout>
 
 #include "history/app_state.h"
 #include "models/window_views.h"
 #include "ui/common/window_manager.h"
-#include "ui/shell/placeholder_sidebar.h"
+#include "ui/shell/sidebar.h"
 
 namespace tavelo {
 
@@ -31,7 +30,7 @@ KeyboardShortcuts::KeyboardShortcuts(ScreenContext context, QWidget *child, QWid
         const int index = view.index;
         const int number = index + 1;
         bindShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + number)),
-                     QStringLiteral("section%1Shortcut").arg(number), [&state, index] { navigateToView(state, index); });
+                     QStringLiteral("section%1Shortcut").arg(number), [&state, index] { navigateSidebar(state, index); });
     }
 }
 
@@ -47,25 +46,16 @@ QShortcut *KeyboardShortcuts::bindShortcut(const QKeySequence &keys, const QStri
     return shortcut;
 }
 
-QLineEdit *KeyboardShortcuts::searchField() const
-{
-    return window()->findChild<QLineEdit *>(kSearchFieldName);
-}
-
 void KeyboardShortcuts::focusSearch()
 {
-    QLineEdit *field = searchField();
-    if (!field)
-        return;
-    field->setFocus(Qt::ShortcutFocusReason);
-    field->selectAll();
+    m_context.state.searchFieldFocus.read().requestFocus();
 }
 
 void KeyboardShortcuts::unfocusSearch()
 {
-    QLineEdit *field = searchField();
-    if (field && field->hasFocus()) {
-        field->clearFocus();
+    SearchFieldFocus &focus = m_context.state.searchFieldFocus.read();
+    if (focus.hasFocus()) {
+        focus.unfocus();
         setFocus(Qt::OtherFocusReason); // the layer keeps the keyboard
     }
 }
@@ -78,9 +68,9 @@ void KeyboardShortcuts::escape()
         state.selectionAnchor.write(std::nullopt);
         return;
     }
-    QLineEdit *field = searchField();
-    if (field && field->hasFocus() && !field->text().isEmpty()) {
-        field->clear();
+    SearchFieldController &search = state.searchFieldController.read();
+    if (state.searchFieldFocus.read().hasFocus() && !search.text().isEmpty()) {
+        search.clear();
         unfocusSearch();
         return;
     }

@@ -4,13 +4,12 @@
 
 #include "ui/common/screen_context.h"
 
-class QLineEdit;
 class QShortcut;
 
 namespace tavelo {
 
 // The keyboard layer around the window's content: Ctrl+F focuses the search
-// field with its text selected, Ctrl+1 to Ctrl+4 switch between the four
+// field (through the run's search focus) with its text selected, Ctrl+1 to Ctrl+4 switch between the four
 // history views, and Escape steps back: it clears the selection, else clears
 // and leaves a focused search field that holds text, else hides the window.
 // Each combination needs exactly its modifiers (Ctrl+Shift+1 does nothing);
@@ -18,13 +17,9 @@ namespace tavelo {
 class KeyboardShortcuts : public QWidget {
     Q_OBJECT
 public:
-    // The search field is the line edit named this, wherever it is in the window.
-    static inline const QString kSearchFieldName = QStringLiteral("sidebarSearchField");
-
     KeyboardShortcuts(ScreenContext context, QWidget *child, QWidget *parent = nullptr);
 
     QWidget *child() const { return m_child; }
-    QLineEdit *searchField() const;
 
     void focusSearch();
     void escape();

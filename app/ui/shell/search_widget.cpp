@@ -1,0 +1,156 @@
+#include "ui/shell/search_widget.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "core/system_clipboard.h"
+#include "history/app_state.h"
+#include "history/copied_text.h"
+#include "ui/common/icons.h"
+#include "ui/shell/search_drop_down.h"
+
+namespace tavelo {
+
+SearchWidget::SearchWidget(ScreenContext context, QWidget *parent) : QWidget(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("searchWidget"));
+    AppState &state = m_context.state;
+    SearchFieldController &controller = state.searchFieldController.read();
+    SearchFieldFocus &focus = state.searchFieldFocus.read();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_field = new QLineEdit(this);
+    m_field->setObjectName(SearchFieldFocus::kDebugLabel);
+    m_field->setPlaceholderText(QStringLiteral("Search & tap to copy"));
+    m_field->setClearButtonEnabled(true);
+    m_field->setMinimumHeight(28);
+    m_field->addAction(QIcon(symbolIcon(QStringLiteral("magnifyingglass"), 14,
+                                        palette().color(QPalette::PlaceholderText), devicePixelRatioF())),
+                       QLineEdit::LeadingPosition);
+    m_field->setText(controller.text()); // the text outlives the field
+    m_field->installEventFilter(this);
+    layout->addWidget(m_field);
+
+    // The field edits the run's search text; the text sets the query.
+    connect(m_field, &QLineEdit::textChanged, &controller, &SearchFieldController::setText);
+    connect(&controller, &SearchFieldController::textChanged, this, [this](const QString &text) {
+        if (m_field->text() != text)
+            m_field->setText(text);
+        syncQuery(text);
+    });
+    connect(&focus, &SearchFieldFocus::focusRequested, this, [this] {
+        m_field->setFocus(Qt::ShortcutFocusReason);
+        m_field->selectAll();
+    });
+    connect(&focus, &SearchFieldFocus::unfocusRequested, this, [this] {
+        if (m_field->hasFocus())
+            m_field->clearFocus();
+    });
+
+    m_model = new SearchSuggestionModel(this);
+    m_dropDown = new SearchDropDown(m_model, this);
+    connect(m_dropDown, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) { choose(index.row()); });
+    m_refresh.setSingleShot(true);
+    m_refresh.setInterval(0);
+    connect(&m_refresh, &QTimer::timeout, this, &SearchWidget::refreshDropDown);
+    state.historyView().listen(this, [this](const ClipboardItems &) { scheduleRefresh(); });
+}
+
+void SearchWidget::syncQuery(const QString &text)
+{
+    // Every change, at once, as typed: no delay, trimming or case folding.
+    m_context.state.searchQuery.write(text);
+    scheduleRefresh();
+}
+
+bool SearchWidget::dropDownWanted() const
+{
+    return m_field->hasFocus() && !m_choosing;
+}
+
+void SearchWidget::scheduleRefresh()
+{
+    if (dropDownWanted())
+        m_refresh.start();
+}
+
+void SearchWidget::refreshDropDown()
+{
+    m_refresh.stop();
+    if (!dropDownWanted()) {
+        m_dropDown->hide();
+        return;
+    }
+    AppState &state = m_context.state;
+    m_model->update(state.historyView().read(), m_field->text(), state.searchQuery.read());
+    m_dropDown->showUnder(m_field);
+}
+
+void SearchWidget::choose(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    AppState &state = m_context.state;
+    const QString key = m_model->index(row, 0).data(SearchSuggestionModel::kMatchKeyRole).toString();
+    m_choosing = true;
+    m_dropDown->hide();
+    m_field->setText(key);
+    m_field->end(false);
+    state.clipboard().setText(state.alwaysTrimCopiedText.read() ? normalizeCopiedText(key) : key);
+    m_field->clear();
+    m_choosing = false;
+}
+
+bool SearchWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_field)
+        return QWidget::eventFilter(watched, event);
+    SearchFieldFocus &focus = m_context.state.searchFieldFocus.read();
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        focus.setHasFocus(true);
+        refreshDropDown();
+        break;
+    case QEvent::FocusOut:
+        focus.setHasFocus(false);
+        m_refresh.stop();
+        m_dropDown->hide();
+        break;
+    case QEvent::Hide:
+        m_dropDown->hide();
+        break;
+    case QEvent::ShortcutOverride: {
+        // Escape closes an open drop-down before the window's shortcuts see it.
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && m_dropDown->isVisible()) {
+            event->accept();
+            return true;
+        }
+        break;
+    }
+    case QEvent::KeyPress: {
+        if (!m_dropDown->isVisible())
+            break;
+        auto *key = static_cast<QKeyEvent *>(event);
+        switch (key->key()) {
+        case Qt::Key_Down: m_dropDown->moveCurrent(1); return true;
+        case Qt::Key_Up: m_dropDown->moveCurrent(-1); return true;
+        case Qt::Key_PageDown: m_dropDown->moveCurrent(SearchDropDown::kVisibleRows); return true;
+        case Qt::Key_PageUp: m_dropDown->moveCurrent(-SearchDropDown::kVisibleRows); return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: choose(m_dropDown->currentIndex().row()); return true;
+        case Qt::Key_Escape: m_dropDown->hide(); return true;
+        default: break;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace tavelo

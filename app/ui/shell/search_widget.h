@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+#include "ui/common/screen_context.h"
+
+class QLineEdit;
+
+namespace tavelo {
+
+class SearchDropDown;
+class SearchSuggestionModel;
+
+// The search field at the top of the expanded sidebar ("Search & tap to
+// copy"). It shows and edits the run's one search text
+// (AppState::searchFieldController), which sets the history's search query on
+// every change, and answers the run's search focus (Ctrl+F, Escape). While it
+// has the keyboard a drop-down lists the shown entries whose text contains
+// what is typed; choosing one (a click, or Up/Down and Enter) copies it and
+// clears the field. Escape closes the drop-down.
+class SearchWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit SearchWidget(ScreenContext context, QWidget *parent = nullptr);
+
+    QLineEdit *field() const { return m_field; }
+    SearchDropDown *dropDown() const { return m_dropDown; }
+    SearchSuggestionModel &suggestions() const { return *m_model; }
+
+    // Copies the entry of the drop-down's row as choosing it does.
+    void choose(int row);
+    // Brings the drop-down up to date now (it otherwise follows in the next turn).
+    void refreshDropDown();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void syncQuery(const QString &text);
+    void scheduleRefresh();
+    bool dropDownWanted() const;
+
+    ScreenContext m_context;
+    QLineEdit *m_field = nullptr;
+    SearchSuggestionModel *m_model = nullptr;
+    SearchDropDown *m_dropDown = nullptr;
+    QTimer m_refresh; // several changes in one turn refilter once
+    bool m_choosing = false;
+};
+
+} // namespace tavelo
