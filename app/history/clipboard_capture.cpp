@@ -42,27 +42,36 @@ void ClipboardCapture::dispose()
     m_listener = {};
 }
 
-void ClipboardCapture::onClipboardChanged()
+void ClipboardCapture::onClipboardChanged(const ClipboardSnapshot &snapshot)
 {
     if (!m_state.captureEnabled.read()) {
         Q_EMIT clipHandled(CaptureOutcome::CaptureOff);
         return;
     }
-    // Read now: by the time the host has answered, the clipboard may hold the
-    // next clip. Text wins; the image is read only when no text is offered.
     Clip clip;
     clip.id = m_nextId++;
-    clip.text = m_state.clipboard().text();
-    if (!clip.text)
-        clip.png = m_state.clipboard().imagePng();
+    clip.snapshot = snapshot;
+    const bool readable = snapshot.readable();
+    if (!readable) // nothing to ask about; it keeps its place in the line
+        clip.concealment = Concealment::NotConcealed;
     m_clips.push_back(std::move(clip));
-    checkConcealed(m_clips.back().id);
+    if (!readable) {
+        recordReadyClips();
+        return;
+    }
+    // The host judges this clip by the formats it offered, not by whatever
+    // the clipboard holds by the time the question arrives.
+    QVariantMap markers;
+    for (auto it = snapshot.markers.cbegin(); it != snapshot.markers.cend(); ++it)
+        markers.insert(it.key(), it.value());
+    checkConcealed(m_clips.back().id, QVariantMap{{QStringLiteral("formats"), snapshot.formats},
+                                                  {QStringLiteral("markers"), markers}});
 }
 
-QCoro::Task<ClipboardCapture::Concealment> ClipboardCapture::askIsConcealed()
+QCoro::Task<ClipboardCapture::Concealment> ClipboardCapture::askIsConcealed(QVariantMap arguments)
 {
-    const ChannelResult reply =
-        co_await m_state.channels().invokeMethod(channels::kPasteboard, QStringLiteral("isConcealed"));
+    const ChannelResult reply = co_await m_state.channels().invokeMethod(
+        channels::kPasteboard, QStringLiteral("isConcealed"), arguments);
     switch (reply.kind) {
     case ChannelResult::Kind::MissingImplementation:
         co_return Concealment::NotConcealed; // capture works without the host's help
@@ -74,10 +83,10 @@ QCoro::Task<ClipboardCapture::Concealment> ClipboardCapture::askIsConcealed()
     co_return reply.value.toBool() ? Concealment::Concealed : Concealment::NotConcealed;
 }
 
-QCoro::Task<> ClipboardCapture::checkConcealed(quint64 id)
+QCoro::Task<> ClipboardCapture::checkConcealed(quint64 id, QVariantMap arguments)
 {
     QPointer<ClipboardCapture> self(this);
-    const Concealment answer = co_await askIsConcealed();
+    const Concealment answer = co_await askIsConcealed(std::move(arguments));
     if (!self)
         co_return;
     for (Clip &clip : m_clips)
@@ -101,25 +110,31 @@ void ClipboardCapture::recordReadyClips()
 
 CaptureOutcome ClipboardCapture::record(const Clip &clip)
 {
+    const ClipboardSnapshot &snapshot = clip.snapshot;
+    if (!snapshot.readable()) {
+        qCInfo(lcCapture).noquote() << "a clip could not be read:" << snapshot.unreadable;
+        return CaptureOutcome::Unreadable;
+    }
     if (clip.concealment == Concealment::Concealed)
         return CaptureOutcome::Concealed;
     if (clip.concealment == Concealment::Failed) {
         qCInfo(lcCapture) << "the concealed check failed; the clip was not recorded";
         return CaptureOutcome::CheckFailed;
     }
-    if (clip.text) {
-        m_state.historyStore().addTextItem(*clip.text);
+    // Text wins; the image counts only when no text is offered.
+    if (snapshot.text) {
+        m_state.historyStore().addTextItem(*snapshot.text);
         return CaptureOutcome::TextHandedToStore;
     }
-    if (!clip.png)
+    if (!snapshot.png)
         return CaptureOutcome::NoContent;
-    if (!isCompletePng(*clip.png)) {
-        qCInfo(lcCapture) << "the image on offer is not a whole PNG file (" << clip.png->size()
+    if (!isCompletePng(*snapshot.png)) {
+        qCInfo(lcCapture) << "the image on offer is not a whole PNG file (" << snapshot.png->size()
                           << "bytes); nothing recorded";
         return CaptureOutcome::InvalidImage;
     }
     QFileDevice::FileError error = QFileDevice::NoError;
-    const std::optional<QString> path = writeCapturedImage(dataFolder(), timeFormNow(), *clip.png, &error);
+    const std::optional<QString> path = writeCapturedImage(dataFolder(), timeFormNow(), *snapshot.png, &error);
     if (!path) {
         qCWarning(lcCapture).noquote() << "the copied image could not be written into" << dataFolder();
         if (error == QFileDevice::ResourceError && !m_toldDiskFull) {
