@@ -69,6 +69,7 @@ public:
     bool holdConcealedReplies = false;
     std::deque<ChannelReply> heldConcealed;
     int concealedCalls = 0;
+    QVariantMap lastConcealedArguments;
 
     // "extractText": the answer per path, given after `replyDelayMs`.
     std::function<ChannelResult(const QString &path)> recognise = [](const QString &path) {
@@ -99,6 +100,7 @@ public:
                 });
             } else if (method == QStringLiteral("isConcealed")) {
                 ++concealedCalls;
+                lastConcealedArguments = args.toMap();
                 if (holdConcealedReplies)
                     heldConcealed.push_back(reply);
                 else
