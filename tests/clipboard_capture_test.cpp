@@ -302,6 +302,32 @@ TEST_F(BackfillTest, QueuesTheUnprocessedImagesInListOrderAfterTwoSeconds)
     EXPECT_EQ(host.recognised.size(), 2);
 }
 
+// An image that could not be read this time (too large for the memory
+// budget) stays unprocessed, and the next start tries it again.
+TEST_F(BackfillTest, AnImageOverTheBudgetIsTriedAgainAtTheNextStart)
+{
+    seedHistory();
+    host.recognise = [](const QString &) {
+        return ChannelResult::failure(QStringLiteral("RESOURCE_LIMIT"), QStringLiteral("over the memory budget"));
+    };
+    start();
+    ASSERT_TRUE(waitUntil([&] { return host.recognised.size() == 2; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !app.state.ocrQueue().draining(); }, 10000));
+    for (const ClipboardItem &item : store().read()) {
+        if (unprocessed.contains(item.text())) {
+            EXPECT_FALSE(item.ocrDone()) << item.text().toStdString();
+        }
+    }
+
+    // The next start (the capture component built again) queues them again.
+    host.recognise = [](const QString &) { return ChannelResult::success(QStringLiteral("read at last")); };
+    start();
+    ASSERT_TRUE(waitUntil([&] { return host.recognised.size() == 4; }, 10000));
+    EXPECT_EQ(host.recognised.mid(2), unprocessed);
+    ASSERT_TRUE(waitUntil([&] { return store().read().first().ocrDone(); }, 10000));
+    EXPECT_EQ(store().read().first().ocrText(), QStringLiteral("read at last"));
+}
+
 TEST_F(BackfillTest, DoesNothingWhenRecognitionIsOff)
 {
     seedHistory();
