@@ -183,6 +183,24 @@ TEST_F(CaptureOnX11, RecordsACopiedTextAndACopiedImageAsOffered)
     EXPECT_EQ(file.readAll(), png);
 }
 
+// An owner that offers its image only in another format (here BMP): the
+// reader converts it, and the file is a PNG of the same picture.
+TEST_F(CaptureOnX11, AnImageInAnotherFormatIsStoredAsPng)
+{
+    const QImage picture = QImage::fromData(drawPng(QStringLiteral("bitmap"))).convertToFormat(QImage::Format_RGB32);
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "BMP"));
+    EXPECT_EQ(xclipCopy(bmp, QStringLiteral("image/bmp")), CaptureOutcome::ImageRecorded);
+    ASSERT_EQ(store().read().size(), 1);
+    QFile file(store().read().first().text());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray stored = file.readAll();
+    EXPECT_TRUE(stored.startsWith("\x89PNG"));
+    EXPECT_EQ(QImage::fromData(stored).convertToFormat(QImage::Format_RGB32), picture);
+}
+
 TEST_F(CaptureOnX11, CopiesThatRecordNothingNew)
 {
     EXPECT_EQ(xclipCopy("twice"), CaptureOutcome::TextHandedToStore);
