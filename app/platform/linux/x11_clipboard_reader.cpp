@@ -52,7 +52,7 @@ struct Transfer {
 bool isMetaTarget(const QByteArray &name)
 {
     static const QList<QByteArray> meta{"TARGETS",        "MULTIPLE",         "TIMESTAMP",      "SAVE_TARGETS",
-                                        "DELETE",         "INSERT_SELECTION", "INSERT_PROPERTY", "_QT_SELECTION"};
+                                        "DELETE",         "INSERT_SELECTION", "INSERT_PROPERTY"};
     return meta.contains(name);
 }
 
