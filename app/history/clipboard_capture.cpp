@@ -1,7 +1,9 @@
 #include "history/clipboard_capture.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
 
@@ -95,20 +97,30 @@ QCoro::Task<> ClipboardCapture::checkConcealed(quint64 id, QVariantMap arguments
     recordReadyClips();
 }
 
-void ClipboardCapture::recordReadyClips()
+QCoro::Task<> ClipboardCapture::recordReadyClips()
 {
+    if (m_recording) // the pass under way takes these clips too, in order
+        co_return;
+    m_recording = true;
     QPointer<ClipboardCapture> self(this);
     while (!m_clips.empty() && m_clips.front().concealment != Concealment::Waiting) {
         const Clip clip = std::move(m_clips.front());
         m_clips.pop_front();
-        const CaptureOutcome outcome = record(clip);
-        Q_EMIT clipHandled(outcome);
+        std::optional<CaptureOutcome> outcome = settle(clip);
+        if (!outcome) {
+            const CaptureOutcome written = co_await recordImage(*clip.snapshot.png);
+            if (!self)
+                co_return;
+            outcome = written;
+        }
+        Q_EMIT clipHandled(*outcome);
         if (!self) // a receiver may remove the component
-            return;
+            co_return;
     }
+    m_recording = false;
 }
 
-CaptureOutcome ClipboardCapture::record(const Clip &clip)
+std::optional<CaptureOutcome> ClipboardCapture::settle(const Clip &clip)
 {
     const ClipboardSnapshot &snapshot = clip.snapshot;
     if (!snapshot.readable()) {
@@ -128,24 +140,61 @@ CaptureOutcome ClipboardCapture::record(const Clip &clip)
     }
     if (!snapshot.png)
         return CaptureOutcome::NoContent;
-    if (!isCompletePng(*snapshot.png)) {
-        qCInfo(lcCapture) << "the image on offer is not a whole PNG file (" << snapshot.png->size()
-                          << "bytes); nothing recorded";
-        return CaptureOutcome::InvalidImage;
-    }
+    return std::nullopt; // an image: recordImage
+}
+
+namespace {
+
+struct WrittenImage {
+    bool whole = false;
+    std::optional<QString> path;
     QFileDevice::FileError error = QFileDevice::NoError;
-    const std::optional<QString> path = writeCapturedImage(dataFolder(), timeFormNow(), *snapshot.png, &error);
-    if (!path) {
-        qCWarning(lcCapture).noquote() << "the copied image could not be written into" << dataFolder();
-        if (error == QFileDevice::ResourceError && !m_toldDiskFull) {
+};
+
+// The check reads every byte and the write waits for the disk; for a large
+// image either would hold the UI thread for a long moment.
+QFuture<WrittenImage> checkAndWriteImage(const QByteArray &png, const QString &folder, const QString &stamp)
+{
+    return QtConcurrent::run([png, folder, stamp] {
+        WrittenImage w;
+        w.whole = isCompletePng(png);
+        if (w.whole)
+            w.path = writeCapturedImage(folder, stamp, png, &w.error);
+        return w;
+    });
+}
+
+} // namespace
+
+QCoro::Task<CaptureOutcome> ClipboardCapture::recordImage(QByteArray png)
+{
+    const QString folder = dataFolder();
+    const QString stamp = timeFormNow(); // the capture time names the file
+    const qsizetype size = png.size();
+    QPointer<ClipboardCapture> self(this);
+    QFuture<WrittenImage> future = checkAndWriteImage(png, folder, stamp);
+    co_await future;
+    const WrittenImage written = future.result();
+    if (!self) { // stopped meanwhile: the file belongs to no entry
+        if (written.path)
+            QFile::remove(*written.path);
+        co_return CaptureOutcome::WriteFailed;
+    }
+    if (!written.whole) {
+        qCInfo(lcCapture) << "the image on offer is not a whole PNG file (" << size << "bytes); nothing recorded";
+        co_return CaptureOutcome::InvalidImage;
+    }
+    if (!written.path) {
+        qCWarning(lcCapture).noquote() << "the copied image could not be written into" << folder;
+        if (written.error == QFileDevice::ResourceError && !m_toldDiskFull) {
             m_toldDiskFull = true;
             m_state.showToast(QStringLiteral("The disk is full: copied images are not saved"));
         }
-        return CaptureOutcome::WriteFailed;
+        co_return CaptureOutcome::WriteFailed;
     }
-    m_state.historyStore().addImageFromPath(*path);
-    m_state.ocrQueue().enqueue(*path);
-    return CaptureOutcome::ImageRecorded;
+    m_state.historyStore().addImageFromPath(*written.path);
+    m_state.ocrQueue().enqueue(*written.path);
+    co_return CaptureOutcome::ImageRecorded;
 }
 
 void ClipboardCapture::backfill()

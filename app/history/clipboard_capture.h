@@ -37,9 +37,10 @@ enum class CaptureOutcome {
 //
 // Order: each clip arrives read in full (ClipboardSnapshot), in the order of
 // the changes, and the host is asked at once whether that clip, by the
-// formats it offered, is concealed. The clips then wait in a first-in first-out line and are
-// recorded strictly in the order of their changes, each once its own answer
-// is in, however the answers arrive.
+// formats it offered, is concealed. The clips then wait in a first-in
+// first-out line and are recorded strictly in the order of their changes,
+// each once its own answer is in, however the answers arrive. An image is
+// checked and written on a worker thread while the line waits for it.
 class ClipboardCapture : public QObject {
     Q_OBJECT
 public:
@@ -71,14 +72,18 @@ private:
 
     QCoro::Task<Concealment> askIsConcealed(QVariantMap arguments);
     QCoro::Task<> checkConcealed(quint64 id, QVariantMap arguments);
-    void recordReadyClips();
-    CaptureOutcome record(const Clip &clip);
+    QCoro::Task<> recordReadyClips();
+    // The outcome of a clip that needs no file; nothing for an image to write.
+    std::optional<CaptureOutcome> settle(const Clip &clip);
+    // Checks and writes the image off the UI thread, then records it.
+    QCoro::Task<CaptureOutcome> recordImage(QByteArray png);
     void backfill();
 
     AppState &m_state;
     QMetaObject::Connection m_listener;
     std::deque<Clip> m_clips; // read, oldest first, waiting for their answers
     quint64 m_nextId = 1;
+    bool m_recording = false; // a pass of recordReadyClips is under way
     bool m_toldDiskFull = false; // the user hears of a full disk once
 };
 
