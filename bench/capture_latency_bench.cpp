@@ -1,6 +1,7 @@
 // How long capture takes from a clipboard change made by an outside X client
 // to the new record in the history store, for a text, on a private Xvfb with
-// the real Qt clipboard and the host's real pasteboard channel.
+// the program's X11 clipboard reader (its own thread and connection) and the
+// host's real pasteboard channel.
 //
 // Two measurements, each reported as median and 90th percentile (ms):
 // - BM_OwnerToRecord: a second process owns the clipboard and prints the
@@ -9,7 +10,8 @@
 //   server's notice, reading the text back from the owner, the concealed
 //   check on the channel and the store.
 // - BM_XclipNoticeToRecord: xclip copies; the time runs from the moment Qt
-//   reports the change in this process (xclip's own start-up is not counted).
+//   reports the change in this process, which hears of it as the reader does
+//   (xclip's own start-up is not counted).
 
 #include <QApplication>
 #include <QClipboard>
@@ -34,7 +36,7 @@
 #include "history/clipboard_capture.h"
 #include "history/history_store.h"
 #include "pasteboard_channel.h"
-#include "platform/linux/qt_system_clipboard.h"
+#include "platform/linux/x11_system_clipboard.h"
 #include "test_support.h"
 #include "xvfb.h"
 
@@ -69,7 +71,7 @@ struct CaptureRig {
     QString lastRecordText;
     std::unique_ptr<PreferenceStore> prefs;
     ChannelRegistry registry;
-    std::unique_ptr<QtSystemClipboard> clipboard;
+    std::unique_ptr<X11SystemClipboard> clipboard; // the program's reader on X11
     std::unique_ptr<AppState> state;
     std::unique_ptr<ClipboardCapture> capture;
     Subscription watch;
@@ -82,7 +84,7 @@ struct CaptureRig {
                          [this] { lastNotice = Clock::now(); });
         prefs = std::make_unique<PreferenceStore>(folder.filePath(QStringLiteral("prefs.sqlite")));
         registry.setHandler(channels::kPasteboard, pasteboardChannelHandler());
-        clipboard = std::make_unique<QtSystemClipboard>();
+        clipboard = std::make_unique<X11SystemClipboard>();
         state = std::make_unique<AppState>(*prefs, registry, *clipboard);
         capture = std::make_unique<ClipboardCapture>(*state);
         capture->initState();

@@ -32,10 +32,15 @@ void extractText(TextRecognizer &recognizer, const QVariant &arguments, const Ch
     });
 }
 
-bool clipboardIsConcealed()
+bool isConcealedArguments(const QVariant &arguments)
 {
-    const QClipboard *clipboard = QGuiApplication::clipboard();
-    return clipboard && isConcealedClip(clipboard->mimeData(QClipboard::Clipboard));
+    const QVariantMap map = arguments.toMap();
+    if (!map.contains(QStringLiteral("formats"))) {
+        const QClipboard *clipboard = QGuiApplication::clipboard();
+        return clipboard && isConcealedClip(clipboard->mimeData(QClipboard::Clipboard));
+    }
+    return isConcealedClip(map.value(QStringLiteral("formats")).toStringList(),
+                           map.value(QStringLiteral("markers")).toMap());
 }
 
 } // namespace
@@ -45,11 +50,20 @@ bool isConcealedClip(const QMimeData *mime)
     if (!mime)
         return false;
     const QStringList formats = mime->formats();
-    if (formats.contains(kConcealedType) || formats.contains(kTransientType))
-        return true;
     // Only this marker has a value worth reading; fetching it is a round trip
     // to the clipboard's owner, so it is read only when offered.
-    return formats.contains(kKdePasswordHint) && mime->data(kKdePasswordHint) == QByteArrayLiteral("secret");
+    QVariantMap markers;
+    if (formats.contains(kKdePasswordHint))
+        markers.insert(kKdePasswordHint, mime->data(kKdePasswordHint));
+    return isConcealedClip(formats, markers);
+}
+
+bool isConcealedClip(const QStringList &formats, const QVariantMap &markers)
+{
+    if (formats.contains(kConcealedType) || formats.contains(kTransientType))
+        return true;
+    return formats.contains(kKdePasswordHint)
+        && markers.value(kKdePasswordHint).toByteArray() == QByteArrayLiteral("secret");
 }
 
 MethodHandler pasteboardChannelHandler()
@@ -59,7 +73,7 @@ MethodHandler pasteboardChannelHandler()
         if (method == QLatin1String("extractText"))
             extractText(*recognizer, arguments, reply);
         else if (method == QLatin1String("isConcealed"))
-            reply.success(clipboardIsConcealed());
+            reply.success(isConcealedArguments(arguments));
         else
             reply.notImplemented();
     };

@@ -25,31 +25,31 @@
 
 namespace tavelo::testing {
 
-// A clipboard in memory that offers a text, PNG bytes or both, and reports a
-// change when told to.
+// A clipboard in memory that reports the clips the test offers.
 class FakeCaptureClipboard : public SystemClipboard {
 public:
     std::optional<QString> offeredText;
     std::optional<QByteArray> offeredPng;
-    int reads = 0;
 
-    void offer(std::optional<QString> text, std::optional<QByteArray> png = std::nullopt)
+    // Reports a clip offering a text, PNG bytes or both (and `formats`
+    // beside them).
+    void offer(std::optional<QString> text, std::optional<QByteArray> png = std::nullopt,
+               const QStringList &formats = {})
     {
         offeredText = std::move(text);
         offeredPng = std::move(png);
-        Q_EMIT changed();
+        ClipboardSnapshot clip;
+        clip.formats = formats;
+        if (offeredText)
+            clip.formats.append(QStringLiteral("text/plain"));
+        if (offeredPng)
+            clip.formats.append(QStringLiteral("image/png"));
+        clip.text = offeredText;
+        clip.png = offeredPng;
+        Q_EMIT changed(clip);
     }
+    void offer(const ClipboardSnapshot &clip) { Q_EMIT changed(clip); }
 
-    std::optional<QString> text() const override
-    {
-        ++const_cast<FakeCaptureClipboard *>(this)->reads;
-        return offeredText;
-    }
-    std::optional<QByteArray> imagePng() const override
-    {
-        ++const_cast<FakeCaptureClipboard *>(this)->reads;
-        return offeredPng;
-    }
     bool setText(const QString &text) override
     {
         offer(text);
@@ -69,6 +69,7 @@ public:
     bool holdConcealedReplies = false;
     std::deque<ChannelReply> heldConcealed;
     int concealedCalls = 0;
+    QVariantMap lastConcealedArguments;
 
     // "extractText": the answer per path, given after `replyDelayMs`.
     std::function<ChannelResult(const QString &path)> recognise = [](const QString &path) {
@@ -99,6 +100,7 @@ public:
                 });
             } else if (method == QStringLiteral("isConcealed")) {
                 ++concealedCalls;
+                lastConcealedArguments = args.toMap();
                 if (holdConcealedReplies)
                     heldConcealed.push_back(reply);
                 else

@@ -125,6 +125,47 @@ INSTANTIATE_TEST_SUITE_P(
         NothingRecorded{"ZeroBytes", kNothing, std::nullopt, QByteArray(), CaptureOutcome::InvalidImage, 1}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The host judges the clip that was read, by the formats and marker values
+// of that same snapshot.
+TEST_F(CaptureTest, TheConcealedCheckIsAskedAboutTheClipAsRead)
+{
+    start();
+    const QString hint = QStringLiteral("x-kde-passwordManagerHint");
+    ClipboardSnapshot clip;
+    clip.formats = QStringList{QStringLiteral("text/plain"), hint};
+    clip.markers.insert(hint, QByteArray("secret"));
+    clip.text = QStringLiteral("hunter2");
+    host.concealed = [] { return ChannelResult::success(true); };
+    const qsizetype before = handled->size();
+    app.clipboard.offer(clip);
+    ASSERT_TRUE(waitUntil([&] { return handled->size() > before; }));
+    EXPECT_EQ(handled->last().at(0).value<CaptureOutcome>(), CaptureOutcome::Concealed);
+    EXPECT_EQ(host.lastConcealedArguments.value(QStringLiteral("formats")).toStringList(), clip.formats);
+    EXPECT_EQ(host.lastConcealedArguments.value(QStringLiteral("markers")).toMap(),
+              (QVariantMap{{hint, QByteArray("secret")}}));
+    EXPECT_TRUE(texts().isEmpty());
+}
+
+// A clip its owner did not hand over in time records nothing and keeps its
+// place: the clips before and after it are recorded in order.
+TEST_F(CaptureTest, AnUnreadableClipRecordsNothingAndKeepsTheOrder)
+{
+    start();
+    host.holdConcealedReplies = true;
+    ClipboardSnapshot unreadable;
+    unreadable.unreadable = QStringLiteral("its owner did not send TARGETS in time");
+    app.clipboard.offer(QStringLiteral("before"));
+    app.clipboard.offer(unreadable);
+    app.clipboard.offer(QStringLiteral("after"));
+    ASSERT_TRUE(waitUntil([&] { return host.heldConcealed.size() == 2; })); // none for the unreadable clip
+    EXPECT_TRUE(handled->isEmpty());
+    host.heldConcealed[1].success(false);
+    host.heldConcealed[0].success(false);
+    ASSERT_TRUE(waitUntil([&] { return handled->size() == 3; }));
+    EXPECT_EQ(handled->at(1).at(0).value<CaptureOutcome>(), CaptureOutcome::Unreadable);
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("after"), QStringLiteral("before")}));
+}
+
 TEST_F(CaptureTest, TextWinsOverAnImage)
 {
     start();
@@ -259,6 +300,32 @@ TEST_F(BackfillTest, QueuesTheUnprocessedImagesInListOrderAfterTwoSeconds)
     EXPECT_EQ(host.recognised, unprocessed);
     QTest::qWait(400);
     EXPECT_EQ(host.recognised.size(), 2);
+}
+
+// An image that could not be read this time (too large for the memory
+// budget) stays unprocessed, and the next start tries it again.
+TEST_F(BackfillTest, AnImageOverTheBudgetIsTriedAgainAtTheNextStart)
+{
+    seedHistory();
+    host.recognise = [](const QString &) {
+        return ChannelResult::failure(QStringLiteral("RESOURCE_LIMIT"), QStringLiteral("over the memory budget"));
+    };
+    start();
+    ASSERT_TRUE(waitUntil([&] { return host.recognised.size() == 2; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !app.state.ocrQueue().draining(); }, 10000));
+    for (const ClipboardItem &item : store().read()) {
+        if (unprocessed.contains(item.text())) {
+            EXPECT_FALSE(item.ocrDone()) << item.text().toStdString();
+        }
+    }
+
+    // The next start (the capture component built again) queues them again.
+    host.recognise = [](const QString &) { return ChannelResult::success(QStringLiteral("read at last")); };
+    start();
+    ASSERT_TRUE(waitUntil([&] { return host.recognised.size() == 4; }, 10000));
+    EXPECT_EQ(host.recognised.mid(2), unprocessed);
+    ASSERT_TRUE(waitUntil([&] { return store().read().first().ocrDone(); }, 10000));
+    EXPECT_EQ(store().read().first().ocrText(), QStringLiteral("read at last"));
 }
 
 TEST_F(BackfillTest, DoesNothingWhenRecognitionIsOff)

@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,8 @@
 #include "one_run.h"
 #include "pasteboard_channel.h"
 #include "platform/linux/qt_system_clipboard.h"
+#include "platform/linux/x11_clipboard_reader.h"
+#include "platform/linux/x11_system_clipboard.h"
 #include "xvfb.h"
 
 using namespace tavelo;
@@ -46,9 +50,15 @@ QByteArray drawPng(const QString &words)
 }
 
 // The history, capture and the host's real pasteboard channel on the real X
-// clipboard of the private Xvfb; outside clients copy and paste.
-class CaptureOnX11 : public ::testing::Test, protected OneRunOn<QtSystemClipboard> {
+// clipboard of the private Xvfb; outside clients copy and paste. The program
+// reads with `Clipboard`.
+template <typename Clipboard>
+class CaptureOn : public ::testing::Test, protected OneRunOn<Clipboard> {
 protected:
+    using OneRunOn<Clipboard>::folder;
+    using OneRunOn<Clipboard>::channels;
+    using OneRunOn<Clipboard>::state;
+
     void SetUp() override
     {
         m_oldDataDir = qgetenv("TAVELO_DATA_DIR");
@@ -101,6 +111,16 @@ protected:
         return outcomeAfter(before);
     }
 
+    // Puts a clip of the xcb owner (tests/xcb_clipboard_owner.cpp) on the
+    // clipboard; waits until it owns it.
+    void xcbOwnerCopy(const QStringList &args)
+    {
+        auto *owner = new QProcess;
+        owners.append(owner);
+        owner->start(QStringLiteral(TAVELO_XCB_OWNER), args);
+        EXPECT_TRUE(waitUntil([&] { return owner->canReadLine(); }, 20000)) << owner->readAllStandardError().data();
+    }
+
     CaptureOutcome outcomeAfter(qsizetype before)
     {
         EXPECT_TRUE(waitUntil([&] { return handled.size() > before; }, 20000));
@@ -119,7 +139,7 @@ protected:
     QStringList texts() const
     {
         QStringList out;
-        for (const ClipboardItem &item : const_cast<CaptureOnX11 *>(this)->store().read())
+        for (const ClipboardItem &item : const_cast<CaptureOn *>(this)->store().read())
             out.append(item.text());
         return out;
     }
@@ -132,6 +152,19 @@ protected:
 private:
     QByteArray m_oldDataDir;
 };
+
+// The program's way on X11: a reader thread of its own.
+class CaptureOnX11 : public CaptureOn<X11SystemClipboard> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(clipboard.reads());
+        CaptureOn::SetUp();
+    }
+};
+
+// The way elsewhere: Qt's clipboard, read on the UI thread.
+class CaptureThroughQt : public CaptureOn<QtSystemClipboard> {};
 
 TEST_F(CaptureOnX11, RecordsACopiedTextAndACopiedImageAsOffered)
 {
@@ -148,6 +181,24 @@ TEST_F(CaptureOnX11, RecordsACopiedTextAndACopiedImageAsOffered)
     QFile file(image.text());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), png);
+}
+
+// An owner that offers its image only in another format (here BMP): the
+// reader converts it, and the file is a PNG of the same picture.
+TEST_F(CaptureOnX11, AnImageInAnotherFormatIsStoredAsPng)
+{
+    const QImage picture = QImage::fromData(drawPng(QStringLiteral("bitmap"))).convertToFormat(QImage::Format_RGB32);
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "BMP"));
+    EXPECT_EQ(xclipCopy(bmp, QStringLiteral("image/bmp")), CaptureOutcome::ImageRecorded);
+    ASSERT_EQ(store().read().size(), 1);
+    QFile file(store().read().first().text());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray stored = file.readAll();
+    EXPECT_TRUE(stored.startsWith("\x89PNG"));
+    EXPECT_EQ(QImage::fromData(stored).convertToFormat(QImage::Format_RGB32), picture);
 }
 
 TEST_F(CaptureOnX11, CopiesThatRecordNothingNew)
@@ -248,6 +299,90 @@ TEST_F(CaptureOnX11, CopiedBackEntriesArePastedByOutsideClients)
     // A file list is neither a text nor an image: capture records nothing.
     EXPECT_EQ(outcomeAfter(before), CaptureOutcome::NoContent);
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("line one\nline two"), text.text()}));
+}
+
+// The longest time the UI thread went without running its event loop, as
+// seen by a timer that asks to run every 5 ms.
+class StallProbe {
+public:
+    StallProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_clock.restart());
+        });
+        m_clock.start();
+        m_timer.start(5);
+    }
+    qint64 longestGapMs() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+};
+
+// The goal is 50 ms, and bench/ui_stall.sh measures it; a test on a shared,
+// loaded machine sees scheduling gaps of 100 ms and more, so this bound only
+// catches a UI thread that waits for an owner (3 s and more).
+constexpr qint64 kMaxStallMs = 500;
+
+// Owners that never answer, answer in part, answer late or send a lot: the
+// UI thread keeps running, and each clip is recorded or dropped on its own.
+TEST_F(CaptureOnX11, SlowAndHungOwnersNeverHoldTheUiThread)
+{
+    struct Case {
+        const char *name;
+        QStringList args;
+        CaptureOutcome outcome;
+        qsizetype recordedLength; // of the newest text, when one is recorded
+    };
+    const QString bigText = QString::number(30 * 1000 * 1000);
+    const Case cases[] = {
+        {"never answers", {QStringLiteral("--never-answer")}, CaptureOutcome::Unreadable, 0},
+        {"answers TARGETS only", {QStringLiteral("--targets-only")}, CaptureOutcome::Unreadable, 0},
+        {"answers after 2 s",
+         {QStringLiteral("--delay-ms"), QStringLiteral("2000"), QStringLiteral("--text"), QStringLiteral("late")},
+         CaptureOutcome::TextHandedToStore, 4},
+        {"sends 30 MB by INCR", {QStringLiteral("--text-bytes"), bigText}, CaptureOutcome::TextHandedToStore,
+         30 * 1000 * 1000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = handled.size();
+        xcbOwnerCopy(c.args);
+        StallProbe probe; // from the moment the owner holds the clipboard (starting it forks this process)
+        EXPECT_EQ(outcomeAfter(before), c.outcome);
+        EXPECT_LE(probe.longestGapMs(), kMaxStallMs);
+        if (c.recordedLength > 0) {
+            ASSERT_FALSE(store().read().isEmpty());
+            EXPECT_EQ(store().read().first().text().size(), c.recordedLength);
+        }
+    }
+    EXPECT_EQ(store().read().size(), 2);
+}
+
+// A hung owner costs its own clip only: the next copy is read at once.
+TEST_F(CaptureOnX11, TheClipAfterAHungOwnerIsRecordedAtOnce)
+{
+    xcbOwnerCopy({QStringLiteral("--never-answer")});
+    QTest::qWait(200); // the reader is waiting on the hung owner
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(xclipCopy("after the hung owner"), CaptureOutcome::TextHandedToStore);
+    EXPECT_LT(clock.elapsed(), X11ClipboardReader::kRequestTimeout.count());
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("after the hung owner")});
+}
+
+TEST_F(CaptureThroughQt, RecordsTextAndImagesAndSkipsConcealedClips)
+{
+    EXPECT_EQ(xclipCopy("through Qt"), CaptureOutcome::TextHandedToStore);
+    EXPECT_EQ(xclipCopy(drawPng(QStringLiteral("Qt")), QStringLiteral("image/png")), CaptureOutcome::ImageRecorded);
+    EXPECT_EQ(offerCopy({QStringLiteral("--text"), QStringLiteral("hunter2"), QStringLiteral("--format"),
+                         QStringLiteral("x-kde-passwordManagerHint=secret")}),
+              CaptureOutcome::Concealed);
+    ASSERT_EQ(store().read().size(), 2);
+    EXPECT_EQ(store().read().last().text(), QStringLiteral("through Qt"));
 }
 
 } // namespace

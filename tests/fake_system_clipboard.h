@@ -15,8 +15,6 @@ public:
     bool refuseWrites = false;
     int writes = 0;
 
-    std::optional<QString> text() const override { return offeredText; }
-    std::optional<QByteArray> imagePng() const override { return std::nullopt; }
     bool setText(const QString &text) override
     {
         if (refuseWrites)
@@ -24,7 +22,10 @@ public:
         ++writes;
         offeredText = text;
         offeredFiles.clear();
-        Q_EMIT changed();
+        ClipboardSnapshot clip;
+        clip.formats = QStringList{QStringLiteral("text/plain")};
+        clip.text = text;
+        Q_EMIT changed(clip);
         return true;
     }
     bool setFiles(const QStringList &paths) override
@@ -34,7 +35,9 @@ public:
         ++writes;
         offeredText.reset();
         offeredFiles = paths;
-        Q_EMIT changed();
+        ClipboardSnapshot clip;
+        clip.formats = QStringList{QStringLiteral("text/uri-list"), QStringLiteral("x-special/gnome-copied-files")};
+        Q_EMIT changed(clip);
         return true;
     }
 };

@@ -13,6 +13,7 @@
 #include "host_test_support.h"
 #include "launch_at_startup.h"
 #include "main_host_window.h"
+#include "pasteboard_channel.h"
 #include "translucent_container.h"
 
 using namespace tavelo;
@@ -50,6 +51,38 @@ private:
 };
 
 } // namespace
+
+// ---- "morvane.tavelo/pasteboard" ----
+
+// Capture sends the formats of the clip it read; the answer is about that
+// clip, whatever the clipboard holds meanwhile.
+TEST(PasteboardChannel, IsConcealedJudgesTheFormatsItIsGiven)
+{
+    ChannelRegistry registry;
+    registry.setHandler(channels::kPasteboard, pasteboardChannelHandler());
+    const QString hint = QStringLiteral("x-kde-passwordManagerHint");
+    struct Case {
+        QStringList formats;
+        QVariantMap markers;
+        bool concealed;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("text/plain"), QStringLiteral("org.nspasteboard.ConcealedType")}, {}, true},
+        {{QStringLiteral("image/png"), QStringLiteral("org.nspasteboard.TransientType")}, {}, true},
+        {{QStringLiteral("text/plain"), hint}, {{hint, QByteArray("secret")}}, true},
+        {{QStringLiteral("text/plain"), hint}, {{hint, QByteArray("public")}}, false},
+        {{QStringLiteral("text/plain")}, {{hint, QByteArray("secret")}}, false}, // a value without its format
+        {{QStringLiteral("text/plain")}, {}, false},
+        {{}, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.formats.join(QLatin1Char(' ')).toStdString());
+        const auto r = callChannel(registry, channels::kPasteboard, QStringLiteral("isConcealed"),
+            QVariantMap { { QStringLiteral("formats"), c.formats }, { QStringLiteral("markers"), c.markers } });
+        ASSERT_TRUE(r && r->ok());
+        EXPECT_EQ(r->value, QVariant(c.concealed));
+    }
+}
 
 // ---- "morvane.tavelo/appearance" ----
 

@@ -1,33 +1,32 @@
 #pragma once
 
-#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <optional>
+#include "core/clipboard_snapshot.h"
 
 namespace tavelo {
 
-// The system clipboard as the logic sees it. The program uses the Qt
-// clipboard (QtSystemClipboard); logic tests may use a fake.
+// The system clipboard as the logic sees it. Each new clip arrives whole, as
+// a snapshot read without holding the UI thread, in the order of the
+// changes. On X11 the program reads with X11SystemClipboard, elsewhere with
+// QtSystemClipboard; logic tests use a fake. Writing goes through Qt's
+// clipboard everywhere.
 class SystemClipboard : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
 
-    // The plain text on offer (possibly empty), or nothing when no text is offered.
-    virtual std::optional<QString> text() const = 0;
-    // The image on offer as PNG bytes: "image/png" exactly as offered, else the
-    // offered image encoded as PNG; nothing when no image is offered.
-    virtual std::optional<QByteArray> imagePng() const = 0;
     // Puts a plain text on the clipboard; false when that failed.
     virtual bool setText(const QString &text) = 0;
     // Puts files on the clipboard (text/uri-list and x-special/gnome-copied-files).
     virtual bool setFiles(const QStringList &paths) = 0;
 
 Q_SIGNALS:
-    void changed(); // the clipboard's content was replaced (by anyone)
+    // The clipboard's content was replaced (by anyone); `clip` is the new
+    // content as read, or why it could not be read.
+    void changed(const tavelo::ClipboardSnapshot &clip);
 };
 
 } // namespace tavelo

@@ -1,7 +1,9 @@
 #include "history/clipboard_capture.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
 
@@ -42,27 +44,36 @@ void ClipboardCapture::dispose()
     m_listener = {};
 }
 
-void ClipboardCapture::onClipboardChanged()
+void ClipboardCapture::onClipboardChanged(const ClipboardSnapshot &snapshot)
 {
     if (!m_state.captureEnabled.read()) {
         Q_EMIT clipHandled(CaptureOutcome::CaptureOff);
         return;
     }
-    // Read now: by the time the host has answered, the clipboard may hold the
-    // next clip. Text wins; the image is read only when no text is offered.
     Clip clip;
     clip.id = m_nextId++;
-    clip.text = m_state.clipboard().text();
-    if (!clip.text)
-        clip.png = m_state.clipboard().imagePng();
+    clip.snapshot = snapshot;
+    const bool readable = snapshot.readable();
+    if (!readable) // nothing to ask about; it keeps its place in the line
+        clip.concealment = Concealment::NotConcealed;
     m_clips.push_back(std::move(clip));
-    checkConcealed(m_clips.back().id);
+    if (!readable) {
+        recordReadyClips();
+        return;
+    }
+    // The host judges this clip by the formats it offered, not by whatever
+    // the clipboard holds by the time the question arrives.
+    QVariantMap markers;
+    for (auto it = snapshot.markers.cbegin(); it != snapshot.markers.cend(); ++it)
+        markers.insert(it.key(), it.value());
+    checkConcealed(m_clips.back().id, QVariantMap{{QStringLiteral("formats"), snapshot.formats},
+                                                  {QStringLiteral("markers"), markers}});
 }
 
-QCoro::Task<ClipboardCapture::Concealment> ClipboardCapture::askIsConcealed()
+QCoro::Task<ClipboardCapture::Concealment> ClipboardCapture::askIsConcealed(QVariantMap arguments)
 {
-    const ChannelResult reply =
-        co_await m_state.channels().invokeMethod(channels::kPasteboard, QStringLiteral("isConcealed"));
+    const ChannelResult reply = co_await m_state.channels().invokeMethod(
+        channels::kPasteboard, QStringLiteral("isConcealed"), arguments);
     switch (reply.kind) {
     case ChannelResult::Kind::MissingImplementation:
         co_return Concealment::NotConcealed; // capture works without the host's help
@@ -74,10 +85,10 @@ QCoro::Task<ClipboardCapture::Concealment> ClipboardCapture::askIsConcealed()
     co_return reply.value.toBool() ? Concealment::Concealed : Concealment::NotConcealed;
 }
 
-QCoro::Task<> ClipboardCapture::checkConcealed(quint64 id)
+QCoro::Task<> ClipboardCapture::checkConcealed(quint64 id, QVariantMap arguments)
 {
     QPointer<ClipboardCapture> self(this);
-    const Concealment answer = co_await askIsConcealed();
+    const Concealment answer = co_await askIsConcealed(std::move(arguments));
     if (!self)
         co_return;
     for (Clip &clip : m_clips)
@@ -86,51 +97,104 @@ QCoro::Task<> ClipboardCapture::checkConcealed(quint64 id)
     recordReadyClips();
 }
 
-void ClipboardCapture::recordReadyClips()
+QCoro::Task<> ClipboardCapture::recordReadyClips()
 {
+    if (m_recording) // the pass under way takes these clips too, in order
+        co_return;
+    m_recording = true;
     QPointer<ClipboardCapture> self(this);
     while (!m_clips.empty() && m_clips.front().concealment != Concealment::Waiting) {
         const Clip clip = std::move(m_clips.front());
         m_clips.pop_front();
-        const CaptureOutcome outcome = record(clip);
-        Q_EMIT clipHandled(outcome);
+        std::optional<CaptureOutcome> outcome = settle(clip);
+        if (!outcome) {
+            const CaptureOutcome written = co_await recordImage(*clip.snapshot.png);
+            if (!self)
+                co_return;
+            outcome = written;
+        }
+        Q_EMIT clipHandled(*outcome);
         if (!self) // a receiver may remove the component
-            return;
+            co_return;
     }
+    m_recording = false;
 }
 
-CaptureOutcome ClipboardCapture::record(const Clip &clip)
+std::optional<CaptureOutcome> ClipboardCapture::settle(const Clip &clip)
 {
+    const ClipboardSnapshot &snapshot = clip.snapshot;
+    if (!snapshot.readable()) {
+        qCInfo(lcCapture).noquote() << "a clip could not be read:" << snapshot.unreadable;
+        return CaptureOutcome::Unreadable;
+    }
     if (clip.concealment == Concealment::Concealed)
         return CaptureOutcome::Concealed;
     if (clip.concealment == Concealment::Failed) {
         qCInfo(lcCapture) << "the concealed check failed; the clip was not recorded";
         return CaptureOutcome::CheckFailed;
     }
-    if (clip.text) {
-        m_state.historyStore().addTextItem(*clip.text);
+    // Text wins; the image counts only when no text is offered.
+    if (snapshot.text) {
+        m_state.historyStore().addTextItem(*snapshot.text);
         return CaptureOutcome::TextHandedToStore;
     }
-    if (!clip.png)
+    if (!snapshot.png)
         return CaptureOutcome::NoContent;
-    if (!isCompletePng(*clip.png)) {
-        qCInfo(lcCapture) << "the image on offer is not a whole PNG file (" << clip.png->size()
-                          << "bytes); nothing recorded";
-        return CaptureOutcome::InvalidImage;
-    }
+    return std::nullopt; // an image: recordImage
+}
+
+namespace {
+
+struct WrittenImage {
+    bool whole = false;
+    std::optional<QString> path;
     QFileDevice::FileError error = QFileDevice::NoError;
-    const std::optional<QString> path = writeCapturedImage(dataFolder(), timeFormNow(), *clip.png, &error);
-    if (!path) {
-        qCWarning(lcCapture).noquote() << "the copied image could not be written into" << dataFolder();
-        if (error == QFileDevice::ResourceError && !m_toldDiskFull) {
+};
+
+// The check reads every byte and the write waits for the disk; for a large
+// image either would hold the UI thread for a long moment.
+QFuture<WrittenImage> checkAndWriteImage(const QByteArray &png, const QString &folder, const QString &stamp)
+{
+    return QtConcurrent::run([png, folder, stamp] {
+        WrittenImage w;
+        w.whole = isCompletePng(png);
+        if (w.whole)
+            w.path = writeCapturedImage(folder, stamp, png, &w.error);
+        return w;
+    });
+}
+
+} // namespace
+
+QCoro::Task<CaptureOutcome> ClipboardCapture::recordImage(QByteArray png)
+{
+    const QString folder = dataFolder();
+    const QString stamp = timeFormNow(); // the capture time names the file
+    const qsizetype size = png.size();
+    QPointer<ClipboardCapture> self(this);
+    QFuture<WrittenImage> future = checkAndWriteImage(png, folder, stamp);
+    co_await future;
+    const WrittenImage written = future.result();
+    if (!self) { // stopped meanwhile: the file belongs to no entry
+        if (written.path)
+            QFile::remove(*written.path);
+        co_return CaptureOutcome::WriteFailed;
+    }
+    if (!written.whole) {
+        qCInfo(lcCapture) << "the image on offer is not a whole PNG file (" << size << "bytes); nothing recorded";
+        co_return CaptureOutcome::InvalidImage;
+    }
+    if (!written.path) {
+        qCWarning(lcCapture).noquote() << "the copied image could not be written into" << folder;
+        if (written.error == QFileDevice::ResourceError && !m_toldDiskFull) {
             m_toldDiskFull = true;
             m_state.showToast(QStringLiteral("The disk is full: copied images are not saved"));
         }
-        return CaptureOutcome::WriteFailed;
+        co_return CaptureOutcome::WriteFailed;
     }
-    m_state.historyStore().addImageFromPath(*path);
-    m_state.ocrQueue().enqueue(*path);
-    return CaptureOutcome::ImageRecorded;
+    m_state.historyStore().addImageFromPath(*written.path);
+    m_state.ocrQueue().enqueue(*written.path);
+    co_return CaptureOutcome::ImageRecorded;
 }
 
 void ClipboardCapture::backfill()

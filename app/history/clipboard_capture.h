@@ -7,6 +7,8 @@
 
 #include <QCoroTask>
 
+#include "core/clipboard_snapshot.h"
+
 #include <chrono>
 #include <deque>
 #include <optional>
@@ -25,6 +27,7 @@ enum class CaptureOutcome {
     NoContent,         // neither text nor an image on offer
     WriteFailed,       // the image file could not be written: nothing recorded
     InvalidImage,      // the "image/png" on offer is not a whole PNG file: nothing recorded
+    Unreadable,        // the clip could not be read (its owner did not answer in time, too large)
 };
 
 // Clipboard capture: turns every change of the system clipboard into a
@@ -32,11 +35,12 @@ enum class CaptureOutcome {
 // folder plus an image entry. It also loads the history and snippet stores
 // and, 2 s after it starts, queues the images not yet recognised.
 //
-// Order: the clip is read the moment its change is reported (before the next
-// change can replace it) and the host is asked at once whether it is
-// concealed. The clips then wait in a first-in first-out line and are
-// recorded strictly in the order of their changes, each once its own answer
-// is in, however the answers arrive.
+// Order: each clip arrives read in full (ClipboardSnapshot), in the order of
+// the changes, and the host is asked at once whether that clip, by the
+// formats it offered, is concealed. The clips then wait in a first-in
+// first-out line and are recorded strictly in the order of their changes,
+// each once its own answer is in, however the answers arrive. An image is
+// checked and written on a worker thread while the line waits for it.
 class ClipboardCapture : public QObject {
     Q_OBJECT
 public:
@@ -49,8 +53,8 @@ public:
     void initState();
     // Stops listening; clips already read are still recorded.
     void dispose();
-    // Handles one change of the clipboard.
-    void onClipboardChanged();
+    // Handles one change of the clipboard: the new clip as it was read.
+    void onClipboardChanged(const tavelo::ClipboardSnapshot &snapshot);
 
     bool listening() const { return bool(m_listener); }
 
@@ -62,21 +66,24 @@ private:
     enum class Concealment { Waiting, NotConcealed, Concealed, Failed };
     struct Clip {
         quint64 id = 0;
-        std::optional<QString> text;
-        std::optional<QByteArray> png;
+        ClipboardSnapshot snapshot;
         Concealment concealment = Concealment::Waiting;
     };
 
-    QCoro::Task<Concealment> askIsConcealed();
-    QCoro::Task<> checkConcealed(quint64 id);
-    void recordReadyClips();
-    CaptureOutcome record(const Clip &clip);
+    QCoro::Task<Concealment> askIsConcealed(QVariantMap arguments);
+    QCoro::Task<> checkConcealed(quint64 id, QVariantMap arguments);
+    QCoro::Task<> recordReadyClips();
+    // The outcome of a clip that needs no file; nothing for an image to write.
+    std::optional<CaptureOutcome> settle(const Clip &clip);
+    // Checks and writes the image off the UI thread, then records it.
+    QCoro::Task<CaptureOutcome> recordImage(QByteArray png);
     void backfill();
 
     AppState &m_state;
     QMetaObject::Connection m_listener;
     std::deque<Clip> m_clips; // read, oldest first, waiting for their answers
     quint64 m_nextId = 1;
+    bool m_recording = false; // a pass of recordReadyClips is under way
     bool m_toldDiskFull = false; // the user hears of a full disk once
 };
 

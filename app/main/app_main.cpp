@@ -14,7 +14,7 @@
 #include "history/clipboard_capture.h"
 #include "history/history_store.h"
 #include "platform/linux/hot_key_registrar.h"
-#include "platform/linux/qt_system_clipboard.h"
+#include "platform/linux/x11_system_clipboard.h"
 #include "services/launch_at_login.h"
 #include "ui/common/after_frame.h"
 #include "ui/common/window_manager.h"
@@ -25,7 +25,7 @@ namespace tavelo {
 
 AppRuntime::AppRuntime(QWidget *root, ChannelRegistry &channels)
     : m_prefs(std::make_unique<PreferenceStore>(preferenceStorePath())),
-      m_clipboard(std::make_unique<QtSystemClipboard>()),
+      m_clipboard(createSystemClipboard()),
       m_state(std::make_unique<AppState>(*m_prefs, channels, *m_clipboard))
 {
     // With a window, the root view runs the settings loaders at each build.

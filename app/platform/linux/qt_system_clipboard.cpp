@@ -9,34 +9,18 @@
 
 namespace tavelo {
 
-QtSystemClipboard::QtSystemClipboard(QObject *parent) : SystemClipboard(parent)
-{
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &SystemClipboard::changed);
-}
+namespace {
 
-std::optional<QString> QtSystemClipboard::text() const
+std::optional<QByteArray> imagePngOf(const QMimeData &mime)
 {
-    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
-    // Only a plain text counts: QMimeData::hasText() also accepts a list of
-    // file URLs (a copied file), which is not a text the user copied.
-    if (!mime || !mime->hasFormat(QStringLiteral("text/plain")))
-        return std::nullopt;
-    return mime->text();
-}
-
-std::optional<QByteArray> QtSystemClipboard::imagePng() const
-{
-    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
-    if (!mime)
-        return std::nullopt;
-    if (mime->hasFormat(QStringLiteral("image/png"))) {
-        QByteArray png = mime->data(QStringLiteral("image/png"));
+    if (mime.hasFormat(QStringLiteral("image/png"))) {
+        QByteArray png = mime.data(QStringLiteral("image/png"));
         if (!png.isEmpty())
             return png;
     }
-    if (!mime->hasImage())
+    if (!mime.hasImage())
         return std::nullopt;
-    const QImage image = qvariant_cast<QImage>(mime->imageData());
+    const QImage image = qvariant_cast<QImage>(mime.imageData());
     if (image.isNull())
         return std::nullopt;
     QByteArray png;
@@ -47,7 +31,33 @@ std::optional<QByteArray> QtSystemClipboard::imagePng() const
     return png;
 }
 
-bool QtSystemClipboard::setText(const QString &text)
+} // namespace
+
+QtSystemClipboard::QtSystemClipboard(QObject *parent) : SystemClipboard(parent)
+{
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+            [this] { Q_EMIT changed(snapshotOf(QGuiApplication::clipboard()->mimeData())); });
+}
+
+ClipboardSnapshot QtSystemClipboard::snapshotOf(const QMimeData *mime)
+{
+    ClipboardSnapshot clip;
+    if (!mime)
+        return clip;
+    clip.formats = mime->formats();
+    for (const QString &marker : kClipboardMarkerFormats)
+        if (clip.formats.contains(marker))
+            clip.markers.insert(marker, mime->data(marker));
+    // Only a plain text counts: QMimeData::hasText() also accepts a list of
+    // file URLs (a copied file), which is not a text the user copied.
+    if (clip.formats.contains(QStringLiteral("text/plain")))
+        clip.text = mime->text();
+    else
+        clip.png = imagePngOf(*mime);
+    return clip;
+}
+
+bool QtSystemClipboard::putText(const QString &text)
 {
     auto *mime = new QMimeData;
     mime->setText(text);
@@ -55,7 +65,7 @@ bool QtSystemClipboard::setText(const QString &text)
     return true;
 }
 
-bool QtSystemClipboard::setFiles(const QStringList &paths)
+bool QtSystemClipboard::putFiles(const QStringList &paths)
 {
     auto *mime = new QMimeData;
     QList<QUrl> urls;

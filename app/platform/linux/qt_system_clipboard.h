@@ -2,18 +2,27 @@
 
 #include "core/system_clipboard.h"
 
+class QMimeData;
+
 namespace tavelo {
 
-// The system clipboard through QClipboard (X11: XFixes selection events).
+// The system clipboard through QClipboard alone: reads on the UI thread when
+// Qt reports a change. The program uses it where no X11 connection of its
+// own is possible (Wayland); X11SystemClipboard writes through it too.
 class QtSystemClipboard : public SystemClipboard {
     Q_OBJECT
 public:
     explicit QtSystemClipboard(QObject *parent = nullptr);
 
-    std::optional<QString> text() const override;
-    std::optional<QByteArray> imagePng() const override;
-    bool setText(const QString &text) override;
-    bool setFiles(const QStringList &paths) override;
+    bool setText(const QString &text) override { return putText(text); }
+    bool setFiles(const QStringList &paths) override { return putFiles(paths); }
+
+    // Writing to Qt's clipboard, shared by every SystemClipboard of the program.
+    static bool putText(const QString &text);
+    static bool putFiles(const QStringList &paths);
+
+    // The snapshot of a clip Qt offers (nothing read when `mime` is null).
+    static ClipboardSnapshot snapshotOf(const QMimeData *mime);
 };
 
 } // namespace tavelo

@@ -1,0 +1,68 @@
+#include "platform/linux/x11_system_clipboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include "core/logging.h"
+#include "platform/linux/qt_system_clipboard.h"
+#include "platform/linux/x11_clipboard_reader.h"
+
+namespace tavelo {
+
+X11SystemClipboard::X11SystemClipboard(QObject *parent) : SystemClipboard(parent)
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return;
+    const xcb_setup_t *setup = xcb_get_setup(x11->connection());
+    const X11ClipboardReader::Client qtClient{setup->resource_id_base, setup->resource_id_mask};
+    // Queued to the UI thread in the order read; dropped if this object is
+    // gone by then.
+    m_reader = X11ClipboardReader::start(qgetenv("DISPLAY"), qtClient, [this](ClipboardSnapshot clip, bool ours) {
+        QMetaObject::invokeMethod(
+            this, [this, clip = std::move(clip), ours] { deliver(clip, ours); }, Qt::QueuedConnection);
+    });
+}
+
+void X11SystemClipboard::deliver(const ClipboardSnapshot &clip, bool ours)
+{
+    if (!ours) {
+        Q_EMIT changed(clip);
+        return;
+    }
+    // Our own clip (a copy-back) is read as Qt holds it, without a round
+    // trip: a file list is then no text, as Qt would offer it to others. If
+    // another program has taken the clipboard since, its change follows.
+    const QClipboard *qt = QGuiApplication::clipboard();
+    if (qt->ownsClipboard())
+        Q_EMIT changed(QtSystemClipboard::snapshotOf(qt->mimeData()));
+}
+
+X11SystemClipboard::~X11SystemClipboard()
+{
+    m_reader.reset(); // no clip arrives once the thread has ended
+}
+
+bool X11SystemClipboard::setText(const QString &text)
+{
+    return QtSystemClipboard::putText(text);
+}
+
+bool X11SystemClipboard::setFiles(const QStringList &paths)
+{
+    return QtSystemClipboard::putFiles(paths);
+}
+
+std::unique_ptr<SystemClipboard> createSystemClipboard()
+{
+    auto x11 = std::make_unique<X11SystemClipboard>();
+    if (x11->reads())
+        return x11;
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        qCWarning(lcCapture) << "no X11 connection of its own for the clipboard; reading through Qt";
+    return std::make_unique<QtSystemClipboard>();
+}
+
+} // namespace tavelo
