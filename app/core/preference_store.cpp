@@ -167,7 +167,10 @@ private:
         if (m_endsKnown)
             return true;
         QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT min(ord), max(ord) FROM list_records WHERE key = ?"));
+        // Two subqueries: each alone is one index lookup, both in one a scan.
+        q.prepare(QStringLiteral("SELECT (SELECT min(ord) FROM list_records WHERE key = ?),"
+                                 " (SELECT max(ord) FROM list_records WHERE key = ?)"));
+        q.addBindValue(m_key);
         q.addBindValue(m_key);
         if (!q.exec() || !q.next())
             return false;
