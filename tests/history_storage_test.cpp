@@ -1,4 +1,6 @@
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -9,6 +11,7 @@
 #include <optional>
 
 #include "history/history_store.h"
+#include "history/orphaned_images.h"
 #include "settings/app_settings.h"
 #include "settings/preference_keys.h"
 #include "test_support.h"
@@ -386,4 +389,35 @@ TEST(HistoryStorageCrash, KilledCapturerLeavesAWholeHistory)
             ASSERT_LT(unpinned.at(i), unpinned.at(i - 1)) << "out of order at " << i;
         EXPECT_LE(unpinned.size(), 500);
     }
+}
+
+// Image files that no record names get an image record back, timed by their
+// file name; other files and images with a record are left alone.
+TEST_F(HistoryStorageTest, OrphanedImageFilesGetTheirRecordBack)
+{
+    const QString images = folder.path(QStringLiteral("images"));
+    QDir().mkpath(images);
+    const auto touch = [&](const QString &name) {
+        QFile f(images + QLatin1Char('/') + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("png");
+        return QFileInfo(f).absoluteFilePath();
+    };
+    const QString known = touch(QStringLiteral("2024-01-01T10:00:00.000.png"));
+    const QString older = touch(QStringLiteral("2024-01-02T10:00:00.000.png"));
+    const QString newer = touch(QStringLiteral("2024-01-03T10:00:00.000123.png"));
+    touch(QStringLiteral("holiday.png"));
+    touch(QStringLiteral("2024-01-04T10:00:00.000.png.part"));
+    prefs->setStringList(prefkeys::kHistory,
+                         jsonOf({ClipboardItem(known, QStringLiteral("2024-01-01T10:00:00.000"), ClipboardItem::kTypeImage)}));
+    await(store().getData());
+
+    EXPECT_EQ(restoreOrphanedImages(store(), images), (QStringList{older, newer}));
+    ASSERT_EQ(texts(store().read()), (QStringList{newer, older, known}));
+    EXPECT_EQ(store().read().first().createdAt(), QStringLiteral("2024-01-03T10:00:00.000123"));
+    EXPECT_TRUE(store().read().first().isImage());
+    EXPECT_FALSE(store().read().first().ocrDone());
+    EXPECT_TRUE(restoreOrphanedImages(store(), images).isEmpty()) << "a second look finds none";
+    writeNow();
+    EXPECT_EQ(stored().size(), 3);
 }

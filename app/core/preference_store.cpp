@@ -49,13 +49,19 @@ qint64 idHash(const QString &id)
     return hash;
 }
 
-bool exec(QSqlDatabase &db, const QString &sql, QString *error = nullptr)
+// SQLite's primary result codes that mean the file itself is bad.
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteNotADatabase = 26;
+
+bool exec(QSqlDatabase &db, const QString &sql, QString *error = nullptr, int *code = nullptr)
 {
     QSqlQuery q(db);
     if (q.exec(sql))
         return true;
     if (error)
         *error = q.lastError().text();
+    if (code)
+        *code = q.lastError().nativeErrorCode().toInt() & 0xff; // the primary code of an extended one
     return false;
 }
 
@@ -196,20 +202,35 @@ struct PreferenceStore::Worker : RecordLists {
     QString path;
     QString connection = QStringLiteral("tavelo-prefs-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     bool opened = false;
+    bool openFailing = false; // the last attempt failed for a passing reason
 
     QSqlDatabase db() { return QSqlDatabase::database(connection, false); }
 
-    // Opens and checks the file; one that fails is moved aside and replaced.
+    // Opens and checks the file. Only a file SQLite calls not a database or
+    // corrupt is moved aside (never deleted) and replaced; any other failure
+    // (permissions, a read-only folder, a lock, a full disk) leaves the file
+    // where it is, and the next operation tries to open it again.
     QSqlDatabase open()
     {
         if (opened)
             return db();
-        opened = true;
         QDir().mkpath(QFileInfo(path).absolutePath());
         QString error;
-        if (tryOpen(&error))
+        int code = 0;
+        if (tryOpen(&error, &code)) {
+            opened = true;
+            openFailing = false;
             return db();
+        }
         QSqlDatabase::database(connection, false).close();
+        if (code != kSqliteNotADatabase && code != kSqliteCorrupt) {
+            if (!openFailing)
+                qCWarning(lcStore).noquote() << "the preference store" << path << "cannot be opened now (" << error
+                                             << "); it is left as it is and tried again at the next change";
+            openFailing = true;
+            return db();
+        }
+        opened = true;
         const QString aside = path + QStringLiteral(".unreadable-")
             + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
@@ -219,12 +240,12 @@ struct PreferenceStore::Worker : RecordLists {
         }
         qCWarning(lcStore).noquote() << "the preference store" << path << "could not be read (" << error
                                      << "); it was moved to" << aside << "and a new one started";
-        if (!tryOpen(&error))
+        if (!tryOpen(&error, &code))
             qCWarning(lcStore).noquote() << "the preference store" << path << "cannot be opened:" << error;
         return db();
     }
 
-    bool tryOpen(QString *error)
+    bool tryOpen(QString *error, int *code)
     {
         QSqlDatabase d = QSqlDatabase::contains(connection)
             ? QSqlDatabase::database(connection, false)
@@ -232,19 +253,20 @@ struct PreferenceStore::Worker : RecordLists {
         d.setDatabaseName(path);
         if (!d.open()) {
             *error = d.lastError().text();
+            *code = d.lastError().nativeErrorCode().toInt() & 0xff;
             return false;
         }
         // Reading the schema fails on a file that is not a database.
-        if (!exec(d, QStringLiteral("PRAGMA journal_mode=WAL"), error)
-            || !exec(d, QStringLiteral("PRAGMA synchronous=NORMAL"), error)
-            || !exec(d, QStringLiteral("SELECT count(*) FROM sqlite_master"), error))
+        if (!exec(d, QStringLiteral("PRAGMA journal_mode=WAL"), error, code)
+            || !exec(d, QStringLiteral("PRAGMA synchronous=NORMAL"), error, code)
+            || !exec(d, QStringLiteral("SELECT count(*) FROM sqlite_master"), error, code))
             return false;
         for (const char *sql : kSchema)
-            if (!exec(d, QLatin1String(sql), error))
+            if (!exec(d, QLatin1String(sql), error, code))
                 return false;
-        return exec(d, QStringLiteral("SELECT count(*) FROM prefs"), error)
-            && exec(d, QStringLiteral("SELECT count(*) FROM pref_list_items"), error)
-            && exec(d, QStringLiteral("SELECT rowid FROM list_records LIMIT 1"), error);
+        return exec(d, QStringLiteral("SELECT count(*) FROM prefs"), error, code)
+            && exec(d, QStringLiteral("SELECT count(*) FROM pref_list_items"), error, code)
+            && exec(d, QStringLiteral("SELECT rowid FROM list_records LIMIT 1"), error, code);
     }
 
     void close()
@@ -305,7 +327,9 @@ struct PreferenceStore::Worker : RecordLists {
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT type, value FROM prefs WHERE key = ?"));
         q.addBindValue(key);
-        if (!q.exec() || !q.next())
+        if (!q.exec())
+            return StoredRecordList{.items = {}, .positional = false, .readFailed = true};
+        if (!q.next())
             return std::nullopt;
         const auto type = static_cast<StoredType>(q.value(0).toInt());
         if (type != StoredType::StringList && type != StoredType::RecordList)
@@ -325,9 +349,10 @@ struct PreferenceStore::Worker : RecordLists {
                 ? QStringLiteral("SELECT %1 FROM pref_list_items WHERE key = ? ORDER BY pos").arg(column)
                 : QStringLiteral("SELECT %1 FROM list_records WHERE key = ? ORDER BY ord").arg(column));
         items.addBindValue(key);
-        if (items.exec())
-            while (items.next())
-                list.items.append(storedAsUtf8 ? items.value(0).toByteArray() : items.value(0).toString().toUtf8());
+        if (!items.exec())
+            list.readFailed = true;
+        while (items.next())
+            list.items.append(storedAsUtf8 ? items.value(0).toByteArray() : items.value(0).toString().toUtf8());
         return list;
     }
 
@@ -345,7 +370,7 @@ struct PreferenceStore::Worker : RecordLists {
         QSqlDatabase d = open();
         if (!d.transaction())
             return false;
-        bool ok = holdsRecordList(d, key);
+        bool ok = holdsRecordList(d, key, idOf);
         if (ok) {
             RowEditor editor(d, key, idOf);
             ok = change(editor);
@@ -356,19 +381,34 @@ struct PreferenceStore::Worker : RecordLists {
         return false;
     }
 
-    // Makes the key hold a record list (whatever it held before goes).
-    bool holdsRecordList(QSqlDatabase &d, const QString &key)
+    // Makes the key hold a record list: a positional list is moved over, in
+    // order; a value of another type goes.
+    bool holdsRecordList(QSqlDatabase &d, const QString &key, const std::function<QString(const QByteArray &)> &idOf)
     {
         QSqlQuery q(d);
         q.prepare(QStringLiteral("SELECT type FROM prefs WHERE key = ?"));
         q.addBindValue(key);
         if (!q.exec())
             return false;
-        if (q.next() && static_cast<StoredType>(q.value(0).toInt()) == StoredType::RecordList)
-            return true;
+        const std::optional<StoredType> type =
+            q.next() ? std::optional(static_cast<StoredType>(q.value(0).toInt())) : std::nullopt;
         q.finish();
+        if (type == StoredType::RecordList)
+            return true;
+        // A list in the positional layout keeps its records, in order.
+        QList<QByteArray> positional;
+        if (type == StoredType::StringList) {
+            std::optional<StoredRecordList> found = readList(key);
+            if (!found || found->readFailed)
+                return false;
+            positional = std::move(found->items);
+        }
         if (!removeRows(d, key))
             return false;
+        RowEditor editor(d, key, idOf);
+        for (const QByteArray &item : std::as_const(positional))
+            if (!editor.append(idOf(item), item))
+                return false;
         QSqlQuery insert(d);
         insert.prepare(QStringLiteral("INSERT INTO prefs (key, type, value) VALUES (?, ?, NULL)"));
         insert.addBindValue(key);

@@ -44,6 +44,8 @@ struct StoredRecordList {
     // Kept one row per position and rewritten whole at each write (the layout
     // of earlier versions); a load moves it to the record layout.
     bool positional = false;
+    // The store could not be read (not opened, locked): not the same as absent.
+    bool readFailed = false;
 };
 
 // Changes to one record list, made on the worker thread inside one

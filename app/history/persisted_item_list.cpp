@@ -36,6 +36,9 @@ PersistedItemList::PersistedItemList(PreferenceStore &prefs, QString listKey, QS
     connect(&m_writeTimer, &QTimer::timeout, this, &PersistedItemList::flushNow);
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setInterval(kRetryDelayMs);
+    m_loadRetryTimer.setSingleShot(true);
+    m_loadRetryTimer.setInterval(kRetryDelayMs);
+    connect(&m_loadRetryTimer, &QTimer::timeout, this, [this] { loadOnce(); });
     connect(&m_retryTimer, &QTimer::timeout, this, [this] {
         if (!m_writeTimer.isActive())
             flushNow();
@@ -68,6 +71,11 @@ PersistedItemList::StoredList PersistedItemList::loadAndTidy(RecordLists &lists,
     const std::optional<StoredRecordList> found = lists.readList(listKey);
     if (!found)
         return {};
+    if (found->readFailed) {
+        StoredList failed;
+        failed.readFailed = true;
+        return failed;
+    }
     StoredList stored = parseStored(found->items);
 
     if (stored.unreadable > 0) {
@@ -179,6 +187,13 @@ void PersistedItemList::finishLoad(const StoredList &stored)
 {
     m_pendingLoad.reset();
     m_loading = false;
+    if (stored.readFailed) {
+        // The stored list is there but cannot be read now: nothing may be
+        // written over it. What is captured stays in memory; load again later.
+        reportStoreTrouble();
+        m_loadRetryTimer.start();
+        return;
+    }
     m_loaded = true;
 
     if (!stored.present) {
@@ -317,20 +332,33 @@ void PersistedItemList::writeFinished(bool ok)
         if (m_writeFailing)
             qCInfo(lcStore).noquote() << "the" << m_recordsName << "are written again";
         m_writeFailing = false;
+        m_troubleReported = false;
         return;
     }
-    if (!m_writeFailing)
-        qCWarning(lcStore).noquote() << "the" << m_recordsName << "could not be written to" << m_prefs.filePath()
-                                     << "; they are kept in memory and written again later";
+    reportStoreTrouble();
     m_writeFailing = true;
     m_rewrite = true;
     m_journal.clear();
     m_retryTimer.start();
 }
 
+// Once per trouble: the log and watchers of storeTrouble (the window's notice).
+void PersistedItemList::reportStoreTrouble()
+{
+    if (m_troubleReported)
+        return;
+    m_troubleReported = true;
+    const QString message = QStringLiteral("The %1 cannot be saved to %2 now; they are kept in memory and saved "
+                                           "again later.")
+                                .arg(m_recordsName, m_prefs.filePath());
+    qCWarning(lcStore).noquote() << message;
+    Q_EMIT storeTrouble(message);
+}
+
 void PersistedItemList::dispose()
 {
     m_retryTimer.stop();
+    m_loadRetryTimer.stop();
     if (!hasPendingWrite() && !m_writeFailing)
         return;
     if (!m_loaded) {

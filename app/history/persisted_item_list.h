@@ -68,6 +68,12 @@ public:
     // and tests of the debounce).
     int writesStarted() const { return m_writesStarted; }
 
+Q_SIGNALS:
+    // The store cannot be read or written now (once per such spell): the
+    // list is kept in memory and written later. `message` is for the user.
+    void storeTrouble(const QString &message);
+
+public:
     // If a write is pending, carries it out now (loading first when the load
     // has not finished, so the stored list is merged rather than replaced).
     void dispose();
@@ -115,6 +121,7 @@ private:
         qsizetype duplicates = 0;
         QList<qsizetype> storedAt; // each readable record's place in the stored list
         bool tidyFailed = false;   // the list could not be written back tidied
+        bool readFailed = false;   // the store could not be read (not the same as absent)
     };
     static StoredList parseStored(const QList<QByteArray> &list);
     static void pruneBackups(RecordLists &lists, const QString &listKey);
@@ -123,12 +130,15 @@ private:
     QFuture<StoredList> readStored();
     void finishLoad(const StoredList &stored);
     void writeFinished(bool ok);
+    void reportStoreTrouble();
 
     PreferenceStore &m_prefs;
     QString m_listKey;
     QString m_recordsName;
     QTimer m_writeTimer;
     QTimer m_retryTimer;
+    QTimer m_loadRetryTimer;
+    bool m_troubleReported = false;
     QElapsedTimer m_firstUnwritten; // since the oldest change not yet handed to the store
     QList<RecordChanges> m_journal; // changes not yet handed to the store, in order
     bool m_rewrite = false;         // the next write writes the whole list
