@@ -10,6 +10,7 @@
 
 #include <optional>
 
+#include "history/history_file.h"
 #include "history/history_store.h"
 #include "history/orphaned_images.h"
 #include "settings/app_settings.h"
@@ -420,4 +421,35 @@ TEST_F(HistoryStorageTest, OrphanedImageFilesGetTheirRecordBack)
     EXPECT_TRUE(restoreOrphanedImages(store(), images).isEmpty()) << "a second look finds none";
     writeNow();
     EXPECT_EQ(stored().size(), 3);
+}
+
+// A reader outside the program gets the stored history, in either layout,
+// and leaves the file exactly as it was.
+TEST_F(HistoryStorageTest, HistoryFileIsReadWithoutChangingIt)
+{
+    const ClipboardItems items{text(QStringLiteral("b"), true), text(QStringLiteral("a"))};
+    prefs->setStringList(prefkeys::kHistory, jsonOf(items) + QStringList{QStringLiteral("{broken")});
+    close();
+    const auto bytes = [&] {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    const QByteArray before = bytes();
+    EXPECT_EQ(readHistoryFile(file), std::optional<ClipboardItems>(items)) << "the earlier layout";
+    EXPECT_EQ(bytes(), before);
+
+    open();
+    ::testing::internal::CaptureStderr();
+    await(store().getData());
+    ::testing::internal::GetCapturedStderr();
+    store().addTextItem(QStringLiteral("c"));
+    close();
+    const QByteArray written = bytes();
+    const std::optional<ClipboardItems> now = readHistoryFile(file);
+    ASSERT_TRUE(now.has_value()) << "the record layout";
+    EXPECT_EQ(texts(*now), (QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(bytes(), written);
+    EXPECT_FALSE(readHistoryFile(folder.path(QStringLiteral("missing.sqlite"))).has_value());
+    EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("missing.sqlite"))));
 }

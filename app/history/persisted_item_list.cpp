@@ -209,9 +209,19 @@ void PersistedItemList::finishLoad(const StoredList &stored)
     // stored already is not inserted again.
     ClipboardItems merged;
     merged.reserve(read().size() + stored.items.size());
-    for (const ClipboardItem &item : read())
-        if (!stored.texts.contains(item.text()))
+    bool storedWon = false;
+    for (const ClipboardItem &item : read()) {
+        if (stored.texts.contains(item.text()))
+            storedWon = true;
+        else
             merged.append(item);
+    }
+    // A record changed before the load whose stored twin won: the journal
+    // would change the stored row to match the lost one, so write it all.
+    if (storedWon && std::any_of(m_journal.cbegin(), m_journal.cend(), [](const RecordChanges &c) {
+            return !c.updated.isEmpty() || !c.removed.isEmpty();
+        }))
+        m_rewrite = true;
     const bool addedMeanwhile = !merged.isEmpty();
     merged.append(stored.items);
     replace(std::move(merged));
