@@ -43,6 +43,7 @@ cq_pid=$!
 trap 'cq exit >/dev/null 2>&1 || true; cleanup' EXIT
 sleep 3
 cq config maxitems "$((n + copies + 10))" >/dev/null
+cq enable >/dev/null 2>&1 || true
 cq eval "var t=''; while (t.length < 500) t += 'lorem ipsum dolor sit amet ';
 for (var i=0;i<$n;i++) add('record ' + i + ' ' + t.substr(0, 100 + (i * 7919) % 401));" >/dev/null
 sleep 8 # the first start moves an earlier layout; CopyQ saves its tab later
@@ -55,10 +56,11 @@ for i in $(seq "$copies"); do
   printf 'copied text %s %s' "$i" "$(head -c 150 /dev/urandom | base64 -w0)" | xclip -selection clipboard -i
   sleep 0.5
 done
-sleep 12 # past both programs' save delays
+sleep "${SETTLE:-30}" # past both programs' save delays
 after_t_wb=$(io_of write_bytes "$app_pid"); after_t_wc=$(io_of wchar "$app_pid")
 after_c_wb=$(io_of write_bytes "${cq_pids[@]}"); after_c_wc=$(io_of wchar "${cq_pids[@]}")
 
+echo "after the copies CopyQ holds $(cq count); Tavelo's log: $(grep -c . "$work/log" || true) lines"
 per() { echo $(( ($2 - $1) / copies )); }
 echo "Tavelo per capture: write_bytes $(per "$before_t_wb" "$after_t_wb") B, wchar $(per "$before_t_wc" "$after_t_wc") B"
 echo "CopyQ  per capture: write_bytes $(per "$before_c_wb" "$after_c_wb") B, wchar $(per "$before_c_wc" "$after_c_wc") B"
