@@ -1,6 +1,9 @@
 // The history store at 10,000 and 100,000 records: adding one text, loading
-// the stored list, and how long a write of the whole list holds the UI thread.
+// the stored list, how long a write holds the UI thread, and what one
+// capture costs on disk (bytes from /proc/self/io) and on the worker thread.
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <QCoroTask>
@@ -101,8 +104,57 @@ void BM_WriteOnWorker(benchmark::State &state)
     }
 }
 
+// This process's counters from /proc/self/io: bytes handed to write() and
+// bytes sent to the storage layer.
+struct WrittenBytes {
+    qint64 wchar = 0;
+    qint64 writeBytes = 0;
+};
+
+WrittenBytes writtenBytes()
+{
+    WrittenBytes out;
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("wchar: "))
+            out.wchar = line.mid(7).toLongLong();
+        else if (line.startsWith("write_bytes: "))
+            out.writeBytes = line.mid(13).toLongLong();
+    }
+    return out;
+}
+
+// One capture with the history full (so one record is evicted) and its
+// write carried out: bytes written and the time of the write until the
+// worker is done (the list change on the UI thread is BM_AddTextItem).
+void BM_CaptureWrite(benchmark::State &state)
+{
+    Fixture fixture(static_cast<int>(state.range(0)));
+    auto store = fixture.loadedStore();
+    store->addTextItem(QStringLiteral("warm-up"));
+    store->dispose();
+    fixture.prefs.waitForIdle();
+    int n = 0;
+    const WrittenBytes before = writtenBytes();
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        store->addTextItem(QStringLiteral("a new text copied just now, number %1 ").arg(++n).repeated(4));
+        clock.start(); // the write alone: handing it over and the worker's transaction
+        store->dispose();
+        fixture.prefs.waitForIdle();
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+    const WrittenBytes after = writtenBytes();
+    const double captures = double(state.iterations());
+    state.counters["wchar_per_capture"] = double(after.wchar - before.wchar) / captures;
+    state.counters["write_bytes_per_capture"] = double(after.writeBytes - before.writeBytes) / captures;
+}
+
 } // namespace
 
+BENCHMARK(BM_CaptureWrite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(200)->UseManualTime();
 BENCHMARK(BM_AddTextItem)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadStoredHistory)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteBlocksUiThread)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);

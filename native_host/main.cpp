@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include <cstdio>
 
 #include "core/data_folder.h"
 #include "core/logging.h"
@@ -44,6 +45,10 @@ int main(int argc, char *argv[])
         &instance, &tavelo::SingleInstance::activationRequested, &window, &tavelo::MainHostWindow::bringToFront);
 
     auto runtime = tavelo::appMain(window.rootView(), channels);
+    if (!runtime->startFailure().isEmpty()) {
+        std::fprintf(stderr, "tavelo cannot start: %s\n", qPrintable(runtime->startFailure()));
+        return 1;
+    }
     window.show();
     const int code = QApplication::exec();
     runtime.reset(); // writes what is pending before the process ends

@@ -150,7 +150,8 @@ TEST_F(HistoryStoreTest, EvictsOldestUnpinnedBeyondTheCapAndDeletesTheirFiles)
 {
     const QString d = image(QStringLiteral("2024-01-01T00:00:00.000"));
     const ClipboardItem dImage(d, QStringLiteral("2024-01-01T00:00:00.000"), ClipboardItem::kTypeImage);
-    seed({text(QStringLiteral("A")), text(QStringLiteral("B"), true), text(QStringLiteral("C")), dImage}, 3);
+    seed({text(QStringLiteral("A")), text(QStringLiteral("B"), true), text(QStringLiteral("C")), dImage});
+    settings.maxUnpinned.write(3); // below what a stored cap may be, to keep the case small
     EXPECT_EQ(store().maxUnpinned(), 3);
     EXPECT_EQ(store().read().size(), 4) << "a load does not evict";
 

@@ -167,6 +167,21 @@ protected:
 
 } // namespace
 
+// A start that cannot go on says why and ends with status 1, leaving no
+// process that captures behind an empty window.
+TEST_F(TaveloProcess, StartWithoutAVersionSaysWhyAndExitsWithOne)
+{
+    QProcess p;
+    env.insert(QStringLiteral("TAVELO_VERSION"), QString());
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TAVELO_BINARY), {});
+    ASSERT_TRUE(p.waitForStarted(kStartTimeoutMs));
+    ASSERT_TRUE(p.waitForFinished(kStartTimeoutMs));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(p.readAllStandardError().contains("VERSION"));
+}
+
 // Whatever the window does with a close request (App may ask first), the
 // process does not end with it.
 TEST_F(TaveloProcess, ClosingTheWindowLeavesTheProcessRunning)

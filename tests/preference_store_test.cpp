@@ -1,6 +1,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +130,45 @@ TEST(PreferenceStore, UnreadableFileIsMovedAsideAndAFreshOneStarted)
 
     PreferenceStore reopened(file);
     EXPECT_TRUE(readNow(reopened, QStringLiteral("k")) == PrefValue(true));
+}
+
+// A file another process holds locked is not unreadable: it stays where it
+// is, nothing is started over it, and once it is free it opens.
+TEST(PreferenceStore, ALockedFileIsNeverMovedAsideAndOpensOnceFree)
+{
+    TempFolder folder;
+    const QString file = folder.path(QStringLiteral("prefs.sqlite"));
+    {
+        PreferenceStore store(file);
+        ASSERT_TRUE(store.setBool(QStringLiteral("k"), true).result());
+    }
+    const QString lockName = QStringLiteral("lock");
+    {
+        QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), lockName);
+        lock.setDatabaseName(file);
+        ASSERT_TRUE(lock.open());
+        QSqlQuery q(lock);
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")));
+        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE prefs SET value = 0 WHERE key = 'k'")));
+    }
+    PreferenceStore store(file);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(readNow(store, QStringLiteral("k"))));
+    EXPECT_FALSE(store.setBool(QStringLiteral("other"), true).result());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(QDir(folder.dir.path()).entryList({QStringLiteral("*unreadable*")}).isEmpty()) << err;
+    EXPECT_TRUE(QFile::exists(file));
+
+    {
+        QSqlDatabase lock = QSqlDatabase::database(lockName);
+        QSqlQuery q(lock);
+        ASSERT_TRUE(q.exec(QStringLiteral("ROLLBACK")));
+        lock.close();
+    }
+    QSqlDatabase::removeDatabase(lockName);
+    EXPECT_TRUE(readNow(store, QStringLiteral("k")) == PrefValue(true));
+    EXPECT_TRUE(store.setBool(QStringLiteral("other"), true).result());
 }
 
 // Run only as the child of the test below: writes ever-changing whole lists

@@ -83,11 +83,18 @@ TEST_F(Settings, StoredValuesAreLoadedAndClamped)
          }},
         {"capture off", {{kCaptureEnabled, false}},
          [](AppState &s) { EXPECT_FALSE(s.captureEnabled.read()); }},
-        {"cap and sidebar", {{kMaxUnpinned, qint64(250)}, {kSidebarCollapsed, true}},
+        {"cap and sidebar", {{kMaxUnpinned, qint64(750)}, {kSidebarCollapsed, true}},
          [](AppState &s) {
-             EXPECT_EQ(s.maxUnpinned.read(), 250);
+             EXPECT_EQ(s.maxUnpinned.read(), 750);
              EXPECT_TRUE(s.sidebarCollapsed.read());
          }},
+        // A stored cap outside what the settings offer never evicts: the default holds.
+        {"cap below the range", {{kMaxUnpinned, qint64(0)}},
+         [](AppState &s) { EXPECT_EQ(s.maxUnpinned.read(), 5000); }},
+        {"cap above the range", {{kMaxUnpinned, qint64(10001)}},
+         [](AppState &s) { EXPECT_EQ(s.maxUnpinned.read(), 5000); }},
+        {"cap at the ends of the range", {{kMaxUnpinned, qint64(500)}},
+         [](AppState &s) { EXPECT_EQ(s.maxUnpinned.read(), 500); }},
         {"flag stored off", {{QStringLiteral("tavelo.flag.dragOut"), false}},
          [](AppState &s) { EXPECT_FALSE(s.dragOutFlag.read()); }},
         {"unknown flag never read", {{QStringLiteral("tavelo.flag.somethingElse"), false}},
@@ -102,9 +109,9 @@ TEST_F(Settings, StoredValuesAreLoadedAndClamped)
              EXPECT_TRUE(s.sidebarCollapsed.read());
          }},
         {"wrong type after a good key",
-         {{kMaxUnpinned, qint64(7)}, {kStartPaused, qint64(1)}},
+         {{kMaxUnpinned, qint64(700)}, {kStartPaused, qint64(1)}},
          [](AppState &s) {
-             EXPECT_EQ(s.maxUnpinned.read(), 7);
+             EXPECT_EQ(s.maxUnpinned.read(), 700);
              EXPECT_FALSE(s.startPaused.read());
              EXPECT_TRUE(s.captureEnabled.read());
          }},

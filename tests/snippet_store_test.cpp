@@ -175,7 +175,10 @@ TEST_F(SnippetsFixture, UnreadableRecordsAreSkippedAndTheStoredListKept)
         QStringLiteral("tavelo.snippets.v1.unreadable.")
             + timeForm(std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'001))));
     EXPECT_EQ(stored(backups.first()).value, original);
-    EXPECT_EQ(stored().value, original); // no write yet
+    // The load wrote back the readable records, byte for byte, once the
+    // original was kept.
+    EXPECT_EQ(stored().value, (QStringList { original.at(0), original.at(3) }));
+    EXPECT_EQ(store->writesStarted(), 0);
 
     store->addSnippet(QStringLiteral("next"));
     ASSERT_TRUE(waitUntil([&] { return store->writesStarted() == 1; }));

@@ -1,5 +1,6 @@
 #include "core/preference_store.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -11,12 +12,16 @@
 
 #include "core/logging.h"
 
+#include <cstring>
+
 namespace tavelo {
 
 namespace {
 
 // Type tags of the `prefs` table; the numbers are stored, never change them.
-enum class StoredType : int { Bool = 1, Int = 2, Real = 3, String = 4, StringList = 5 };
+// StringList: one row per position in pref_list_items (rewritten whole);
+// RecordList: one row per record in list_records, ordered by an order key.
+enum class StoredType : int { Bool = 1, Int = 2, Real = 3, String = 4, StringList = 5, RecordList = 6 };
 
 const char *const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS prefs ("
@@ -24,38 +29,208 @@ const char *const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS pref_list_items ("
     " key TEXT NOT NULL, pos INTEGER NOT NULL, value TEXT NOT NULL,"
     " PRIMARY KEY (key, pos)) WITHOUT ROWID",
+    // `ord` orders the list (smallest first); `id_hash` finds a record by
+    // its id without storing the id twice (a record's id is its text, which
+    // can be megabytes).
+    "CREATE TABLE IF NOT EXISTS list_records ("
+    " key TEXT NOT NULL, ord INTEGER NOT NULL, id_hash INTEGER NOT NULL, value TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS list_records_by_order ON list_records (key, ord)",
+    "CREATE INDEX IF NOT EXISTS list_records_by_id ON list_records (key, id_hash)",
 };
 
-bool exec(QSqlDatabase &db, const QString &sql, QString *error = nullptr)
+// A stable 64-bit hash of a record's id (the same in every run and version).
+qint64 idHash(const QString &id)
+{
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArrayView(reinterpret_cast<const char *>(id.utf16()), id.size() * qsizetype(sizeof(char16_t))),
+        QCryptographicHash::Sha1);
+    qint64 hash = 0;
+    std::memcpy(&hash, digest.constData(), sizeof hash);
+    return hash;
+}
+
+// SQLite's primary result codes that mean the file itself is bad.
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteNotADatabase = 26;
+
+bool exec(QSqlDatabase &db, const QString &sql, QString *error = nullptr, int *code = nullptr)
 {
     QSqlQuery q(db);
     if (q.exec(sql))
         return true;
     if (error)
         *error = q.lastError().text();
+    if (code)
+        *code = q.lastError().nativeErrorCode().toInt() & 0xff; // the primary code of an extended one
     return false;
 }
 
+// The edits of one record list inside a transaction the caller holds.
+class RowEditor : public RecordListEditor {
+public:
+    RowEditor(QSqlDatabase &db, QString key, const std::function<QString(const QByteArray &)> &idOf)
+        : m_key(std::move(key)), m_idOf(idOf), m_find(db), m_insert(db), m_update(db), m_remove(db), m_db(db)
+    {
+        m_find.setForwardOnly(true);
+        m_find.prepare(QStringLiteral("SELECT rowid, CAST(value AS BLOB) FROM list_records WHERE key = ? AND id_hash = ?"));
+        m_insert.prepare(QStringLiteral(
+            "INSERT INTO list_records (key, ord, id_hash, value) VALUES (?, ?, ?, CAST(? AS TEXT))"));
+        m_update.prepare(QStringLiteral("UPDATE list_records SET value = CAST(? AS TEXT) WHERE rowid = ?"));
+        m_remove.prepare(QStringLiteral("DELETE FROM list_records WHERE rowid = ?"));
+    }
+
+    bool insertFront(const QString &id, const QByteArray &utf8) override
+    {
+        bool ok = true;
+        if (!find(id, &ok).isEmpty() || !ok)
+            return ok;
+        if (!m_front && !readEnds())
+            return false;
+        const qint64 ord = m_front ? *m_front - 1 : 0;
+        m_front = ord;
+        if (!m_back)
+            m_back = ord;
+        return insert(id, ord, utf8);
+    }
+
+    bool append(const QString &id, const QByteArray &utf8) override
+    {
+        if (!m_back && !readEnds())
+            return false;
+        const qint64 ord = m_back ? *m_back + 1 : 0;
+        m_back = ord;
+        if (!m_front)
+            m_front = ord;
+        return insert(id, ord, utf8);
+    }
+
+    bool update(const QString &id, const QByteArray &utf8) override
+    {
+        bool ok = true;
+        for (qint64 row : find(id, &ok)) {
+            m_update.bindValue(0, utf8);
+            m_update.bindValue(1, row);
+            ok = ok && m_update.exec();
+        }
+        return ok;
+    }
+
+    bool remove(const QString &id) override
+    {
+        bool ok = true;
+        for (qint64 row : find(id, &ok)) {
+            m_remove.bindValue(0, row);
+            ok = ok && m_remove.exec();
+        }
+        m_endsKnown = false; // the ends may have gone
+        m_front.reset();
+        m_back.reset();
+        return ok;
+    }
+
+    bool clear() override
+    {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("DELETE FROM list_records WHERE key = ?"));
+        q.addBindValue(m_key);
+        m_front.reset();
+        m_back.reset();
+        m_endsKnown = true; // an empty list
+        return q.exec();
+    }
+
+private:
+    // The rows holding the record with this id (a hash match confirmed by
+    // the row's own bytes).
+    QList<qint64> find(const QString &id, bool *ok)
+    {
+        QList<qint64> rows;
+        m_find.bindValue(0, m_key);
+        m_find.bindValue(1, idHash(id));
+        if (!m_find.exec()) {
+            *ok = false;
+            return rows;
+        }
+        while (m_find.next())
+            if (m_idOf(m_find.value(1).toByteArray()) == id)
+                rows.append(m_find.value(0).toLongLong());
+        m_find.finish();
+        return rows;
+    }
+
+    bool insert(const QString &id, qint64 ord, const QByteArray &utf8)
+    {
+        m_insert.bindValue(0, m_key);
+        m_insert.bindValue(1, ord);
+        m_insert.bindValue(2, idHash(id));
+        m_insert.bindValue(3, utf8);
+        return m_insert.exec();
+    }
+
+    // The smallest and largest order keys now stored (none for an empty list).
+    bool readEnds()
+    {
+        if (m_endsKnown)
+            return true;
+        QSqlQuery q(m_db);
+        // Two subqueries: each alone is one index lookup, both in one a scan.
+        q.prepare(QStringLiteral("SELECT (SELECT min(ord) FROM list_records WHERE key = ?),"
+                                 " (SELECT max(ord) FROM list_records WHERE key = ?)"));
+        q.addBindValue(m_key);
+        q.addBindValue(m_key);
+        if (!q.exec() || !q.next())
+            return false;
+        if (!q.isNull(0)) {
+            m_front = q.value(0).toLongLong();
+            m_back = q.value(1).toLongLong();
+        }
+        m_endsKnown = true;
+        return true;
+    }
+
+    QString m_key;
+    const std::function<QString(const QByteArray &)> &m_idOf;
+    QSqlQuery m_find, m_insert, m_update, m_remove;
+    QSqlDatabase &m_db;
+    bool m_endsKnown = false;
+    std::optional<qint64> m_front, m_back;
+};
+
 } // namespace
 
-struct PreferenceStore::Worker {
+struct PreferenceStore::Worker : RecordLists {
     QString path;
     QString connection = QStringLiteral("tavelo-prefs-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     bool opened = false;
+    bool openFailing = false; // the last attempt failed for a passing reason
 
     QSqlDatabase db() { return QSqlDatabase::database(connection, false); }
 
-    // Opens and checks the file; one that fails is moved aside and replaced.
+    // Opens and checks the file. Only a file SQLite calls not a database or
+    // corrupt is moved aside (never deleted) and replaced; any other failure
+    // (permissions, a read-only folder, a lock, a full disk) leaves the file
+    // where it is, and the next operation tries to open it again.
     QSqlDatabase open()
     {
         if (opened)
             return db();
-        opened = true;
         QDir().mkpath(QFileInfo(path).absolutePath());
         QString error;
-        if (tryOpen(&error))
+        int code = 0;
+        if (tryOpen(&error, &code)) {
+            opened = true;
+            openFailing = false;
             return db();
+        }
         QSqlDatabase::database(connection, false).close();
+        if (code != kSqliteNotADatabase && code != kSqliteCorrupt) {
+            if (!openFailing)
+                qCWarning(lcStore).noquote() << "the preference store" << path << "cannot be opened now (" << error
+                                             << "); it is left as it is and tried again at the next change";
+            openFailing = true;
+            return db();
+        }
+        opened = true;
         const QString aside = path + QStringLiteral(".unreadable-")
             + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
@@ -65,12 +240,12 @@ struct PreferenceStore::Worker {
         }
         qCWarning(lcStore).noquote() << "the preference store" << path << "could not be read (" << error
                                      << "); it was moved to" << aside << "and a new one started";
-        if (!tryOpen(&error))
+        if (!tryOpen(&error, &code))
             qCWarning(lcStore).noquote() << "the preference store" << path << "cannot be opened:" << error;
         return db();
     }
 
-    bool tryOpen(QString *error)
+    bool tryOpen(QString *error, int *code)
     {
         QSqlDatabase d = QSqlDatabase::contains(connection)
             ? QSqlDatabase::database(connection, false)
@@ -78,18 +253,20 @@ struct PreferenceStore::Worker {
         d.setDatabaseName(path);
         if (!d.open()) {
             *error = d.lastError().text();
+            *code = d.lastError().nativeErrorCode().toInt() & 0xff;
             return false;
         }
         // Reading the schema fails on a file that is not a database.
-        if (!exec(d, QStringLiteral("PRAGMA journal_mode=WAL"), error)
-            || !exec(d, QStringLiteral("PRAGMA synchronous=NORMAL"), error)
-            || !exec(d, QStringLiteral("SELECT count(*) FROM sqlite_master"), error))
+        if (!exec(d, QStringLiteral("PRAGMA journal_mode=WAL"), error, code)
+            || !exec(d, QStringLiteral("PRAGMA synchronous=NORMAL"), error, code)
+            || !exec(d, QStringLiteral("SELECT count(*) FROM sqlite_master"), error, code))
             return false;
         for (const char *sql : kSchema)
-            if (!exec(d, QLatin1String(sql), error))
+            if (!exec(d, QLatin1String(sql), error, code))
                 return false;
-        return exec(d, QStringLiteral("SELECT count(*) FROM prefs"), error)
-            && exec(d, QStringLiteral("SELECT count(*) FROM pref_list_items"), error);
+        return exec(d, QStringLiteral("SELECT count(*) FROM prefs"), error, code)
+            && exec(d, QStringLiteral("SELECT count(*) FROM pref_list_items"), error, code)
+            && exec(d, QStringLiteral("SELECT rowid FROM list_records LIMIT 1"), error, code);
     }
 
     void close()
@@ -117,6 +294,13 @@ struct PreferenceStore::Worker {
         case StoredType::Real: return v.toDouble();
         case StoredType::String: return v.toString();
         case StoredType::StringList: return readList(d, key, v.toLongLong());
+        case StoredType::RecordList: {
+            QStringList list;
+            if (auto stored = readList(key))
+                for (const QByteArray &item : std::as_const(stored->items))
+                    list.append(QString::fromUtf8(item));
+            return list;
+        }
         }
         return std::monostate{};
     }
@@ -136,32 +320,103 @@ struct PreferenceStore::Worker {
     }
 
     // The list's items as stored (UTF-8), without making text of them.
-    std::optional<QList<QByteArray>> readListUtf8(const QString &key)
+    std::optional<StoredRecordList> readList(const QString &key) override
     {
         QSqlDatabase d = open();
         QSqlQuery q(d);
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT type, value FROM prefs WHERE key = ?"));
         q.addBindValue(key);
-        if (!q.exec() || !q.next() || static_cast<StoredType>(q.value(0).toInt()) != StoredType::StringList)
+        if (!q.exec())
+            return StoredRecordList{.items = {}, .positional = false, .readFailed = true};
+        if (!q.next())
             return std::nullopt;
-        QList<QByteArray> list;
-        list.reserve(q.value(1).toLongLong());
+        const auto type = static_cast<StoredType>(q.value(0).toInt());
+        if (type != StoredType::StringList && type != StoredType::RecordList)
+            return std::nullopt;
+        StoredRecordList list;
+        list.positional = type == StoredType::StringList;
+        if (list.positional)
+            list.items.reserve(q.value(1).toLongLong());
         // Files made here are UTF-8; one made elsewhere may store UTF-16 text.
         QSqlQuery encoding(d);
         const bool storedAsUtf8 = encoding.exec(QStringLiteral("PRAGMA encoding")) && encoding.next()
             && encoding.value(0).toString() == QLatin1String("UTF-8");
+        const QString column = storedAsUtf8 ? QStringLiteral("CAST(value AS BLOB)") : QStringLiteral("value");
         QSqlQuery items(d);
         items.setForwardOnly(true);
-        items.prepare(storedAsUtf8
-                ? QStringLiteral("SELECT CAST(value AS BLOB) FROM pref_list_items WHERE key = ? ORDER BY pos")
-                : QStringLiteral("SELECT value FROM pref_list_items WHERE key = ? ORDER BY pos"));
+        items.prepare(list.positional
+                ? QStringLiteral("SELECT %1 FROM pref_list_items WHERE key = ? ORDER BY pos").arg(column)
+                : QStringLiteral("SELECT %1 FROM list_records WHERE key = ? ORDER BY ord").arg(column));
         items.addBindValue(key);
-        if (items.exec())
-            while (items.next())
-                list.append(storedAsUtf8 ? items.value(0).toByteArray() : items.value(0).toString().toUtf8());
+        if (!items.exec())
+            list.readFailed = true;
+        while (items.next())
+            list.items.append(storedAsUtf8 ? items.value(0).toByteArray() : items.value(0).toString().toUtf8());
         return list;
     }
+
+    std::optional<QList<QByteArray>> readListUtf8(const QString &key)
+    {
+        std::optional<StoredRecordList> list = readList(key);
+        if (!list)
+            return std::nullopt;
+        return std::move(list->items);
+    }
+
+    bool edit(const QString &key, const std::function<QString(const QByteArray &)> &idOf,
+              const std::function<bool(RecordListEditor &)> &change) override
+    {
+        QSqlDatabase d = open();
+        if (!d.transaction())
+            return false;
+        bool ok = holdsRecordList(d, key, idOf);
+        if (ok) {
+            RowEditor editor(d, key, idOf);
+            ok = change(editor);
+        }
+        if (ok && d.commit())
+            return true;
+        d.rollback();
+        return false;
+    }
+
+    // Makes the key hold a record list: a positional list is moved over, in
+    // order; a value of another type goes.
+    bool holdsRecordList(QSqlDatabase &d, const QString &key, const std::function<QString(const QByteArray &)> &idOf)
+    {
+        QSqlQuery q(d);
+        q.prepare(QStringLiteral("SELECT type FROM prefs WHERE key = ?"));
+        q.addBindValue(key);
+        if (!q.exec())
+            return false;
+        const std::optional<StoredType> type =
+            q.next() ? std::optional(static_cast<StoredType>(q.value(0).toInt())) : std::nullopt;
+        q.finish();
+        if (type == StoredType::RecordList)
+            return true;
+        // A list in the positional layout keeps its records, in order.
+        QList<QByteArray> positional;
+        if (type == StoredType::StringList) {
+            std::optional<StoredRecordList> found = readList(key);
+            if (!found || found->readFailed)
+                return false;
+            positional = std::move(found->items);
+        }
+        if (!removeRows(d, key))
+            return false;
+        RowEditor editor(d, key, idOf);
+        for (const QByteArray &item : std::as_const(positional))
+            if (!editor.append(idOf(item), item))
+                return false;
+        QSqlQuery insert(d);
+        insert.prepare(QStringLiteral("INSERT INTO prefs (key, type, value) VALUES (?, ?, NULL)"));
+        insert.addBindValue(key);
+        insert.addBindValue(static_cast<int>(StoredType::RecordList));
+        return insert.exec();
+    }
+
+    bool setValue(const QString &key, const PrefValue &value) override { return write(key, value); }
 
     // One transaction: a crash leaves the old value or the new one, never half.
     bool write(const QString &key, const PrefValue &value)
@@ -186,6 +441,10 @@ struct PreferenceStore::Worker {
         if (!q.exec())
             return false;
         q.prepare(QStringLiteral("DELETE FROM pref_list_items WHERE key = ?"));
+        q.addBindValue(key);
+        if (!q.exec())
+            return false;
+        q.prepare(QStringLiteral("DELETE FROM list_records WHERE key = ?"));
         q.addBindValue(key);
         return q.exec();
     }
@@ -229,7 +488,7 @@ struct PreferenceStore::Worker {
         return q.exec();
     }
 
-    QStringList keys()
+    QStringList keys() override
     {
         QSqlDatabase d = open();
         QStringList result;
@@ -272,6 +531,19 @@ QFuture<QList<PrefValue>> PreferenceStore::values(const QStringList &keys)
 std::function<std::optional<QList<QByteArray>>()> PreferenceStore::utf8ListReader(const QString &listKey)
 {
     return [w = m_worker.get(), listKey] { return w->readListUtf8(listKey); };
+}
+
+RecordLists *PreferenceStore::recordLists()
+{
+    return m_worker.get();
+}
+
+QFuture<bool> PreferenceStore::editRecordList(const QString &listKey, std::function<QString(const QByteArray &)> idOf,
+                                              std::function<bool(RecordListEditor &)> edit)
+{
+    return m_thread.run([w = m_worker.get(), listKey, idOf = std::move(idOf), edit = std::move(edit)] {
+        return w->edit(listKey, idOf, edit);
+    });
 }
 
 QFuture<QStringList> PreferenceStore::keys()

@@ -38,6 +38,49 @@ PrefRead<T> prefAs(const PrefValue &v)
     return {PrefRead<T>::Status::WrongType, T{}};
 }
 
+// A list of records as stored: each item's UTF-8 bytes in list order.
+struct StoredRecordList {
+    QList<QByteArray> items;
+    // Kept one row per position and rewritten whole at each write (the layout
+    // of earlier versions); a load moves it to the record layout.
+    bool positional = false;
+    // The store could not be read (not opened, locked): not the same as absent.
+    bool readFailed = false;
+};
+
+// Changes to one record list, made on the worker thread inside one
+// transaction. Records are addressed by an id (the caller's, e.g. a record's
+// text) that the store keeps only as a 64-bit hash beside the row; the row's
+// own bytes confirm a match (`idOf`). The list's order is kept by an order
+// key: a record put in front gets one below the smallest, so no other row is
+// touched.
+class RecordListEditor {
+public:
+    virtual ~RecordListEditor() = default;
+    // Puts the record in front of the list, unless one with this id is there.
+    virtual bool insertFront(const QString &id, const QByteArray &utf8) = 0;
+    // Puts the record at the back (used to write a whole list in order).
+    virtual bool append(const QString &id, const QByteArray &utf8) = 0;
+    // Replaces the bytes of the record with this id, in place (none: no-op).
+    virtual bool update(const QString &id, const QByteArray &utf8) = 0;
+    virtual bool remove(const QString &id) = 0;
+    // Leaves the list present and empty.
+    virtual bool clear() = 0;
+};
+
+// Work on record lists that must read and then write in one step on the
+// worker thread (a load that tidies the list it found).
+class RecordLists {
+public:
+    virtual ~RecordLists() = default;
+    virtual std::optional<StoredRecordList> readList(const QString &listKey) = 0;
+    // One transaction: all of `edit` or nothing. False when it failed.
+    virtual bool edit(const QString &listKey, const std::function<QString(const QByteArray &)> &idOf,
+                      const std::function<bool(RecordListEditor &)> &edit) = 0;
+    virtual bool setValue(const QString &key, const PrefValue &value) = 0;
+    virtual QStringList keys() = 0;
+};
+
 // The key-value preference store: one SQLite file. Every operation runs on one
 // worker thread in the order it was asked for, so a read sees every write
 // asked for before it, and the UI thread never waits for the disk. A file that
@@ -69,6 +112,17 @@ public:
         });
     }
 
+    // Runs `work` on the worker thread with the record lists at hand.
+    template <typename T>
+    QFuture<T> withRecordLists(std::function<T(RecordLists &)> work)
+    {
+        return m_thread.run([lists = recordLists(), work = std::move(work)] { return work(*lists); });
+    }
+    // Changes a record list in one transaction (see RecordListEditor); the
+    // future tells whether it was committed.
+    QFuture<bool> editRecordList(const QString &listKey, std::function<QString(const QByteArray &)> idOf,
+                                 std::function<bool(RecordListEditor &)> edit);
+
     QFuture<bool> setValue(const QString &key, PrefValue value); // monostate removes
     QFuture<bool> setBool(const QString &key, bool v) { return setValue(key, v); }
     QFuture<bool> setInt(const QString &key, qint64 v) { return setValue(key, v); }
@@ -85,6 +139,7 @@ private:
     struct Worker; // used only on the worker thread
     // Runs on the worker thread only.
     std::function<std::optional<QList<QByteArray>>()> utf8ListReader(const QString &listKey);
+    RecordLists *recordLists();
 
     QString m_filePath;
     std::unique_ptr<Worker> m_worker;

@@ -23,8 +23,11 @@ AppState::~AppState() = default; // the stores write what is pending as they go
 
 HistoryStore &AppState::historyStore()
 {
-    if (!m_historyStore)
+    if (!m_historyStore) {
         m_historyStore = std::make_unique<HistoryStore>(m_prefs, maxUnpinned);
+        QObject::connect(m_historyStore.get(), &PersistedItemList::storeTrouble, m_historyStore.get(),
+                         [this](const QString &message) { showToast(message); });
+    }
     return *m_historyStore;
 }
 
@@ -51,8 +54,11 @@ DerivedCell<TagCounts> &AppState::tagCounts()
 
 SnippetStore &AppState::snippetStore()
 {
-    if (!m_snippetStore)
+    if (!m_snippetStore) {
         m_snippetStore = std::make_unique<SnippetStore>(m_prefs);
+        QObject::connect(m_snippetStore.get(), &PersistedItemList::storeTrouble, m_snippetStore.get(),
+                         [this](const QString &message) { showToast(message); });
+    }
     return *m_snippetStore;
 }
 

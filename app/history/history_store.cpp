@@ -70,25 +70,29 @@ void HistoryStore::addRecord(ClipboardItem record)
     const ClipboardItems &current = read();
     ClipboardItems candidate;
     candidate.reserve(current.size() + 1);
-    candidate.append(std::move(record));
+    candidate.append(record);
     candidate.append(current);
-    change(evictBeyondCap(candidate));
+    RecordChanges changes;
+    changes.inserted.append(std::move(record));
+    ClipboardItems kept = evictBeyondCap(candidate, &changes.removed);
+    changeRecords(std::move(kept), std::move(changes));
 }
 
 // A new cap evicts at once; raising it brings nothing back.
 void HistoryStore::followCap()
 {
-    ClipboardItems kept = evictBeyondCap(read());
-    if (kept.size() != read().size())
-        change(std::move(kept));
+    RecordChanges changes;
+    ClipboardItems kept = evictBeyondCap(read(), &changes.removed);
+    if (!changes.removed.isEmpty())
+        changeRecords(std::move(kept), std::move(changes));
 }
 
-ClipboardItems HistoryStore::evictBeyondCap(const ClipboardItems &candidate) const
+ClipboardItems HistoryStore::evictBeyondCap(const ClipboardItems &candidate, QStringList *evicted) const
 {
     ClipboardItems kept;
     kept.reserve(candidate.size());
     QStringList evictedFiles;
-    const int cap = m_maxUnpinned.read();
+    const int cap = maxUnpinned();
     int unpinned = 0;
     for (const ClipboardItem &item : candidate) {
         if (item.pinned()) {
@@ -96,8 +100,10 @@ ClipboardItems HistoryStore::evictBeyondCap(const ClipboardItems &candidate) con
         } else if (unpinned < cap) {
             kept.append(item);
             ++unpinned;
-        } else if (item.isImage()) {
-            evictedFiles.append(item.text());
+        } else {
+            evicted->append(item.text());
+            if (item.isImage())
+                evictedFiles.append(item.text());
         }
     }
     deleteFiles(std::move(evictedFiles));
@@ -106,52 +112,48 @@ ClipboardItems HistoryStore::evictBeyondCap(const ClipboardItems &candidate) con
 
 void HistoryStore::pinSingleItem(const QString &text)
 {
-    ClipboardItems next = read();
-    for (ClipboardItem &item : next)
-        if (item.text() == text)
-            item = item.withPinned(!item.pinned());
-    change(std::move(next));
+    updateEach([&](const ClipboardItem &item) -> std::optional<ClipboardItem> {
+        if (item.text() != text)
+            return std::nullopt;
+        return item.withPinned(!item.pinned());
+    });
 }
 
 void HistoryStore::pinMany(const QSet<QString> &texts, bool pinned)
 {
-    ClipboardItems next = read();
-    for (ClipboardItem &item : next)
-        if (texts.contains(item.text()))
-            item = item.withPinned(pinned);
-    change(std::move(next));
+    updateEach([&](const ClipboardItem &item) -> std::optional<ClipboardItem> {
+        if (!texts.contains(item.text()))
+            return std::nullopt;
+        return item.withPinned(pinned);
+    });
 }
 
 void HistoryStore::toggleTag(const QString &text, const QString &tag)
 {
-    ClipboardItems next = read();
-    for (ClipboardItem &item : next) {
+    updateEach([&](const ClipboardItem &item) -> std::optional<ClipboardItem> {
         if (item.text() != text)
-            continue;
+            return std::nullopt;
         QStringList tags = item.tags();
         if (tags.contains(tag))
             tags.removeAll(tag);
         else
             tags.append(tag);
-        item = item.withTags(std::move(tags));
-    }
-    change(std::move(next));
+        return item.withTags(std::move(tags));
+    });
 }
 
 void HistoryStore::tagMany(const QSet<QString> &texts, const QString &tag)
 {
-    ClipboardItems next = read();
-    for (ClipboardItem &item : next)
-        if (texts.contains(item.text()) && !item.tags().contains(tag))
-            item = item.withTags(item.tags() + QStringList{tag});
-    change(std::move(next));
+    updateEach([&](const ClipboardItem &item) -> std::optional<ClipboardItem> {
+        if (!texts.contains(item.text()) || item.tags().contains(tag))
+            return std::nullopt;
+        return item.withTags(item.tags() + QStringList{tag});
+    });
 }
 
 void HistoryStore::removeSingleItem(const QString &text)
 {
-    ClipboardItems next = read();
-    next.removeIf([&](const ClipboardItem &item) { return item.text() == text; });
-    change(std::move(next));
+    removeWhere([&](const ClipboardItem &item) { return item.text() == text; });
 }
 
 void HistoryStore::removeMany(const QSet<QString> &texts)
@@ -161,17 +163,13 @@ void HistoryStore::removeMany(const QSet<QString> &texts)
         if (item.isImage() && texts.contains(item.text()))
             files.append(item.text());
     deleteFiles(std::move(files));
-    ClipboardItems next = read();
-    next.removeIf([&](const ClipboardItem &item) { return texts.contains(item.text()); });
-    change(std::move(next));
+    removeWhere([&](const ClipboardItem &item) { return texts.contains(item.text()); });
 }
 
 void HistoryStore::clearUnpinnedData()
 {
     deleteAllImagesFromStorage(false);
-    ClipboardItems next = read();
-    next.removeIf([](const ClipboardItem &item) { return !item.pinned(); });
-    change(std::move(next));
+    removeWhere([](const ClipboardItem &item) { return !item.pinned(); });
 }
 
 void HistoryStore::clearAllData()
@@ -197,32 +195,30 @@ void HistoryStore::clearDataBasedOnUserSelection(const QList<ItemsToDelete> &cho
     if (!text && !images)
         return;
 
-    QStringList files;
-    ClipboardItems next = read();
     if (text) {
         // Text entries go; pinned ones too when asked.
-        next.removeIf([&](const ClipboardItem &item) {
+        removeWhere([&](const ClipboardItem &item) {
             return pinned ? item.type() == ClipboardItem::kTypeText : !item.isImage() && !item.pinned();
         });
-    } else {
-        for (const ClipboardItem &item : read())
-            if (item.isImage() && (pinned || !item.pinned()))
-                files.append(item.text());
-        next.removeIf([&](const ClipboardItem &item) {
-            return pinned ? item.isImage() : item.type() != ClipboardItem::kTypeText && !item.pinned();
-        });
+        return;
     }
+    QStringList files;
+    for (const ClipboardItem &item : read())
+        if (item.isImage() && (pinned || !item.pinned()))
+            files.append(item.text());
     deleteFiles(std::move(files));
-    change(std::move(next));
+    removeWhere([&](const ClipboardItem &item) {
+        return pinned ? item.isImage() : item.type() != ClipboardItem::kTypeText && !item.pinned();
+    });
 }
 
 void HistoryStore::setOcrResult(const QString &path, const std::optional<QString> &text)
 {
-    ClipboardItems next = read();
-    for (ClipboardItem &item : next)
-        if (item.isImage() && item.text() == path)
-            item = item.withOcr(text.value_or(QString()), true);
-    change(std::move(next));
+    updateEach([&](const ClipboardItem &item) -> std::optional<ClipboardItem> {
+        if (!item.isImage() || item.text() != path)
+            return std::nullopt;
+        return item.withOcr(text.value_or(QString()), true);
+    });
 }
 
 void HistoryStore::deleteSingleImageFromStorage(const QString &path)

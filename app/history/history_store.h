@@ -15,7 +15,8 @@ namespace tavelo {
 // The clipboard history: the list of records (newest first), the image files
 // of image records, and the stored copy of the list. Watch it like any cell;
 // change it through the operations. Every change replaces the whole list and
-// is written 400 ms after the last one. Loading and writing keep the
+// is written 400 ms after the last one (at most 1 s after the first one not
+// yet written); a write stores only the records the changes touched. Loading and writing keep the
 // guarantees of PersistedItemList: one load per run that keeps records
 // captured meanwhile, no write before it, unreadable records skipped with the
 // stored list kept under a backup key.
@@ -59,7 +60,9 @@ public:
     static QString backupKey(const QString &stamp);
 
 private:
-    ClipboardItems evictBeyondCap(const ClipboardItems &candidate) const;
+    // The candidate without the records beyond the cap; their texts are added
+    // to `evicted` and their image files deleted.
+    ClipboardItems evictBeyondCap(const ClipboardItems &candidate, QStringList *evicted) const;
     void addRecord(ClipboardItem record);
     void followCap();
 

@@ -6,6 +6,7 @@
 
 #include <QCoroFuture>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/logging.h"
@@ -33,6 +34,15 @@ PersistedItemList::PersistedItemList(PreferenceStore &prefs, QString listKey, QS
     m_writeTimer.setSingleShot(true);
     m_writeTimer.setInterval(kWriteDelayMs);
     connect(&m_writeTimer, &QTimer::timeout, this, &PersistedItemList::flushNow);
+    m_retryTimer.setSingleShot(true);
+    m_retryTimer.setInterval(kRetryDelayMs);
+    m_loadRetryTimer.setSingleShot(true);
+    m_loadRetryTimer.setInterval(kRetryDelayMs);
+    connect(&m_loadRetryTimer, &QTimer::timeout, this, [this] { loadOnce(); });
+    connect(&m_retryTimer, &QTimer::timeout, this, [this] {
+        if (!m_writeTimer.isActive())
+            flushNow();
+    });
 }
 
 PersistedItemList::~PersistedItemList()
@@ -47,25 +57,90 @@ QString PersistedItemList::backupKeyFor(const QString &listKey, const QString &s
 
 QFuture<PersistedItemList::StoredList> PersistedItemList::readStored()
 {
-    return m_prefs.readUtf8ListThen<StoredList>(m_listKey, &PersistedItemList::parseStored);
+    return m_prefs.withRecordLists<StoredList>(
+        [key = m_listKey, name = m_recordsName](RecordLists &lists) { return loadAndTidy(lists, key, name); });
 }
 
-// Runs on the preference store's worker thread: a long list is parsed in
-// parallel slices, so loading it holds neither the UI thread nor one core.
-PersistedItemList::StoredList PersistedItemList::parseStored(std::optional<QList<QByteArray>> list)
+// Runs on the preference store's worker thread: reads the stored list and,
+// when it holds unreadable records, duplicates or the positional layout,
+// writes it back as the readable records, byte for byte, in one transaction
+// (the unreadable ones kept under a backup key first).
+PersistedItemList::StoredList PersistedItemList::loadAndTidy(RecordLists &lists, const QString &listKey,
+                                                             const QString &recordsName)
+{
+    const std::optional<StoredRecordList> found = lists.readList(listKey);
+    if (!found)
+        return {};
+    if (found->readFailed) {
+        StoredList failed;
+        failed.readFailed = true;
+        return failed;
+    }
+    StoredList stored = parseStored(found->items);
+
+    if (stored.unreadable > 0) {
+        QStringList asFound;
+        asFound.reserve(found->items.size());
+        for (const QByteArray &json : found->items)
+            asFound.append(QString::fromUtf8(json));
+        const QString backup = backupKeyFor(listKey, timeFormNow());
+        lists.setValue(backup, asFound);
+        qCWarning(lcStore).noquote() << stored.unreadable << recordsName
+                                     << "could not be read; the stored list was kept as" << backup;
+        pruneBackups(lists, listKey);
+    }
+    if (!found->positional && stored.unreadable == 0 && stored.duplicates == 0)
+        return stored;
+
+    const bool written = lists.edit(listKey, &recordId, [&](RecordListEditor &editor) {
+        if (!editor.clear())
+            return false;
+        for (qsizetype i = 0; i < stored.items.size(); ++i)
+            if (!editor.append(stored.items.at(i).text(), found->items.at(stored.storedAt.at(i))))
+                return false;
+        return true;
+    });
+    if (!written) {
+        stored.tidyFailed = true;
+        qCWarning(lcStore).noquote() << "the stored" << recordsName << "could not be rewritten in the current layout;"
+                                     << "the next write will store the whole list";
+    }
+    return stored;
+}
+
+// The newest kBackupsKept backup keys of the list stay; older ones go.
+void PersistedItemList::pruneBackups(RecordLists &lists, const QString &listKey)
+{
+    const QString prefix = backupKeyFor(listKey, QString());
+    QStringList backups;
+    for (const QString &key : lists.keys())
+        if (key.startsWith(prefix))
+            backups.append(key);
+    backups.sort(); // the stamps sort by time
+    for (qsizetype i = 0; i + kBackupsKept < backups.size(); ++i)
+        lists.setValue(backups.at(i), std::monostate{});
+}
+
+QString PersistedItemList::recordId(const QByteArray &utf8)
+{
+    const std::optional<ClipboardItem> item = ClipboardItem::fromJsonUtf8(utf8);
+    return item ? item->text() : QString();
+}
+
+// A long list is parsed in parallel slices, so loading it holds neither the
+// UI thread nor one core.
+PersistedItemList::StoredList PersistedItemList::parseStored(const QList<QByteArray> &list)
 {
     StoredList stored;
-    if (!list)
-        return stored;
     stored.present = true;
 
-    const qsizetype count = list->size();
+    const qsizetype count = list.size();
     std::vector<std::optional<ClipboardItem>> parsed(static_cast<size_t>(count));
     constexpr qsizetype kSlice = 1024;
     const auto parseSlice = [&](qsizetype begin) {
         const qsizetype end = qMin(count, begin + kSlice);
         for (qsizetype i = begin; i < end; ++i)
-            parsed[size_t(i)] = ClipboardItem::fromJsonUtf8(list->at(i));
+            parsed[size_t(i)] = ClipboardItem::fromJsonUtf8(list.at(i));
     };
     QList<qsizetype> slices;
     for (qsizetype begin = 0; begin < count; begin += kSlice)
@@ -78,18 +153,19 @@ PersistedItemList::StoredList PersistedItemList::parseStored(std::optional<QList
 
     stored.items.reserve(count);
     stored.texts.reserve(count);
-    for (std::optional<ClipboardItem> &item : parsed) {
-        if (!item || stored.texts.contains(item->text())) {
+    for (qsizetype i = 0; i < count; ++i) {
+        std::optional<ClipboardItem> &item = parsed[size_t(i)];
+        if (!item) {
             ++stored.unreadable;
+            continue;
+        }
+        if (stored.texts.contains(item->text())) {
+            ++stored.duplicates;
             continue;
         }
         stored.texts.insert(item->text());
         stored.items.append(std::move(*item));
-    }
-    if (stored.unreadable > 0) {
-        stored.asFound.reserve(count);
-        for (const QByteArray &json : *list)
-            stored.asFound.append(QString::fromUtf8(json));
+        stored.storedAt.append(i);
     }
     return stored;
 }
@@ -111,6 +187,13 @@ void PersistedItemList::finishLoad(const StoredList &stored)
 {
     m_pendingLoad.reset();
     m_loading = false;
+    if (stored.readFailed) {
+        // The stored list is there but cannot be read now: nothing may be
+        // written over it. What is captured stays in memory; load again later.
+        reportStoreTrouble();
+        m_loadRetryTimer.start();
+        return;
+    }
     m_loaded = true;
 
     if (!stored.present) {
@@ -118,20 +201,27 @@ void PersistedItemList::finishLoad(const StoredList &stored)
             requestWrite();
         return;
     }
+    if (stored.tidyFailed)
+        m_rewrite = true; // the store still holds the list as it was found
 
-    if (stored.unreadable > 0) {
-        const QString key = backupKeyFor(m_listKey, timeFormNow());
-        m_prefs.setStringList(key, stored.asFound); // queued before any write of the list
-        qCWarning(lcStore).noquote() << stored.unreadable << m_recordsName
-                                     << "could not be read; the stored list was kept as" << key;
-    }
-
-    // Records added while the load was running are newer than all stored ones.
+    // Records added while the load was running are newer than all stored
+    // ones; their insertions are in the journal, and one whose text is
+    // stored already is not inserted again.
     ClipboardItems merged;
     merged.reserve(read().size() + stored.items.size());
-    for (const ClipboardItem &item : read())
-        if (!stored.texts.contains(item.text()))
+    bool storedWon = false;
+    for (const ClipboardItem &item : read()) {
+        if (stored.texts.contains(item.text()))
+            storedWon = true;
+        else
             merged.append(item);
+    }
+    // A record changed before the load whose stored twin won: the journal
+    // would change the stored row to match the lost one, so write it all.
+    if (storedWon && std::any_of(m_journal.cbegin(), m_journal.cend(), [](const RecordChanges &c) {
+            return !c.updated.isEmpty() || !c.removed.isEmpty();
+        }))
+        m_rewrite = true;
     const bool addedMeanwhile = !merged.isEmpty();
     merged.append(stored.items);
     replace(std::move(merged));
@@ -150,12 +240,54 @@ bool PersistedItemList::contains(const QString &text) const
 void PersistedItemList::change(ClipboardItems items)
 {
     replace(std::move(items));
+    m_rewrite = true;
+    m_journal.clear();
     requestWrite();
 }
 
+void PersistedItemList::changeRecords(ClipboardItems items, RecordChanges changes)
+{
+    replace(std::move(items));
+    if (!m_rewrite)
+        m_journal.append(std::move(changes));
+    requestWrite();
+}
+
+void PersistedItemList::updateEach(const std::function<std::optional<ClipboardItem>(const ClipboardItem &)> &update)
+{
+    ClipboardItems next = read();
+    RecordChanges changes;
+    for (ClipboardItem &item : next) {
+        if (std::optional<ClipboardItem> changed = update(item)) {
+            item = std::move(*changed);
+            changes.updated.append(item);
+        }
+    }
+    changeRecords(std::move(next), std::move(changes));
+}
+
+void PersistedItemList::removeWhere(const std::function<bool(const ClipboardItem &)> &drop)
+{
+    ClipboardItems next;
+    next.reserve(read().size());
+    RecordChanges changes;
+    for (const ClipboardItem &item : read()) {
+        if (drop(item))
+            changes.removed.append(item.text());
+        else
+            next.append(item);
+    }
+    changeRecords(std::move(next), std::move(changes));
+}
+
+// The debounce restarts with every change, but never beyond the deadline of
+// the oldest change not yet written.
 void PersistedItemList::requestWrite()
 {
-    m_writeTimer.start();
+    if (!m_firstUnwritten.isValid())
+        m_firstUnwritten.start();
+    const qint64 left = kWriteDeadlineMs - m_firstUnwritten.elapsed();
+    m_writeTimer.start(int(std::clamp<qint64>(left, 0, kWriteDelayMs)));
 }
 
 void PersistedItemList::flushNow()
@@ -167,21 +299,77 @@ void PersistedItemList::flushNow()
         return;
     }
     m_writeWanted = false;
-    // The list is shared with the worker thread (records are immutable), so
+    m_firstUnwritten.invalidate();
+    // Records are immutable and shared with the worker thread, so
     // serialising and writing both happen off the UI thread.
-    m_prefs.setStringListFrom(m_listKey, [items = read()] {
-        QStringList out;
-        out.reserve(items.size());
-        for (const ClipboardItem &item : items)
-            out.append(item.toJsonString());
-        return out;
-    });
+    std::function<bool(RecordListEditor &)> edit;
+    if (m_rewrite) {
+        edit = [items = read()](RecordListEditor &editor) {
+            if (!editor.clear())
+                return false;
+            for (const ClipboardItem &item : items)
+                if (!editor.append(item.text(), item.toJsonUtf8()))
+                    return false;
+            return true;
+        };
+    } else {
+        edit = [journal = std::move(m_journal)](RecordListEditor &editor) {
+            for (const RecordChanges &changes : journal) {
+                for (qsizetype i = changes.inserted.size() - 1; i >= 0; --i) // the oldest first
+                    if (!editor.insertFront(changes.inserted.at(i).text(), changes.inserted.at(i).toJsonUtf8()))
+                        return false;
+                for (const ClipboardItem &item : changes.updated)
+                    if (!editor.update(item.text(), item.toJsonUtf8()))
+                        return false;
+                for (const QString &text : changes.removed)
+                    if (!editor.remove(text))
+                        return false;
+            }
+            return true;
+        };
+    }
+    m_rewrite = false;
+    m_journal.clear();
+    m_prefs.editRecordList(m_listKey, &recordId, std::move(edit)).then(this, [this](bool ok) { writeFinished(ok); });
     ++m_writesStarted;
+}
+
+// A failed write leaves the stored list as it was before it (one
+// transaction); the list in memory is kept and written whole later.
+void PersistedItemList::writeFinished(bool ok)
+{
+    if (ok) {
+        if (m_writeFailing)
+            qCInfo(lcStore).noquote() << "the" << m_recordsName << "are written again";
+        m_writeFailing = false;
+        m_troubleReported = false;
+        return;
+    }
+    reportStoreTrouble();
+    m_writeFailing = true;
+    m_rewrite = true;
+    m_journal.clear();
+    m_retryTimer.start();
+}
+
+// Once per trouble: the log and watchers of storeTrouble (the window's notice).
+void PersistedItemList::reportStoreTrouble()
+{
+    if (m_troubleReported)
+        return;
+    m_troubleReported = true;
+    const QString message = QStringLiteral("The %1 cannot be saved to %2 now; they are kept in memory and saved "
+                                           "again later.")
+                                .arg(m_recordsName, m_prefs.filePath());
+    qCWarning(lcStore).noquote() << message;
+    Q_EMIT storeTrouble(message);
 }
 
 void PersistedItemList::dispose()
 {
-    if (!hasPendingWrite())
+    m_retryTimer.stop();
+    m_loadRetryTimer.stop();
+    if (!hasPendingWrite() && !m_writeFailing)
         return;
     if (!m_loaded) {
         QFuture<StoredList> load = m_pendingLoad ? *m_pendingLoad : readStored();

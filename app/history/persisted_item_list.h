@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QFuture>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 #include "core/cell.h"
@@ -26,16 +28,28 @@ namespace tavelo {
 //   stored ones (they are newer).
 // - Nothing is written before the first load has finished, so a slow load is
 //   never overwritten by the few records added meanwhile.
-// - Stored records that cannot be read (or repeat a text) are skipped, and
-//   the stored list as it was found is kept under a backup key first.
+// - Stored records that cannot be read are skipped, and the stored list as
+//   it was found is kept under a backup key first (the newest
+//   kBackupsKept such keys are kept). A record repeating an earlier text is
+//   a duplicate, dropped silently.
+// - A list found in the positional layout of earlier versions is moved to
+//   the record layout (PreferenceStore::editRecordList) in one transaction
+//   when it is loaded, byte for byte.
 // - Writes are debounced: a burst of changes less than kWriteDelayMs apart
-//   makes one write of the list as it then is; the records are serialised on
-//   the preference store's worker thread.
+//   makes one write, one transaction; a change waits at most
+//   kWriteDeadlineMs, whatever follows it.
+// - A write stores only what changed: the records added, updated or removed
+//   (changeRecords and its helpers), serialised on the preference store's
+//   worker thread. change() rewrites the whole list. A write that fails is
+//   retried after kRetryDelayMs, rewriting the whole list.
 // - dispose() carries out a pending write at once.
 class PersistedItemList : public QObject, protected Cell<ClipboardItems> {
     Q_OBJECT
 public:
     static constexpr int kWriteDelayMs = 400;
+    static constexpr int kWriteDeadlineMs = 1000;
+    static constexpr int kRetryDelayMs = 5000;
+    static constexpr int kBackupsKept = 3;
 
     ~PersistedItemList() override;
 
@@ -46,11 +60,20 @@ public:
 
     bool loaded() const { return m_loaded; }
     bool hasPendingWrite() const { return m_writeTimer.isActive() || m_writeWanted; }
+    // The last write handed to the preference store failed (not yet retried
+    // successfully).
+    bool writeFailing() const { return m_writeFailing; }
     const QString &listKey() const { return m_listKey; }
-    // How many writes of the whole list were handed to the preference store
-    // (for diagnostics and tests of the debounce).
+    // How many writes were handed to the preference store (for diagnostics
+    // and tests of the debounce).
     int writesStarted() const { return m_writesStarted; }
 
+Q_SIGNALS:
+    // The store cannot be read or written now (once per such spell): the
+    // list is kept in memory and written later. `message` is for the user.
+    void storeTrouble(const QString &message);
+
+public:
     // If a write is pending, carries it out now (loading first when the load
     // has not finished, so the stored list is merged rather than replaced).
     void dispose();
@@ -67,8 +90,23 @@ protected:
     void requestWrite(); // (re)starts the write delay
     void flushNow(); // writes now, or as soon as the first load has finished
 
+    // What a change did to the records, for a write of only those. Applied
+    // in this order: inserted, updated, removed.
+    struct RecordChanges {
+        ClipboardItems inserted; // new records, all in front, newest first
+        ClipboardItems updated;  // records replaced in place (same text)
+        QStringList removed;     // texts of records that went
+    };
+
     void replace(ClipboardItems items) { write(std::move(items)); }
-    void change(ClipboardItems items); // replace, then request a write
+    void change(ClipboardItems items); // replace, then request a write of the whole list
+    // Replace, then request a write of only the records named in `changes`.
+    void changeRecords(ClipboardItems items, RecordChanges changes);
+    // Every record for which `update` gives a new one is replaced by it; the
+    // list is replaced and a write requested (also when nothing changed).
+    void updateEach(const std::function<std::optional<ClipboardItem>(const ClipboardItem &)> &update);
+    // Removes every record for which `drop` holds; a write is requested.
+    void removeWhere(const std::function<bool(const ClipboardItem &)> &drop);
     bool contains(const QString &text) const;
 
     PreferenceStore &prefs() { return m_prefs; }
@@ -80,16 +118,31 @@ private:
         ClipboardItems items;   // the readable records, the first of each text
         QSet<QString> texts;    // their texts
         qsizetype unreadable = 0;
-        QStringList asFound;    // the stored list, kept only when something was unreadable
+        qsizetype duplicates = 0;
+        QList<qsizetype> storedAt; // each readable record's place in the stored list
+        bool tidyFailed = false;   // the list could not be written back tidied
+        bool readFailed = false;   // the store could not be read (not the same as absent)
     };
-    static StoredList parseStored(std::optional<QList<QByteArray>> list);
+    static StoredList parseStored(const QList<QByteArray> &list);
+    static void pruneBackups(RecordLists &lists, const QString &listKey);
+    static QString recordId(const QByteArray &utf8); // a stored record's text
+    static StoredList loadAndTidy(RecordLists &lists, const QString &listKey, const QString &recordsName);
     QFuture<StoredList> readStored();
     void finishLoad(const StoredList &stored);
+    void writeFinished(bool ok);
+    void reportStoreTrouble();
 
     PreferenceStore &m_prefs;
     QString m_listKey;
     QString m_recordsName;
     QTimer m_writeTimer;
+    QTimer m_retryTimer;
+    QTimer m_loadRetryTimer;
+    bool m_troubleReported = false;
+    QElapsedTimer m_firstUnwritten; // since the oldest change not yet handed to the store
+    QList<RecordChanges> m_journal; // changes not yet handed to the store, in order
+    bool m_rewrite = false;         // the next write writes the whole list
+    bool m_writeFailing = false;
     bool m_writeWanted = false; // a write was asked for before the first load finished
     bool m_loading = false;
     bool m_loaded = false;

@@ -32,26 +32,18 @@ bool SnippetStore::addSnippet(const QString &text)
     if (trimmed.isEmpty() || contains(trimmed))
         return false;
     const ClipboardItems &current = read();
+    ClipboardItem snippet(trimmed, timeFormNow(), ClipboardItem::kTypeText);
     ClipboardItems next;
     next.reserve(current.size() + 1);
-    next.append(ClipboardItem(trimmed, timeFormNow(), ClipboardItem::kTypeText));
+    next.append(snippet);
     next.append(current);
-    replace(std::move(next));
-    scheduleSave();
+    changeRecords(std::move(next), {.inserted = {snippet}, .updated = {}, .removed = {}});
     return true;
 }
 
 void SnippetStore::removeSnippet(const QString &text)
 {
-    ClipboardItems next = read();
-    next.removeIf([&](const ClipboardItem &item) { return item.text() == text; });
-    replace(std::move(next));
-    scheduleSave();
-}
-
-void SnippetStore::scheduleSave()
-{
-    requestWrite();
+    removeWhere([&](const ClipboardItem &item) { return item.text() == text; });
 }
 
 } // namespace tavelo

@@ -24,9 +24,6 @@ public:
     void removeSnippet(const QString &text);
 
     static QString backupKey(const QString &stamp);
-
-private:
-    void scheduleSave(); // a write 400 ms after the last change (PersistedItemList::flushNow)
 };
 
 } // namespace tavelo

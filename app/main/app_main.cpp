@@ -13,6 +13,8 @@
 #include "history/app_state.h"
 #include "history/clipboard_capture.h"
 #include "history/history_store.h"
+#include "history/ocr_queue.h"
+#include "history/orphaned_images.h"
 #include "platform/linux/hot_key_registrar.h"
 #include "platform/linux/x11_system_clipboard.h"
 #include "services/launch_at_login.h"
@@ -29,14 +31,18 @@ AppRuntime::AppRuntime(QWidget *root, ChannelRegistry &channels)
       m_state(std::make_unique<AppState>(*m_prefs, channels, *m_clipboard))
 {
     // With a window, the root view runs the settings loaders at each build.
-    if (!root || !startUp(root))
+    if (!root || !startUp(root)) {
+        if (!m_startFailure.isEmpty())
+            return; // no capture behind a window that will not come
         loadSettings(m_state->prefs(), *m_state);
+    }
     // Capture runs from the start; its start loads the history and snippets.
     // The settings loaders have asked for their reads by now, so the history
     // store's cap (the maxUnpinned setting) holds its stored value before the
     // stored history arrives.
     m_capture = std::make_unique<ClipboardCapture>(*m_state);
     m_capture->initState();
+    restoreOrphanedImagesOnceLoaded();
 
     // Every ordinary way out writes what is pending first.
     AppState *state = m_state.get();
@@ -45,8 +51,27 @@ AppRuntime::AppRuntime(QWidget *root, ChannelRegistry &channels)
         QObject::connect(gui, &QGuiApplication::commitDataRequest, gui, [state] { state->flushStores(); });
 }
 
+// Image files without a record get it back once the stored history is in,
+// and are queued for recognition like a capture.
+void AppRuntime::restoreOrphanedImagesOnceLoaded()
+{
+    m_orphanCheck = std::make_unique<QTimer>();
+    m_orphanCheck->setInterval(100);
+    QObject::connect(m_orphanCheck.get(), &QTimer::timeout, m_orphanCheck.get(), [this] {
+        if (!m_state->historyStore().loaded())
+            return;
+        m_orphanCheck->stop();
+        const QStringList restored = restoreOrphanedImages(m_state->historyStore(), dataFolder());
+        if (m_state->ocrEnabledFlag.read())
+            for (const QString &path : restored)
+                m_state->ocrQueue().enqueue(path);
+    });
+    m_orphanCheck->start();
+}
+
 AppRuntime::~AppRuntime()
 {
+    m_orphanCheck.reset();
     delete m_ui.data(); // the views go before the state they show
     m_window.reset();
     m_capture.reset();
@@ -73,8 +98,10 @@ bool AppRuntime::startUp(QWidget *root)
     HotKeyRegistrar::instance().unregisterAll();
     // 5: the environment file; without it nothing starts.
     const Environment &env = Environment::current();
-    if (env.version().isEmpty())
+    if (env.version().isEmpty()) {
+        m_startFailure = QStringLiteral("the program's environment file has no VERSION; it was built without one");
         return false;
+    }
     // 6: the package information.
     QCoreApplication::setApplicationVersion(env.version());
     // 7: launch at login starts this executable.

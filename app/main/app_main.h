@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -29,9 +31,13 @@ public:
     WindowManager *windowManager() const { return m_window.get(); }
     // App's views inside the root view; none when start-up stopped early.
     AppRoot *ui() const;
+    // Why start-up could not go on (empty when it went on). Nothing is
+    // captured then; the host reports it and exits.
+    const QString &startFailure() const { return m_startFailure; }
 
 private:
     bool startUp(QWidget *root);
+    void restoreOrphanedImagesOnceLoaded();
 
     std::unique_ptr<PreferenceStore> m_prefs;
     std::unique_ptr<SystemClipboard> m_clipboard;
@@ -39,7 +45,9 @@ private:
     // Capture, until the sidebar hosts its own capture component.
     std::unique_ptr<ClipboardCapture> m_capture;
     std::unique_ptr<WindowManager> m_window;
+    std::unique_ptr<QTimer> m_orphanCheck; // until the history has loaded
     QPointer<AppRoot> m_ui; // owned by the root view; deleted here first
+    QString m_startFailure;
 };
 
 // App's entry point, run by the host after it has set up its window.

@@ -1,0 +1,69 @@
+#include "history/history_file.h"
+
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include "settings/preference_keys.h"
+
+namespace tavelo {
+
+namespace {
+
+// The stored type tags of the two list layouts (see PreferenceStore).
+constexpr int kPositionalList = 5;
+constexpr int kRecordList = 6;
+
+std::optional<ClipboardItems> readFrom(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT type FROM prefs WHERE key = ?"));
+    q.addBindValue(prefkeys::kHistory);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    const int type = q.value(0).toInt();
+    if (type != kPositionalList && type != kRecordList)
+        return std::nullopt;
+    QSqlQuery items(db);
+    items.setForwardOnly(true);
+    items.prepare(type == kRecordList
+            ? QStringLiteral("SELECT CAST(value AS BLOB) FROM list_records WHERE key = ? ORDER BY ord")
+            : QStringLiteral("SELECT CAST(value AS BLOB) FROM pref_list_items WHERE key = ? ORDER BY pos"));
+    items.addBindValue(prefkeys::kHistory);
+    if (!items.exec())
+        return std::nullopt;
+    ClipboardItems out;
+    QSet<QString> texts;
+    while (items.next()) {
+        std::optional<ClipboardItem> item = ClipboardItem::fromJsonUtf8(items.value(0).toByteArray());
+        if (!item || texts.contains(item->text()))
+            continue;
+        texts.insert(item->text());
+        out.append(std::move(*item));
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<ClipboardItems> readHistoryFile(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    const QString connection = QStringLiteral("tavelo-history-file-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    std::optional<ClipboardItems> result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open())
+            result = readFrom(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return result;
+}
+
+} // namespace tavelo
