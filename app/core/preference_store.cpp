@@ -42,6 +42,7 @@ struct PreferenceStore::Worker {
     QString path;
     QString connection = QStringLiteral("tavelo-prefs-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     bool opened = false;
+    bool readOnly = false;
 
     QSqlDatabase db() { return QSqlDatabase::database(connection, false); }
 
@@ -51,8 +52,13 @@ struct PreferenceStore::Worker {
         if (opened)
             return db();
         opened = true;
-        QDir().mkpath(QFileInfo(path).absolutePath());
         QString error;
+        if (readOnly) {
+            if (QFileInfo::exists(path) && !tryOpenReadOnly(&error))
+                qCWarning(lcStore).noquote() << "the preference store" << path << "cannot be read:" << error;
+            return db();
+        }
+        QDir().mkpath(QFileInfo(path).absolutePath());
         if (tryOpen(&error))
             return db();
         QSqlDatabase::database(connection, false).close();
@@ -92,6 +98,21 @@ struct PreferenceStore::Worker {
             && exec(d, QStringLiteral("SELECT count(*) FROM pref_list_items"), error);
     }
 
+    // Reads what is there; creates nothing, sets no mode, moves nothing aside.
+    bool tryOpenReadOnly(QString *error)
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        d.setDatabaseName(path);
+        d.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!d.open() || !exec(d, QStringLiteral("SELECT count(*) FROM prefs"), error)) {
+            if (error->isEmpty())
+                *error = d.lastError().text();
+            d.close();
+            return false;
+        }
+        return true;
+    }
+
     void close()
     {
         if (QSqlDatabase::contains(connection)) {
@@ -103,6 +124,8 @@ struct PreferenceStore::Worker {
     PrefValue read(const QString &key)
     {
         QSqlDatabase d = open();
+        if (!d.isOpen())
+            return std::monostate{};
         QSqlQuery q(d);
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT type, value FROM prefs WHERE key = ?"));
@@ -139,6 +162,8 @@ struct PreferenceStore::Worker {
     std::optional<QList<QByteArray>> readListUtf8(const QString &key)
     {
         QSqlDatabase d = open();
+        if (!d.isOpen())
+            return std::nullopt;
         QSqlQuery q(d);
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT type, value FROM prefs WHERE key = ?"));
@@ -167,7 +192,7 @@ struct PreferenceStore::Worker {
     bool write(const QString &key, const PrefValue &value)
     {
         QSqlDatabase d = open();
-        if (!d.transaction())
+        if (readOnly || !d.transaction())
             return false;
         bool ok = removeRows(d, key);
         if (ok && !std::holds_alternative<std::monostate>(value))
@@ -233,6 +258,8 @@ struct PreferenceStore::Worker {
     {
         QSqlDatabase d = open();
         QStringList result;
+        if (!d.isOpen())
+            return result;
         QSqlQuery q(d);
         q.setForwardOnly(true);
         if (q.exec(QStringLiteral("SELECT key FROM prefs ORDER BY key")))
@@ -242,10 +269,11 @@ struct PreferenceStore::Worker {
     }
 };
 
-PreferenceStore::PreferenceStore(QString filePath)
+PreferenceStore::PreferenceStore(QString filePath, Access access)
     : m_filePath(std::move(filePath)), m_worker(std::make_unique<Worker>())
 {
     m_worker->path = m_filePath;
+    m_worker->readOnly = access == Access::ReadOnly;
 }
 
 PreferenceStore::~PreferenceStore()

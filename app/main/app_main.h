@@ -12,6 +12,8 @@ class AppState;
 class ChannelRegistry;
 class ClipboardCapture;
 class AppRoot;
+class InstanceCommands;
+class InstanceWindow;
 class PreferenceStore;
 class SystemClipboard;
 class WindowManager;
@@ -29,6 +31,8 @@ public:
     WindowManager *windowManager() const { return m_window.get(); }
     // App's views inside the root view; none when start-up stopped early.
     AppRoot *ui() const;
+    // The commands that come from the command line over the instance socket.
+    InstanceCommands &commands() { return *m_commands; }
 
 private:
     bool startUp(QWidget *root);
@@ -40,6 +44,8 @@ private:
     std::unique_ptr<ClipboardCapture> m_capture;
     std::unique_ptr<WindowManager> m_window;
     QPointer<AppRoot> m_ui; // owned by the root view; deleted here first
+    std::unique_ptr<InstanceWindow> m_commandWindow;
+    std::unique_ptr<InstanceCommands> m_commands;
 };
 
 // App's entry point, run by the host after it has set up its window.
