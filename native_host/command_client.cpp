@@ -89,13 +89,16 @@ int answerFromStore(const CommandLine &line)
 }
 
 // show and toggle without a running program: start one (its window shows
-// itself) and wait until it answers, so the next command finds it.
+// itself) and wait until it answers, so the next command finds it. The
+// program is left none of this command's streams: a pipe that reads them
+// would wait for it, and would end it once closed.
 int startInstance(const QString &socketName)
 {
     QProcess process;
     process.setProgram(QCoreApplication::applicationFilePath());
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     if (!process.startDetached())
         return fail(1, QStringLiteral("Tavelo could not be started"));
     const QDeadlineTimer deadline(kStartTimeoutMs);
