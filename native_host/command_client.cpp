@@ -45,7 +45,7 @@ int terminalColumns()
 {
     if (!::isatty(STDOUT_FILENO))
         return 0;
-    winsize size{};
+    winsize size {};
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
         return size.ws_col;
     const int columns = qEnvironmentVariableIntValue("COLUMNS");
@@ -121,8 +121,9 @@ int ask(QLocalSocket &socket, const CommandLine &line)
     while (true) {
         while (!socket.canReadLine()) {
             if (socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() == 0)
-                return fail(1, QStringLiteral("the running Tavelo closed the connection without an answer "
-                                              "(an older version?); quit it and start it again"));
+                return fail(1,
+                    QStringLiteral("the running Tavelo closed the connection without an answer "
+                                   "(an older version?); quit it and start it again"));
             if (!socket.waitForReadyRead(kReplyTimeoutMs) && !socket.canReadLine()
                 && socket.state() == QLocalSocket::ConnectedState)
                 return fail(1, QStringLiteral("the running Tavelo does not answer"));
@@ -134,7 +135,7 @@ int ask(QLocalSocket &socket, const CommandLine &line)
             const std::optional<ClipboardItem> item = ClipboardItem::fromJsonString(reply.record);
             if (!item)
                 return fail(1, QStringLiteral("the running Tavelo sent an unreadable record"));
-            entries.append({reply.index, *item});
+            entries.append({ reply.index, *item });
             storedJson.append(reply.record);
             continue;
         }

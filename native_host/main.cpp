@@ -28,7 +28,7 @@ int runWindow(int argc, char *argv[])
 {
     const std::string folder = executableFolder();
     std::string error;
-    for (const char *relative : {"/libtavelo_window.so", "/" TAVELO_WINDOW_MODULE_FROM_BIN}) {
+    for (const char *relative : { "/libtavelo_window.so", "/" TAVELO_WINDOW_MODULE_FROM_BIN }) {
         const std::string path = folder + relative;
         if (::access(path.c_str(), R_OK) != 0)
             continue;
@@ -45,8 +45,7 @@ int runWindow(int argc, char *argv[])
         }
         return windowMain(argc, argv); // the module stays loaded until the process ends
     }
-    std::fprintf(stderr, "tavelo: the window module cannot be loaded%s%s\n", error.empty() ? "" : ": ",
-        error.c_str());
+    std::fprintf(stderr, "tavelo: the window module cannot be loaded%s%s\n", error.empty() ? "" : ": ", error.c_str());
     return 1;
 }
 

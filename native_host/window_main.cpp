@@ -37,8 +37,8 @@ extern "C" TAVELO_WINDOW_EXPORT int tavelo_window_main(int argc, char *argv[])
     if (commandLine.action != tavelo::CommandLine::Action::RunWindow) {
         QTextStream(stderr) << "tavelo: "
                             << (commandLine.action == tavelo::CommandLine::Action::Fail
-                                    ? commandLine.output
-                                    : QStringLiteral("unexpected arguments (see tavelo --help)"))
+                                       ? commandLine.output
+                                       : QStringLiteral("unexpected arguments (see tavelo --help)"))
                             << '\n';
         return 2;
     }

@@ -31,34 +31,34 @@ TEST(CommandOutput, PlainLinesAreCutOnlyForATerminal)
         QString expected;
     };
     const QString longLine = QString(200, QLatin1Char('x'));
-    const QList<Case> cases{
-        {QStringLiteral("short"), 0, QStringLiteral("3  text   short")},
-        {QStringLiteral("short"), 80, QStringLiteral("3  text   short")},
-        {longLine + QStringLiteral("\nsecond"), 0, QStringLiteral("3  text   ") + longLine},
-        {longLine, 20, QStringLiteral("3  text   xxxxxxxxx…")},
-        {QStringLiteral("exactly ten"), 20, QStringLiteral("3  text   exactly t…")},
-        {QStringLiteral("exactly te"), 20, QStringLiteral("3  text   exactly te")},
+    const QList<Case> cases {
+        { QStringLiteral("short"), 0, QStringLiteral("3  text   short") },
+        { QStringLiteral("short"), 80, QStringLiteral("3  text   short") },
+        { longLine + QStringLiteral("\nsecond"), 0, QStringLiteral("3  text   ") + longLine },
+        { longLine, 20, QStringLiteral("3  text   xxxxxxxxx…") },
+        { QStringLiteral("exactly ten"), 20, QStringLiteral("3  text   exactly t…") },
+        { QStringLiteral("exactly te"), 20, QStringLiteral("3  text   exactly te") },
         // Wide characters take two columns each.
-        {QStringLiteral("日本語のテキスト"), 20, QStringLiteral("3  text   日本語の…")},
+        { QStringLiteral("日本語のテキスト"), 20, QStringLiteral("3  text   日本語の…") },
         // Escape sequences cannot reach a terminal; a pipe gets the text as it is.
-        {QStringLiteral("a\x1b[31mred"), 80, QStringLiteral("3  text   a?[31mred")},
-        {QStringLiteral("a\x1b[31mred"), 0, QStringLiteral("3  text   a\x1b[31mred")},
-        {QStringLiteral("crlf\r\nnext"), 0, QStringLiteral("3  text   crlf")},
+        { QStringLiteral("a\x1b[31mred"), 80, QStringLiteral("3  text   a?[31mred") },
+        { QStringLiteral("a\x1b[31mred"), 0, QStringLiteral("3  text   a\x1b[31mred") },
+        { QStringLiteral("crlf\r\nnext"), 0, QStringLiteral("3  text   crlf") },
     };
     for (const Case &c : cases)
-        EXPECT_EQ(plainEntryLine({3, text(c.text)}, 1, c.columns), c.expected) << c.text.toStdString();
+        EXPECT_EQ(plainEntryLine({ 3, text(c.text) }, 1, c.columns), c.expected) << c.text.toStdString();
 
     const ClipboardItem image(QStringLiteral("/data/2024.png"), QStringLiteral("2024"), ClipboardItem::kTypeImage);
-    EXPECT_EQ(plainEntryLine({12, image}, 3, 0), QStringLiteral(" 12  image  /data/2024.png"));
-    EXPECT_EQ(indexWidthOf({{3, image}, {1234, image}}), 4);
+    EXPECT_EQ(plainEntryLine({ 12, image }, 3, 0), QStringLiteral(" 12  image  /data/2024.png"));
+    EXPECT_EQ(indexWidthOf({ { 3, image }, { 1234, image } }), 4);
 }
 
 TEST(CommandOutput, ListAndSearchKeepTheHistorysIndexes)
 {
-    const ClipboardItem image(QStringLiteral("/data/abc.png"), QStringLiteral("2024"), ClipboardItem::kTypeImage,
-        true, {}, QStringLiteral("Invoice ABC"), true);
+    const ClipboardItem image(QStringLiteral("/data/abc.png"), QStringLiteral("2024"), ClipboardItem::kTypeImage, true,
+        {}, QStringLiteral("Invoice ABC"), true);
     const ClipboardItem unread(QStringLiteral("/data/abc2.png"), QStringLiteral("2023"), ClipboardItem::kTypeImage);
-    const ClipboardItems history{text(QStringLiteral("xAbCx")), image, text(QStringLiteral("none")), unread};
+    const ClipboardItems history { text(QStringLiteral("xAbCx")), image, text(QStringLiteral("none")), unread };
 
     const auto indexes = [](const ListedEntries &entries) {
         QList<qsizetype> out;
@@ -66,13 +66,13 @@ TEST(CommandOutput, ListAndSearchKeepTheHistorysIndexes)
             out.append(e.index);
         return out;
     };
-    EXPECT_EQ(indexes(searchEntries(history, QStringLiteral("abc"))), (QList<qsizetype>{0, 1}))
+    EXPECT_EQ(indexes(searchEntries(history, QStringLiteral("abc"))), (QList<qsizetype> { 0, 1 }))
         << "recognised text is searched, image paths are not";
     EXPECT_TRUE(searchEntries(history, QStringLiteral("zzz")).isEmpty()) << "no fallback to everything";
-    EXPECT_EQ(indexes(listEntries(history, SortBy::images, -1)), (QList<qsizetype>{1, 3}));
-    EXPECT_EQ(indexes(listEntries(history, SortBy::pinned, -1)), (QList<qsizetype>{1}));
-    EXPECT_EQ(indexes(listEntries(history, SortBy::text, 1)), (QList<qsizetype>{0}));
-    EXPECT_EQ(indexes(listEntries(history, SortBy::all, 0)), (QList<qsizetype>{}));
+    EXPECT_EQ(indexes(listEntries(history, SortBy::images, -1)), (QList<qsizetype> { 1, 3 }));
+    EXPECT_EQ(indexes(listEntries(history, SortBy::pinned, -1)), (QList<qsizetype> { 1 }));
+    EXPECT_EQ(indexes(listEntries(history, SortBy::text, 1)), (QList<qsizetype> { 0 }));
+    EXPECT_EQ(indexes(listEntries(history, SortBy::all, 0)), (QList<qsizetype> {}));
 }
 
 TEST(CommandOutput, RequestsSurviveTheSocket)

@@ -16,23 +16,23 @@ struct CommandInfo {
 };
 
 // Every command of the command line, in the order --help lists them.
-constexpr std::array kCommands{
-    CommandInfo{"show", "show", "show the window next to the pointer (starts Tavelo if needed)",
-        CommandReach::StartsInstance},
-    CommandInfo{"hide", "hide", "hide the window", CommandReach::NeedsInstance},
-    CommandInfo{"toggle", "toggle", "show the window next to the pointer, or hide it when it is in front",
-        CommandReach::StartsInstance},
-    CommandInfo{"pause", "pause", "pause clipboard capture", CommandReach::NeedsInstance},
-    CommandInfo{"resume", "resume", "resume clipboard capture", CommandReach::NeedsInstance},
-    CommandInfo{"list", "list [--limit N] [--view all|pinned|images|text] [--json]",
-        "the history, newest first: index, kind, first line", CommandReach::ReadsStore},
-    CommandInfo{"search", "search QUERY [--json]",
-        "the entries whose text (or recognised text) contains QUERY", CommandReach::ReadsStore},
-    CommandInfo{"copy", "copy INDEX", "put entry INDEX back on the clipboard", CommandReach::NeedsInstance},
-    CommandInfo{"add", "add [TEXT]", "add TEXT (or standard input, when absent or -) to the history",
-        CommandReach::NeedsInstance},
-    CommandInfo{"delete", "delete INDEX", "delete entry INDEX", CommandReach::NeedsInstance},
-    CommandInfo{"pin", "pin INDEX", "pin entry INDEX, or unpin it when pinned", CommandReach::NeedsInstance},
+constexpr std::array kCommands {
+    CommandInfo {
+        "show", "show", "show the window next to the pointer (starts Tavelo if needed)", CommandReach::StartsInstance },
+    CommandInfo { "hide", "hide", "hide the window", CommandReach::NeedsInstance },
+    CommandInfo { "toggle", "toggle", "show the window next to the pointer, or hide it when it is in front",
+        CommandReach::StartsInstance },
+    CommandInfo { "pause", "pause", "pause clipboard capture", CommandReach::NeedsInstance },
+    CommandInfo { "resume", "resume", "resume clipboard capture", CommandReach::NeedsInstance },
+    CommandInfo { "list", "list [--limit N] [--view all|pinned|images|text] [--json]",
+        "the history, newest first: index, kind, first line", CommandReach::ReadsStore },
+    CommandInfo { "search", "search QUERY [--json]", "the entries whose text (or recognised text) contains QUERY",
+        CommandReach::ReadsStore },
+    CommandInfo { "copy", "copy INDEX", "put entry INDEX back on the clipboard", CommandReach::NeedsInstance },
+    CommandInfo { "add", "add [TEXT]", "add TEXT (or standard input, when absent or -) to the history",
+        CommandReach::NeedsInstance },
+    CommandInfo { "delete", "delete INDEX", "delete entry INDEX", CommandReach::NeedsInstance },
+    CommandInfo { "pin", "pin INDEX", "pin entry INDEX, or unpin it when pinned", CommandReach::NeedsInstance },
 };
 
 const CommandInfo *findCommand(const QString &name)
@@ -41,19 +41,6 @@ const CommandInfo *findCommand(const QString &name)
         if (name == QLatin1String(info.name))
             return &info;
     return nullptr;
-}
-
-std::optional<SortBy> viewNamed(const QString &name)
-{
-    if (name == QLatin1String("all"))
-        return SortBy::all;
-    if (name == QLatin1String("pinned"))
-        return SortBy::pinned;
-    if (name == QLatin1String("images"))
-        return SortBy::images;
-    if (name == QLatin1String("text"))
-        return SortBy::text;
-    return std::nullopt;
 }
 
 std::optional<qsizetype> countNamed(const QString &text)
@@ -90,6 +77,28 @@ QString helpText(const QCommandLineParser &parser)
 
 } // namespace
 
+QString viewName(SortBy view)
+{
+    switch (view) {
+    case SortBy::pinned:
+        return QStringLiteral("pinned");
+    case SortBy::images:
+        return QStringLiteral("images");
+    case SortBy::text:
+        return QStringLiteral("text");
+    default:
+        return QStringLiteral("all");
+    }
+}
+
+std::optional<SortBy> viewNamed(const QString &name)
+{
+    for (SortBy view : { SortBy::all, SortBy::pinned, SortBy::images, SortBy::text })
+        if (viewName(view) == name)
+            return view;
+    return std::nullopt;
+}
+
 bool isCommandInvocation(const QStringList &arguments)
 {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -97,7 +106,7 @@ bool isCommandInvocation(const QStringList &arguments)
         if (argument == QLatin1String("--"))
             return false;
         if (argument.startsWith(QLatin1Char('-'))) {
-            for (const char *asked : {"-h", "--help", "-?", "--help-all", "-v", "--version"})
+            for (const char *asked : { "-h", "--help", "-?", "--help-all", "-v", "--version" })
                 if (argument == QLatin1String(asked))
                     return true;
             continue;
@@ -114,15 +123,15 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &versio
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
-    const QCommandLineOption limit(QStringLiteral("limit"), QStringLiteral("list: at most N entries."),
-        QStringLiteral("N"));
-    const QCommandLineOption view(QStringLiteral("view"), QStringLiteral("list: all, pinned, images or text."),
-        QStringLiteral("view"));
-    const QCommandLineOption json(QStringLiteral("json"),
-        QStringLiteral("list, search: each entry's stored JSON record, one a line."));
-    const QCommandLineOption noDragOut(QStringLiteral("no-drag-out"),
-        QStringLiteral("Without a command: cards cannot be dragged out in this run."));
-    parser.addOptions({limit, view, json, noDragOut});
+    const QCommandLineOption limit(
+        QStringLiteral("limit"), QStringLiteral("list: at most N entries."), QStringLiteral("N"));
+    const QCommandLineOption view(
+        QStringLiteral("view"), QStringLiteral("list: all, pinned, images or text."), QStringLiteral("view"));
+    const QCommandLineOption json(
+        QStringLiteral("json"), QStringLiteral("list, search: each entry's stored JSON record, one a line."));
+    const QCommandLineOption noDragOut(
+        QStringLiteral("no-drag-out"), QStringLiteral("Without a command: cards cannot be dragged out in this run."));
+    parser.addOptions({ limit, view, json, noDragOut });
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("One of the commands below."),
         QStringLiteral("[command] [arguments]"));
 
@@ -142,7 +151,7 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &versio
 
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty()) {
-        for (const QCommandLineOption *option : {&limit, &view, &json})
+        for (const QCommandLineOption *option : { &limit, &view, &json })
             if (parser.isSet(*option))
                 return failure(QStringLiteral("--%1 needs a command (see tavelo --help)").arg(option->names().first()));
         line.noDragOut = parser.isSet(noDragOut);
@@ -158,7 +167,7 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &versio
     const bool searching = name == QLatin1String("search");
     if (parser.isSet(noDragOut))
         return failure(QStringLiteral("--no-drag-out is for starting Tavelo, not for %1").arg(name));
-    for (const QCommandLineOption *option : {&limit, &view})
+    for (const QCommandLineOption *option : { &limit, &view })
         if (parser.isSet(*option) && !listing)
             return failure(QStringLiteral("%1 takes no --%2").arg(name, option->names().first()));
     if (parser.isSet(json) && !listing && !searching)
@@ -168,8 +177,10 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &versio
     line.reach = info->reach;
     line.json = parser.isSet(json);
     line.request.command = name;
-    const auto tooMany = [&] { return failure(QStringLiteral("too many arguments for %1: usage: tavelo %2")
-                                               .arg(name, QLatin1String(info->usage))); };
+    const auto tooMany = [&] {
+        return failure(
+            QStringLiteral("too many arguments for %1: usage: tavelo %2").arg(name, QLatin1String(info->usage)));
+    };
 
     if (listing) {
         if (!rest.isEmpty())
@@ -177,14 +188,15 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &versio
         if (parser.isSet(limit)) {
             const std::optional<qsizetype> n = countNamed(parser.value(limit));
             if (!n)
-                return failure(QStringLiteral("--limit needs a whole number of 0 or more, not '%1'")
-                        .arg(parser.value(limit)));
+                return failure(
+                    QStringLiteral("--limit needs a whole number of 0 or more, not '%1'").arg(parser.value(limit)));
             line.request.limit = *n;
         }
         if (parser.isSet(view)) {
             const std::optional<SortBy> v = viewNamed(parser.value(view));
             if (!v)
-                return failure(QStringLiteral("--view is all, pinned, images or text, not '%1'").arg(parser.value(view)));
+                return failure(
+                    QStringLiteral("--view is all, pinned, images or text, not '%1'").arg(parser.value(view)));
             line.request.view = *v;
         }
     } else if (searching) {

@@ -14,10 +14,14 @@ namespace {
 bool inView(const ClipboardItem &item, SortBy view)
 {
     switch (view) {
-    case SortBy::pinned: return item.pinned();
-    case SortBy::images: return item.isImage();
-    case SortBy::text: return item.isText();
-    default: return true;
+    case SortBy::pinned:
+        return item.pinned();
+    case SortBy::images:
+        return item.isImage();
+    case SortBy::text:
+        return item.isText();
+    default:
+        return true;
     }
 }
 
@@ -77,7 +81,7 @@ ListedEntries listEntries(const ClipboardItems &history, SortBy view, qsizetype 
     ListedEntries out;
     for (qsizetype i = 0; i < history.size() && (limit < 0 || out.size() < limit); ++i)
         if (inView(history.at(i), view))
-            out.append({i, history.at(i)});
+            out.append({ i, history.at(i) });
     return out;
 }
 
@@ -87,7 +91,7 @@ ListedEntries searchEntries(const ClipboardItems &history, const QString &query)
     const QString needle = query.toLower();
     for (qsizetype i = 0; i < history.size(); ++i)
         if (containsSubstring(historySearchText(history.at(i)).toLower(), needle))
-            out.append({i, history.at(i)});
+            out.append({ i, history.at(i) });
     return out;
 }
 

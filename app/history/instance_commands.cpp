@@ -18,8 +18,8 @@ namespace tavelo {
 
 namespace {
 
-constexpr std::chrono::milliseconds kLoadPoll{10};
-constexpr std::chrono::seconds kLoadTimeout{30};
+constexpr std::chrono::milliseconds kLoadPoll { 10 };
+constexpr std::chrono::seconds kLoadTimeout { 30 };
 
 QByteArray entries(const ListedEntries &listed)
 {
@@ -49,7 +49,9 @@ QByteArray noEntry(qsizetype index, qsizetype count)
 } // namespace
 
 InstanceCommands::InstanceCommands(AppState &state, InstanceWindow &window, QObject *parent)
-    : QObject(parent), m_state(state), m_window(window)
+    : QObject(parent)
+    , m_state(state)
+    , m_window(window)
 {
 }
 
@@ -58,8 +60,8 @@ QCoro::Task<QByteArray> InstanceCommands::answer(QByteArray requestLine)
     const DecodedRequest decoded = decodeRequest(requestLine);
     if (!decoded.request) {
         const bool otherVersion = decoded.protocol != kInstanceProtocol && decoded.protocol != 0;
-        co_return failed(otherVersion ? QStringLiteral("PROTOCOL_VERSION") : QStringLiteral("BAD_REQUEST"),
-            decoded.error);
+        co_return failed(
+            otherVersion ? QStringLiteral("PROTOCOL_VERSION") : QStringLiteral("BAD_REQUEST"), decoded.error);
     }
     co_return co_await carryOut(*decoded.request);
 }
@@ -122,8 +124,8 @@ QCoro::Task<QByteArray> InstanceCommands::carryOut(InstanceRequest request)
     if (command == QLatin1String("add")) {
         if (request.text.isEmpty())
             co_return failed(QStringLiteral("EMPTY_TEXT"), QStringLiteral("an empty text is not added"));
-        const bool known = std::any_of(history.cbegin(), history.cend(),
-            [&](const ClipboardItem &item) { return item.text() == request.text; });
+        const bool known = std::any_of(
+            history.cbegin(), history.cend(), [&](const ClipboardItem &item) { return item.text() == request.text; });
         store.addTextItem(request.text);
         co_return done(known ? QStringLiteral("Already in the history") : QStringLiteral("Added"));
     }
@@ -136,8 +138,10 @@ QCoro::Task<QByteArray> InstanceCommands::carryOut(InstanceRequest request)
             // As a click on its card: trimmed when "always trim" is on.
             const bool trim = m_state.alwaysTrimCopiedText.read();
             if (!copyItemToClipboard(m_state, item, trim))
-                co_return failed(QStringLiteral("CLIPBOARD_REFUSED"), QStringLiteral("the clipboard refused the entry"));
-            co_return done(trim && item.isText() ? QStringLiteral("Copied (trimmed)") : QStringLiteral("Copied to clipboard"));
+                co_return failed(
+                    QStringLiteral("CLIPBOARD_REFUSED"), QStringLiteral("the clipboard refused the entry"));
+            co_return done(
+                trim && item.isText() ? QStringLiteral("Copied (trimmed)") : QStringLiteral("Copied to clipboard"));
         }
         if (command == QLatin1String("delete")) {
             // As the card's delete: an image's file goes too.

@@ -19,24 +19,6 @@ const QString kOk = QStringLiteral("ok");
 const QString kMessage = QStringLiteral("message");
 const QString kCode = QStringLiteral("code");
 
-QString viewName(SortBy view)
-{
-    switch (view) {
-    case SortBy::pinned: return QStringLiteral("pinned");
-    case SortBy::images: return QStringLiteral("images");
-    case SortBy::text: return QStringLiteral("text");
-    default: return QStringLiteral("all");
-    }
-}
-
-std::optional<SortBy> viewFromName(const QString &name)
-{
-    for (SortBy view : {SortBy::all, SortBy::pinned, SortBy::images, SortBy::text})
-        if (viewName(view) == name)
-            return view;
-    return std::nullopt;
-}
-
 QByteArray line(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
@@ -44,7 +26,7 @@ QByteArray line(const QJsonObject &object)
 
 std::optional<QJsonObject> objectOf(const QByteArray &text)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
@@ -55,7 +37,7 @@ std::optional<QJsonObject> objectOf(const QByteArray &text)
 
 QByteArray encodeRequest(const InstanceRequest &request)
 {
-    QJsonObject object{{kProtocol, kInstanceProtocol}, {kCommand, request.command}};
+    QJsonObject object { { kProtocol, kInstanceProtocol }, { kCommand, request.command } };
     if (request.limit >= 0)
         object.insert(kLimit, qint64(request.limit));
     if (request.view != SortBy::all)
@@ -88,7 +70,7 @@ DecodedRequest decodeRequest(const QByteArray &text)
     request.index = qsizetype(object->value(kIndex).toInteger(-1));
     request.query = object->value(kQuery).toString();
     request.text = object->value(kText).toString();
-    const std::optional<SortBy> view = viewFromName(object->value(kView).toString(QStringLiteral("all")));
+    const std::optional<SortBy> view = viewNamed(object->value(kView).toString(QStringLiteral("all")));
     if (request.command.isEmpty() || !view) {
         decoded.error = QStringLiteral("the request names no command or an unknown view");
         return decoded;
@@ -100,12 +82,13 @@ DecodedRequest decodeRequest(const QByteArray &text)
 
 QByteArray encodeEntry(qsizetype index, const ClipboardItem &item)
 {
-    return line(QJsonObject{{kProtocol, kInstanceProtocol}, {kIndex, qint64(index)}, {kRecord, item.toJsonString()}});
+    return line(
+        QJsonObject { { kProtocol, kInstanceProtocol }, { kIndex, qint64(index) }, { kRecord, item.toJsonString() } });
 }
 
 QByteArray encodeStatus(bool ok, const QString &message, const QString &code)
 {
-    QJsonObject object{{kProtocol, kInstanceProtocol}, {kOk, ok}, {kMessage, message}};
+    QJsonObject object { { kProtocol, kInstanceProtocol }, { kOk, ok }, { kMessage, message } };
     if (!code.isEmpty())
         object.insert(kCode, code);
     return line(object);

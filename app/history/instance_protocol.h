@@ -22,7 +22,7 @@ QByteArray encodeRequest(const InstanceRequest &request);
 
 struct DecodedRequest {
     std::optional<InstanceRequest> request; // none: see `error`
-    int protocol = 0;                       // the version the sender speaks (0: none given)
+    int protocol = 0; // the version the sender speaks (0: none given)
     QString error;
 };
 DecodedRequest decodeRequest(const QByteArray &line);

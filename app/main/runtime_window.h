@@ -10,7 +10,10 @@ class WindowManager;
 // manager: "show" and "toggle" place it next to the pointer as the hotkey does.
 class RuntimeWindow : public InstanceWindow {
 public:
-    explicit RuntimeWindow(WindowManager &window) : m_window(window) {}
+    explicit RuntimeWindow(WindowManager &window)
+        : m_window(window)
+    {
+    }
 
     bool isInFront() const override;
     void showNextToPointer() override;
