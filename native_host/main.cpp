@@ -1,56 +1,63 @@
-#include <QApplication>
+#include <QString>
+#include <QStringList>
 
 #include <cstdio>
+#include <dlfcn.h>
+#include <string>
+#include <unistd.h>
 
-#include "core/data_folder.h"
-#include "core/logging.h"
-#include "core/method_channel.h"
-#include "history/drag_payload.h"
-#include "main/app_main.h"
-#include "main_host_window.h"
-#include "quit_signals.h"
-#include "single_instance.h"
+#include "command_client.h"
+#include "history/command_line.h"
+
+namespace {
+
+// The folder of this executable, from the kernel's link.
+std::string executableFolder()
+{
+    char path[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return ".";
+    std::string exe(path, size_t(length));
+    return exe.substr(0, exe.rfind('/'));
+}
+
+// Loads the window module (next to the program in the build folder, in the
+// private library folder once installed) and runs it.
+int runWindow(int argc, char *argv[])
+{
+    const std::string folder = executableFolder();
+    std::string error;
+    for (const char *relative : { "/libtavelo_window.so", "/" TAVELO_WINDOW_MODULE_FROM_BIN }) {
+        const std::string path = folder + relative;
+        if (::access(path.c_str(), R_OK) != 0)
+            continue;
+        void *module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) {
+            error = ::dlerror();
+            break;
+        }
+        using WindowMain = int (*)(int, char **);
+        auto windowMain = reinterpret_cast<WindowMain>(::dlsym(module, "tavelo_window_main"));
+        if (!windowMain) {
+            error = ::dlerror();
+            break;
+        }
+        return windowMain(argc, argv); // the module stays loaded until the process ends
+    }
+    std::fprintf(stderr, "tavelo: the window module cannot be loaded%s%s\n", error.empty() ? "" : ": ", error.c_str());
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tavelo"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tavelo"));
-    // Closing or hiding the window never ends the application; App ends it.
-    QApplication::setQuitOnLastWindowClosed(false);
-
-    // One process per data folder: a later start brings the running one's
-    // window to the front and leaves. Declared first, so the folder stays
-    // claimed until the runtime below has written everything.
-    tavelo::SingleInstance instance(tavelo::dataFolder());
-    switch (instance.claim()) {
-    case tavelo::SingleInstance::Role::Primary:
-        break;
-    case tavelo::SingleInstance::Role::HandedOver:
-        return 0;
-    case tavelo::SingleInstance::Role::Unreachable:
-        qCWarning(lcHost) << "another instance uses this data folder but does not answer";
-        return 1;
-    }
-    tavelo::quitOnTerminationSignals();
-
-    // --no-drag-out: for scripted runs that drive a real mouse (the window
-    // test, the benchmarks, the screenshots); a synthetic press and move must
-    // not start a drag that waits for a release that never comes.
-    tavelo::setDragOutEnabled(!QApplication::arguments().contains(QStringLiteral("--no-drag-out")));
-
-    tavelo::ChannelRegistry channels;
-    tavelo::MainHostWindow window(channels); // opens the channels
-    QObject::connect(
-        &instance, &tavelo::SingleInstance::activationRequested, &window, &tavelo::MainHostWindow::bringToFront);
-
-    auto runtime = tavelo::appMain(window.rootView(), channels);
-    if (!runtime->startFailure().isEmpty()) {
-        std::fprintf(stderr, "tavelo cannot start: %s\n", qPrintable(runtime->startFailure()));
-        return 1;
-    }
-    window.show();
-    const int code = QApplication::exec();
-    runtime.reset(); // writes what is pending before the process ends
-    return code;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    // A command (or --help, --version) never loads the window.
+    if (tavelo::isCommandInvocation(arguments))
+        return tavelo::runCommandLine(argc, argv);
+    return runWindow(argc, argv);
 }

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -17,13 +18,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 #include "core/logging.h"
+#include "history/instance_protocol.h"
 
 namespace tavelo {
 
 namespace {
-const QByteArray kActivate = QByteArrayLiteral("activate");
-const QByteArray kAcknowledged = QByteArrayLiteral("ok");
-constexpr qint64 kMaxRequest = 64;
+constexpr qint64 kMaxReply = 64 * 1024;
 constexpr int kServeTimeoutMs = 5000;
 constexpr int kRetryPauseMs = 100;
 
@@ -117,25 +117,43 @@ void SingleInstance::listen()
 void SingleInstance::serve(QLocalSocket *socket)
 {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    // A client that says nothing is not kept forever.
-    QTimer::singleShot(kServeTimeoutMs, socket, [socket] {
+    // A client that does not finish its request is not kept forever.
+    auto *timeout = new QTimer(socket);
+    timeout->setSingleShot(true);
+    connect(timeout, &QTimer::timeout, socket, [socket] {
         socket->abort();
         socket->deleteLater();
     });
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+    timeout->start(kServeTimeoutMs);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, timeout] {
+        if (!timeout->isActive())
+            return; // a request is being answered; anything after it is ignored
         if (!socket->canReadLine()) {
-            if (socket->bytesAvailable() > kMaxRequest)
-                socket->abort();
+            if (socket->bytesAvailable() > kMaxRequestBytes) {
+                socket->write(encodeStatus(false, QStringLiteral("the request is too long"),
+                    QStringLiteral("TOO_LONG")));
+                socket->disconnectFromServer();
+                timeout->stop();
+            }
             return;
         }
-        const QByteArray request = socket->readLine(kMaxRequest).trimmed();
-        if (request == kActivate) {
-            socket->write(kAcknowledged + '\n');
-            socket->flush();
-            Q_EMIT activationRequested();
-        }
-        socket->disconnectFromServer();
+        timeout->stop();
+        answer(socket, socket->readLine(kMaxRequestBytes + 1));
     });
+}
+
+QCoro::Task<> SingleInstance::answer(QLocalSocket *socket, QByteArray request)
+{
+    QPointer<QLocalSocket> client(socket);
+    QByteArray reply;
+    if (m_handler)
+        reply = co_await m_handler(std::move(request));
+    else
+        reply = encodeStatus(false, QStringLiteral("Tavelo is still starting"), QStringLiteral("NOT_READY"));
+    if (!client)
+        co_return;
+    client->write(reply);
+    client->disconnectFromServer(); // after the reply has been written
 }
 
 bool SingleInstance::askToActivate(int timeoutMs) const
@@ -145,14 +163,17 @@ bool SingleInstance::askToActivate(int timeoutMs) const
     socket.connectToServer(serverName(m_folder));
     if (!socket.waitForConnected(static_cast<int>(qMin<qint64>(deadline.remainingTime(), 1000))))
         return false;
-    socket.write(kActivate + '\n');
+    InstanceRequest activate;
+    activate.command = QStringLiteral("activate");
+    socket.write(encodeRequest(activate));
     if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
         return false;
     while (!socket.canReadLine()) {
         if (deadline.hasExpired() || !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
             return false;
     }
-    return socket.readLine(kMaxRequest).trimmed() == kAcknowledged;
+    const ReplyLine reply = decodeReplyLine(socket.readLine(kMaxReply));
+    return reply.kind == ReplyLine::Kind::Status && reply.ok;
 }
 
 } // namespace tavelo

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -13,6 +18,10 @@ namespace tavelo {
 // process asks it to come to the front and then leaves, so two processes
 // never capture into one history. The kernel drops the lock of a process that
 // died, and the socket it left behind is replaced.
+//
+// The socket speaks the instance protocol (history/instance_protocol.h): one
+// request line in, the reply lines of the command handler out. The command
+// line of `tavelo` talks to the running program the same way.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -32,19 +41,24 @@ public:
     // The local socket of a data folder (in the user's runtime directory).
     static QString serverName(const QString &dataFolder);
 
-Q_SIGNALS:
-    // Another start asked this process to show its window.
-    void activationRequested();
+    // Answers one request line with the whole reply (the program's commands).
+    using CommandHandler = std::function<QCoro::Task<QByteArray>(QByteArray)>;
+    void setCommandHandler(CommandHandler handler) { m_handler = std::move(handler); }
+
+    // The longest request line taken (an `add` of a long text).
+    static constexpr qint64 kMaxRequestBytes = 64 * 1024 * 1024;
 
 private:
     bool tryLock();
     void listen();
     bool askToActivate(int timeoutMs) const;
     void serve(QLocalSocket *socket);
+    QCoro::Task<> answer(QLocalSocket *socket, QByteArray request);
 
     QString m_folder;
     int m_lockFd = -1;
     QLocalServer *m_server = nullptr;
+    CommandHandler m_handler;
 };
 
 } // namespace tavelo

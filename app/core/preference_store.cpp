@@ -203,6 +203,7 @@ struct PreferenceStore::Worker : RecordLists {
     QString connection = QStringLiteral("tavelo-prefs-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     bool opened = false;
     bool openFailing = false; // the last attempt failed for a passing reason
+    bool readOnly = false;
 
     QSqlDatabase db() { return QSqlDatabase::database(connection, false); }
 
@@ -214,9 +215,15 @@ struct PreferenceStore::Worker : RecordLists {
     {
         if (opened)
             return db();
-        QDir().mkpath(QFileInfo(path).absolutePath());
         QString error;
         int code = 0;
+        if (readOnly) {
+            opened = true;
+            if (QFileInfo::exists(path) && !tryOpenReadOnly(&error))
+                qCWarning(lcStore).noquote() << "the preference store" << path << "cannot be read:" << error;
+            return db();
+        }
+        QDir().mkpath(QFileInfo(path).absolutePath());
         if (tryOpen(&error, &code)) {
             opened = true;
             openFailing = false;
@@ -269,6 +276,21 @@ struct PreferenceStore::Worker : RecordLists {
             && exec(d, QStringLiteral("SELECT rowid FROM list_records LIMIT 1"), error, code);
     }
 
+    // Reads what is there; creates nothing, sets no mode, moves nothing aside.
+    bool tryOpenReadOnly(QString *error)
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        d.setDatabaseName(path);
+        d.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!d.open() || !exec(d, QStringLiteral("SELECT count(*) FROM prefs"), error)) {
+            if (error->isEmpty())
+                *error = d.lastError().text();
+            d.close();
+            return false;
+        }
+        return true;
+    }
+
     void close()
     {
         if (QSqlDatabase::contains(connection)) {
@@ -280,6 +302,8 @@ struct PreferenceStore::Worker : RecordLists {
     PrefValue read(const QString &key)
     {
         QSqlDatabase d = open();
+        if (!d.isOpen())
+            return std::monostate{};
         QSqlQuery q(d);
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT type, value FROM prefs WHERE key = ?"));
@@ -323,6 +347,8 @@ struct PreferenceStore::Worker : RecordLists {
     std::optional<StoredRecordList> readList(const QString &key) override
     {
         QSqlDatabase d = open();
+        if (!d.isOpen())
+            return std::nullopt;
         QSqlQuery q(d);
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT type, value FROM prefs WHERE key = ?"));
@@ -422,7 +448,7 @@ struct PreferenceStore::Worker : RecordLists {
     bool write(const QString &key, const PrefValue &value)
     {
         QSqlDatabase d = open();
-        if (!d.transaction())
+        if (readOnly || !d.transaction())
             return false;
         bool ok = removeRows(d, key);
         if (ok && !std::holds_alternative<std::monostate>(value))
@@ -492,6 +518,8 @@ struct PreferenceStore::Worker : RecordLists {
     {
         QSqlDatabase d = open();
         QStringList result;
+        if (!d.isOpen())
+            return result;
         QSqlQuery q(d);
         q.setForwardOnly(true);
         if (q.exec(QStringLiteral("SELECT key FROM prefs ORDER BY key")))
@@ -501,10 +529,11 @@ struct PreferenceStore::Worker : RecordLists {
     }
 };
 
-PreferenceStore::PreferenceStore(QString filePath)
+PreferenceStore::PreferenceStore(QString filePath, Access access)
     : m_filePath(std::move(filePath)), m_worker(std::make_unique<Worker>())
 {
     m_worker->path = m_filePath;
+    m_worker->readOnly = access == Access::ReadOnly;
 }
 
 PreferenceStore::~PreferenceStore()

@@ -86,9 +86,15 @@ public:
 // asked for before it, and the UI thread never waits for the disk. A file that
 // cannot be opened or read is moved aside (never deleted) and a new one is
 // started. Destroying the store waits for the writes still queued.
+//
+// Opened read-only, the store only reads: it never creates, changes or moves
+// the file (a missing file reads as empty), and every write fails. SQLite's
+// write-ahead log lets such a reader run beside the program that writes.
 class PreferenceStore {
 public:
-    explicit PreferenceStore(QString filePath);
+    enum class Access { ReadWrite, ReadOnly };
+
+    explicit PreferenceStore(QString filePath, Access access = Access::ReadWrite);
     ~PreferenceStore();
     PreferenceStore(const PreferenceStore &) = delete;
     PreferenceStore &operator=(const PreferenceStore &) = delete;

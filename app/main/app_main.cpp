@@ -15,6 +15,8 @@
 #include "history/history_store.h"
 #include "history/ocr_queue.h"
 #include "history/orphaned_images.h"
+#include "history/instance_commands.h"
+#include "main/runtime_window.h"
 #include "platform/linux/hot_key_registrar.h"
 #include "platform/linux/x11_system_clipboard.h"
 #include "services/launch_at_login.h"
@@ -24,6 +26,19 @@
 #include "ui/shell/app_root.h"
 
 namespace tavelo {
+
+namespace {
+
+// A run without a window (start-up stopped early): window commands do nothing.
+class NoWindow : public InstanceWindow {
+public:
+    bool isInFront() const override { return false; }
+    void showNextToPointer() override {}
+    void hide() override {}
+    void bringToFront() override {}
+};
+
+} // namespace
 
 AppRuntime::AppRuntime(QWidget *root, ChannelRegistry &channels)
     : m_prefs(std::make_unique<PreferenceStore>(preferenceStorePath())),
@@ -43,6 +58,9 @@ AppRuntime::AppRuntime(QWidget *root, ChannelRegistry &channels)
     m_capture = std::make_unique<ClipboardCapture>(*m_state);
     m_capture->initState();
     restoreOrphanedImagesOnceLoaded();
+    m_commandWindow = m_window ? std::unique_ptr<InstanceWindow>(std::make_unique<RuntimeWindow>(*m_window))
+                               : std::unique_ptr<InstanceWindow>(std::make_unique<NoWindow>());
+    m_commands = std::make_unique<InstanceCommands>(*m_state, *m_commandWindow);
 
     // Every ordinary way out writes what is pending first.
     AppState *state = m_state.get();
@@ -72,6 +90,7 @@ void AppRuntime::restoreOrphanedImagesOnceLoaded()
 AppRuntime::~AppRuntime()
 {
     m_orphanCheck.reset();
+    m_commands.reset();
     delete m_ui.data(); // the views go before the state they show
     m_window.reset();
     m_capture.reset();

@@ -14,6 +14,8 @@ class AppState;
 class ChannelRegistry;
 class ClipboardCapture;
 class AppRoot;
+class InstanceCommands;
+class InstanceWindow;
 class PreferenceStore;
 class SystemClipboard;
 class WindowManager;
@@ -34,6 +36,8 @@ public:
     // Why start-up could not go on (empty when it went on). Nothing is
     // captured then; the host reports it and exits.
     const QString &startFailure() const { return m_startFailure; }
+    // The commands that come from the command line over the instance socket.
+    InstanceCommands &commands() { return *m_commands; }
 
 private:
     bool startUp(QWidget *root);
@@ -48,6 +52,8 @@ private:
     std::unique_ptr<QTimer> m_orphanCheck; // until the history has loaded
     QPointer<AppRoot> m_ui; // owned by the root view; deleted here first
     QString m_startFailure;
+    std::unique_ptr<InstanceWindow> m_commandWindow;
+    std::unique_ptr<InstanceCommands> m_commands;
 };
 
 // App's entry point, run by the host after it has set up its window.

@@ -1,0 +1,203 @@
+#include "command_client.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QThread>
+
+#include <cstdio>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "core/data_folder.h"
+#include "core/environment.h"
+#include "history/command_line.h"
+#include "history/command_output.h"
+#include "history/instance_protocol.h"
+#include "history/stored_history.h"
+#include "single_instance.h"
+
+namespace tavelo {
+
+namespace {
+
+constexpr int kConnectTimeoutMs = 1000;
+constexpr int kReplyTimeoutMs = 60000;
+constexpr int kStartTimeoutMs = 30000;
+constexpr int kStartPollMs = 50;
+
+void writeTo(FILE *stream, const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+int fail(int code, const QString &message)
+{
+    writeTo(stderr, QStringLiteral("tavelo: %1\n").arg(message).toUtf8());
+    return code;
+}
+
+// The terminal's width when standard output is one; 0 for a pipe or a file,
+// where nothing is cut.
+int terminalColumns()
+{
+    if (!::isatty(STDOUT_FILENO))
+        return 0;
+    winsize size {};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    const int columns = qEnvironmentVariableIntValue("COLUMNS");
+    return columns > 0 ? columns : 80;
+}
+
+void printEntries(const ListedEntries &entries, const QList<QString> &storedJson, bool json)
+{
+    QByteArray out;
+    if (json) {
+        for (const QString &record : storedJson)
+            out += record.toUtf8() + '\n';
+    } else {
+        const int columns = terminalColumns();
+        const int indexWidth = indexWidthOf(entries);
+        for (const ListedEntry &entry : entries)
+            out += plainEntryLine(entry, indexWidth, columns).toUtf8() + '\n';
+    }
+    writeTo(stdout, out);
+    std::fflush(stdout);
+}
+
+void printEntries(const ListedEntries &entries, bool json)
+{
+    QList<QString> storedJson;
+    if (json)
+        for (const ListedEntry &entry : entries)
+            storedJson.append(entry.item.toJsonString());
+    printEntries(entries, storedJson, json);
+}
+
+// list and search without a running program: the stored history, read-only.
+int answerFromStore(const CommandLine &line)
+{
+    const ClipboardItems history = readStoredHistory(preferenceStorePath());
+    const InstanceRequest &request = line.request;
+    printEntries(request.command == QLatin1String("search") ? searchEntries(history, request.query)
+                                                            : listEntries(history, request.view, request.limit),
+        line.json);
+    return 0;
+}
+
+// show and toggle without a running program: start one (its window shows
+// itself) and wait until it answers, so the next command finds it. The
+// program is left none of this command's streams: a pipe that reads them
+// would wait for it, and would end it once closed.
+int startInstance(const QString &socketName)
+{
+    QProcess process;
+    process.setProgram(QCoreApplication::applicationFilePath());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (!process.startDetached())
+        return fail(1, QStringLiteral("Tavelo could not be started"));
+    const QDeadlineTimer deadline(kStartTimeoutMs);
+    while (!deadline.hasExpired()) {
+        QLocalSocket probe;
+        probe.connectToServer(socketName);
+        if (probe.waitForConnected(kConnectTimeoutMs))
+            return 0;
+        QThread::msleep(kStartPollMs);
+    }
+    return fail(1, QStringLiteral("Tavelo was started but does not answer"));
+}
+
+// Sends the request and prints the reply.
+int ask(QLocalSocket &socket, const CommandLine &line)
+{
+    socket.write(encodeRequest(line.request));
+    ListedEntries entries;
+    QList<QString> storedJson;
+    while (true) {
+        while (!socket.canReadLine()) {
+            if (socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() == 0)
+                return fail(1,
+                    QStringLiteral("the running Tavelo closed the connection without an answer "
+                                   "(an older version?); quit it and start it again"));
+            if (!socket.waitForReadyRead(kReplyTimeoutMs) && !socket.canReadLine()
+                && socket.state() == QLocalSocket::ConnectedState)
+                return fail(1, QStringLiteral("the running Tavelo does not answer"));
+        }
+        const ReplyLine reply = decodeReplyLine(socket.readLine());
+        if (reply.protocol != kInstanceProtocol)
+            return fail(1, protocolMismatchMessage(reply.protocol, kInstanceProtocol));
+        if (reply.kind == ReplyLine::Kind::Entry) {
+            const std::optional<ClipboardItem> item = ClipboardItem::fromJsonString(reply.record);
+            if (!item)
+                return fail(1, QStringLiteral("the running Tavelo sent an unreadable record"));
+            entries.append({ reply.index, *item });
+            storedJson.append(reply.record);
+            continue;
+        }
+        if (reply.kind != ReplyLine::Kind::Status)
+            return fail(1, QStringLiteral("the running Tavelo sent an answer this tavelo cannot read"));
+        if (!reply.ok)
+            return fail(1, reply.message);
+        const QString &command = line.request.command;
+        if (command == QLatin1String("list") || command == QLatin1String("search"))
+            printEntries(entries, storedJson, line.json);
+        else if (!reply.message.isEmpty())
+            writeTo(stdout, reply.message.toUtf8() + '\n');
+        return 0;
+    }
+}
+
+} // namespace
+
+int runCommandLine(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tavelo"));
+    const QString version = Environment::current().version();
+    QCoreApplication::setApplicationVersion(version);
+
+    CommandLine line = parseCommandLine(QCoreApplication::arguments(), version);
+    switch (line.action) {
+    case CommandLine::Action::Help:
+    case CommandLine::Action::Version:
+        writeTo(stdout, line.output.toUtf8());
+        return 0;
+    case CommandLine::Action::Fail:
+        return fail(2, line.output);
+    case CommandLine::Action::RunWindow:
+        return fail(2, QStringLiteral("no command given (see tavelo --help)"));
+    case CommandLine::Action::Send:
+        break;
+    }
+    if (line.readStdin) {
+        QFile in;
+        if (!in.open(stdin, QIODevice::ReadOnly))
+            return fail(1, QStringLiteral("standard input cannot be read"));
+        line.request.text = QString::fromUtf8(in.readAll());
+    }
+    if (line.request.command == QLatin1String("add") && line.request.text.isEmpty())
+        return fail(2, QStringLiteral("nothing to add: the text is empty"));
+
+    const QString socketName = SingleInstance::serverName(dataFolder());
+    QLocalSocket socket;
+    socket.connectToServer(socketName);
+    if (!socket.waitForConnected(kConnectTimeoutMs)) {
+        switch (line.reach) {
+        case CommandReach::StartsInstance:
+            return startInstance(socketName);
+        case CommandReach::ReadsStore:
+            return answerFromStore(line);
+        case CommandReach::NeedsInstance:
+            writeTo(stderr, "Tavelo is not running\n");
+            return 1;
+        }
+    }
+    return ask(socket, line);
+}
+
+} // namespace tavelo
