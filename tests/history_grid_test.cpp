@@ -1,4 +1,5 @@
 #include <QBuffer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
@@ -240,6 +241,57 @@ TEST(HistoryListModelUpdates, RowChangesInsteadOfResets)
     EXPECT_EQ(reset.size(), 2);
     EXPECT_EQ(model.items(), reversed);
     EXPECT_EQ(model.rowOf(QStringLiteral("new")), int(reversed.size()) - 1);
+}
+
+TEST_F(GridFixture, ASearchAndANewCopyKeepTheCurrentCardAndTheScrollPosition)
+{
+    QStringList texts;
+    for (int i = 0; i < 200; ++i)
+        texts.append((i % 4 == 0 ? QStringLiteral("drop %1") : QStringLiteral("keep %1")).arg(i));
+    addTexts(texts);
+    build(1000, 700);
+    HistoryListModel &model = page->model();
+    ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 200; }));
+    grid().setCurrentIndex(model.index(model.rowOf(QStringLiteral("keep 101"))));
+    QScrollBar *bar = grid().verticalScrollBar();
+    bar->setValue(bar->maximum() / 3);
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
+    QTest::mouseMove(grid().viewport(), QPoint(60, 60));
+    ASSERT_GE(page->card().hoveredRow(), 0);
+    auto current = [&] { return HistoryListModel::recordOf(grid().currentIndex()).value_or(ClipboardItem()).text(); };
+
+    // A keystroke that drops every fourth card: one layout change, not 50 removals.
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    state.searchQuery.write(QStringLiteral("keep"));
+    ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 150; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model.lastUpdate().relaid);
+    EXPECT_EQ(removed.size(), 0);
+    EXPECT_EQ(current(), QStringLiteral("keep 101"));
+    EXPECT_EQ(bar->value(), scrolled);
+    // Another card may lie under the pointer now: its next move finds it.
+    EXPECT_EQ(page->card().hoveredRow(), -1);
+    QTest::mouseMove(grid().viewport(), QPoint(70, 60));
+    EXPECT_GE(page->card().hoveredRow(), 0);
+
+    // A new copy: one row at the top, the current card and the scroll position kept.
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    addTexts({QStringLiteral("keep new")});
+    ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 151; }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 0);
+    EXPECT_EQ(reset.size(), 0);
+    EXPECT_EQ(current(), QStringLiteral("keep 101"));
+    EXPECT_EQ(bar->value(), scrolled);
+
+    // Cleared: the dropped cards come back between the others, the current card stays.
+    state.searchQuery.write(QString());
+    ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 201; }));
+    EXPECT_TRUE(model.lastUpdate().relaid);
+    EXPECT_EQ(current(), QStringLiteral("keep 101"));
 }
 
 TEST(ExpandableList, ArrowRule)

@@ -14,7 +14,8 @@ using namespace tavelo;
 
 // The history model under Qt's model checker, through a table of list
 // changes: after each, the rows are the new list, and every record that
-// stays keeps its row identity unless the change resets the model.
+// stays keeps its row identity unless the change resets the model. Few
+// changes are row steps, many scattered ones one layout change.
 
 namespace {
 
@@ -42,6 +43,8 @@ private:
     static inline QtMessageHandler s_previous = nullptr;
 };
 
+enum class Update { steps, layout, reset };
+
 ClipboardItem record(const QString &text)
 {
     return ClipboardItem(text, QStringLiteral("2024-01-01T00:00:00.000"));
@@ -53,6 +56,13 @@ ClipboardItems records(const QString &prefix, int count)
     for (int i = 0; i < count; ++i)
         list.append(record(prefix + QString::number(i)));
     return list;
+}
+
+// The same record with a text of its own string, as a list read from disk has.
+ClipboardItem readAnew(const ClipboardItem &item)
+{
+    return ClipboardItem(QString(item.text().constData(), item.text().size()), item.createdAt(), item.type(),
+                         item.pinned(), item.tags(), item.ocrText(), item.ocrDone());
 }
 
 QString texts(const ClipboardItems &list)
@@ -71,13 +81,19 @@ TEST(HistoryListModelChecks, EveryListChangeKeepsTheModelConsistent)
     HistoryListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
+    QSignalSpy rowSteps(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+    // Every other record of "a", for a narrower search and back.
+    ClipboardItems withoutEveryOther;
 
     const struct {
         const char *change;
         std::function<ClipboardItems(ClipboardItems)> next;
         bool resets;
+        Update update = Update::steps;
     } steps[] = {
-        {"empty to many", [](ClipboardItems) { return records(QStringLiteral("a"), 40); }, true},
+        {"empty to many", [](ClipboardItems) { return records(QStringLiteral("a"), 40); }, true, Update::reset},
         {"insert at the front",
          [](ClipboardItems list) {
              list.prepend(record(QStringLiteral("front")));
@@ -108,7 +124,7 @@ TEST(HistoryListModelChecks, EveryListChangeKeepsTheModelConsistent)
              std::reverse(list.begin(), list.end());
              return list;
          },
-         true},
+         true, Update::reset},
         {"remove a text",
          [](ClipboardItems list) {
              list.removeIf([](const ClipboardItem &item) { return item.text() == QStringLiteral("a7"); });
@@ -121,15 +137,42 @@ TEST(HistoryListModelChecks, EveryListChangeKeepsTheModelConsistent)
              return list;
          },
          false},
+        {"a narrower search: every other record gone",
+         [&](ClipboardItems list) {
+             withoutEveryOther = list;
+             list.removeIf([](const ClipboardItem &item) { return item.text().back().digitValue() % 2 == 1; });
+             return list;
+         },
+         false, Update::layout},
+        {"the wider search again",
+         [&](ClipboardItems) { return withoutEveryOther; },
+         false, Update::layout},
+        {"read in anew: equal records, other strings",
+         [](ClipboardItems list) {
+             for (ClipboardItem &item : list)
+                 item = readAnew(item);
+             return list;
+         },
+         false},
+        {"read in anew with a new copy in front, the oldest evicted, one pinned",
+         [](ClipboardItems list) {
+             for (ClipboardItem &item : list)
+                 item = readAnew(item);
+             list.prepend(record(QStringLiteral("newest")));
+             list.removeLast();
+             list[3] = list[3].withPinned(true);
+             return list;
+         },
+         false},
         {"mostly new records",
          [](ClipboardItems list) {
              ClipboardItems next = records(QStringLiteral("b"), 150);
              next.insert(70, list[10]);
              return next;
          },
-         true},
-        {"many to empty", [](ClipboardItems) { return ClipboardItems(); }, true},
-        {"empty to many again", [](ClipboardItems) { return records(QStringLiteral("c"), 5); }, true},
+         true, Update::reset},
+        {"many to empty", [](ClipboardItems) { return ClipboardItems(); }, true, Update::reset},
+        {"empty to many again", [](ClipboardItems) { return records(QStringLiteral("c"), 5); }, true, Update::reset},
     };
 
     ClipboardItems current;
@@ -140,11 +183,19 @@ TEST(HistoryListModelChecks, EveryListChangeKeepsTheModelConsistent)
         for (int row = 0; row < model.rowCount(); ++row)
             before.insert(current.at(row).text(), QPersistentModelIndex(model.index(row)));
         const qsizetype resetsBefore = resets.size();
+        const qsizetype layoutsBefore = layouts.size();
+        const qsizetype stepsBefore = rowSteps.size() + removals.size();
 
         model.setItems(next);
 
         EXPECT_EQ(failures.take().join(QLatin1Char('\n')).toStdString(), "");
         EXPECT_EQ(resets.size() > resetsBefore, step.resets);
+        EXPECT_EQ(layouts.size() - layoutsBefore, step.update == Update::layout ? 1 : 0);
+        if (step.update != Update::steps)
+            EXPECT_EQ(rowSteps.size() + removals.size(), stepsBefore);
+        else
+            EXPECT_LE(rowSteps.size() + removals.size() - stepsBefore, HistoryListModel::kMaxRuns);
+        EXPECT_EQ(model.lastUpdate().relaid, step.update == Update::layout);
         // The rows are the new list, read as the views read them.
         ClipboardItems shown;
         for (int row = 0; row < model.rowCount(); ++row) {

@@ -50,6 +50,8 @@ public:
     void setHovered(int row, CardPart part);
     // A press is held on this row's part (none: no press).
     void setPressed(int row, CardPart part);
+    int hoveredRow() const { return m_hoverRow; }
+    int pressedRow() const { return m_pressRow; }
     // Whether the current card shows its keyboard focus ring.
     void setShowFocus(bool show) { m_showFocus = show; }
 

@@ -44,6 +44,11 @@ HistoryGridView::HistoryGridView(AppState &state, HistoryListModel &model, Histo
         m_card.clearKinds();
         viewport()->update();
     });
+    // The delegate knows the hovered and the pressed card by their rows.
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this, &HistoryGridView::rowsMoved);
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, &HistoryGridView::rowsMoved);
+    connect(&m_model, &QAbstractItemModel::layoutChanged, this, &HistoryGridView::rowsMoved);
+    connect(&m_model, &QAbstractItemModel::modelReset, this, &HistoryGridView::rowsMoved);
     // A change of the selection redraws the cards whose membership flipped.
     m_lastSelection = m_state.selectedItems.read();
     m_state.selectedItems.watch(this, [this](const QSet<QString> &selection) {
@@ -116,6 +121,17 @@ void HistoryGridView::setHover(const QModelIndex &index, CardPart part)
         QToolTip::hideText();
 }
 
+void HistoryGridView::rowsMoved()
+{
+    // The pressed card follows its record. Another card may now lie under
+    // the pointer: the hover is found again when the pointer next moves.
+    const bool pressed = m_pressIndex.isValid();
+    m_card.setPressed(pressed ? m_pressIndex.row() : -1, pressed ? m_pressPart : CardPart::none);
+    m_hoverIndex = QPersistentModelIndex();
+    m_hoverPart = CardPart::none;
+    m_card.setHovered(-1, CardPart::none);
+}
+
 void HistoryGridView::selectionChanged(const QSet<QString> &before, const QSet<QString> &after)
 {
     for (const QString &text : before)
@@ -133,16 +149,18 @@ void HistoryGridView::pointerMoved(const QModelIndex &index, int part)
 
 void HistoryGridView::pressChanged(const QModelIndex &index, int part)
 {
-    const int oldRow = m_pressRow;
-    m_pressRow = part == kNoPart || !index.isValid() ? -1 : index.row();
-    m_card.setPressed(m_pressRow, CardPart(part));
-    if (m_pressRow >= 0) {
+    const int oldRow = m_pressIndex.isValid() ? m_pressIndex.row() : -1;
+    const bool pressed = part != kNoPart && index.isValid();
+    m_pressIndex = pressed ? QPersistentModelIndex(index) : QPersistentModelIndex();
+    m_pressPart = pressed ? CardPart(part) : CardPart::none;
+    m_card.setPressed(pressed ? index.row() : -1, m_pressPart);
+    if (pressed) {
         // The pressed card becomes the current one, without the keyboard's ring.
         m_card.setShowFocus(false);
         setCurrentIndex(index);
     }
     updateRow(oldRow);
-    updateRow(m_pressRow);
+    updateRow(pressed ? index.row() : -1);
 }
 
 void HistoryGridView::partClicked(const ClipboardItem &record, int part, Qt::KeyboardModifiers modifiers)

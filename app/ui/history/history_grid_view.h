@@ -61,6 +61,7 @@ public:
 
 private:
     void setHover(const QModelIndex &index, CardPart part);
+    void rowsMoved();
     void selectionChanged(const QSet<QString> &before, const QSet<QString> &after);
 
     HistoryCardDelegate &m_card;
@@ -68,7 +69,8 @@ private:
 
     QPersistentModelIndex m_hoverIndex;
     CardPart m_hoverPart = CardPart::none;
-    int m_pressRow = -1;
+    QPersistentModelIndex m_pressIndex;
+    CardPart m_pressPart = CardPart::none;
     QSet<QString> m_lastSelection;
 };
 

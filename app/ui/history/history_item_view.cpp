@@ -49,6 +49,7 @@ HistoryItemView::HistoryItemView(AppState &state, HistoryListModel &model, NoIte
     connect(&m_model, &QAbstractItemModel::modelReset, this, &HistoryItemView::updateEmptyState);
     connect(&m_model, &QAbstractItemModel::rowsInserted, this, &HistoryItemView::updateEmptyState);
     connect(&m_model, &QAbstractItemModel::rowsRemoved, this, &HistoryItemView::updateEmptyState);
+    connect(&m_model, &QAbstractItemModel::layoutChanged, this, &HistoryItemView::updateEmptyState);
     updateEmptyState();
 }
 

@@ -64,11 +64,113 @@ void HistoryListModel::resetRows(const ClipboardItems &items)
     m_lastUpdate = UpdateStats{0, 0, 0, true};
 }
 
+namespace {
+
+// Whether two records are the same entry: the same text, most often the very
+// same string (a shown list shares the store's records, and a record keeps
+// its text's string through pin, tag and recognition changes).
+bool sameEntry(const ClipboardItem &a, const ClipboardItem &b)
+{
+    const QString &x = a.text();
+    const QString &y = b.text();
+    return x.size() == y.size() && (x.constData() == y.constData() || x == y);
+}
+
+// Finds the records of `part` in `whole` in the same order, each at the first
+// place after the previous one: for each row of `part` its row in `whole`,
+// or none when a record of `part` is not there in that order.
+std::optional<QList<int>> findInOrder(const ClipboardItems &part, const ClipboardItems &whole)
+{
+    QList<int> rows(part.size());
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < part.size(); ++i) {
+        while (at < whole.size() && !sameEntry(part[i], whole[at]))
+            ++at;
+        if (at == whole.size())
+            return std::nullopt;
+        rows[i] = int(at++);
+    }
+    return rows;
+}
+
+// For each row of `old` its row in `next`, -1 for a record that is not kept.
+// The kept rows increase: a record that moved against the others (another
+// sort, a text copied again) counts as gone here and new there.
+QList<int> matchRows(const ClipboardItems &old, const ClipboardItems &next)
+{
+    // A narrower or a wider list (a search keystroke, deletions, a new copy
+    // without eviction) is found in one walk.
+    if (next.size() <= old.size()) {
+        if (const std::optional<QList<int>> rowInOld = findInOrder(next, old)) {
+            QList<int> rowInNext(old.size(), -1);
+            for (int row = 0; row < rowInOld->size(); ++row)
+                rowInNext[rowInOld->at(row)] = row;
+            return rowInNext;
+        }
+    } else if (std::optional<QList<int>> rowInNext = findInOrder(old, next)) {
+        return *std::move(rowInNext);
+    }
+
+    // Otherwise by the text's string, which costs no hashing of texts.
+    QList<int> rowInNext(old.size(), -1);
+    QList<bool> taken(next.size(), false);
+    QHash<const QChar *, int> rowOfString;
+    rowOfString.reserve(next.size());
+    for (int row = 0; row < next.size(); ++row)
+        rowOfString.insert(next[row].text().constData(), row);
+    int matched = 0;
+    for (int row = 0; row < old.size(); ++row) {
+        const auto it = rowOfString.constFind(old[row].text().constData());
+        if (it != rowOfString.constEnd() && !taken[*it] && sameEntry(old[row], next[*it])) {
+            rowInNext[row] = *it;
+            taken[*it] = true;
+            ++matched;
+        }
+    }
+    // No string in common: the list was read in anew (or shares nothing);
+    // its records are found by text.
+    if (matched == 0) {
+        QHash<QString, int> rowOfText;
+        rowOfText.reserve(next.size());
+        for (int row = 0; row < next.size(); ++row)
+            rowOfText.insert(next[row].text(), row);
+        for (int row = 0; row < old.size(); ++row) {
+            const auto it = rowOfText.constFind(old[row].text());
+            if (it != rowOfText.constEnd() && !taken[*it]) {
+                rowInNext[row] = *it;
+                taken[*it] = true;
+            }
+        }
+    }
+    // The kept records keep their order.
+    int last = -1;
+    for (int &row : rowInNext) {
+        if (row < 0)
+            continue;
+        if (row <= last)
+            row = -1;
+        else
+            last = row;
+    }
+    return rowInNext;
+}
+
+// The number of separate runs of unset flags.
+int runsOfUnset(const QList<bool> &flags)
+{
+    int runs = 0;
+    for (qsizetype i = 0; i < flags.size(); ++i)
+        if (!flags[i] && (i == 0 || flags[i - 1]))
+            ++runs;
+    return runs;
+}
+
+} // namespace
+
 void HistoryListModel::setItems(const ClipboardItems &next)
 {
-    const ClipboardItems old = m_items; // shared, not copied
-    if (old.isEmpty() || next.isEmpty()) {
-        if (old.isEmpty() && next.isEmpty()) {
+    if (m_items.isEmpty() || next.isEmpty()) {
+        if (m_items.isEmpty() && next.isEmpty()) {
             m_lastUpdate = {};
             return;
         }
@@ -76,48 +178,56 @@ void HistoryListModel::setItems(const ClipboardItems &next)
         return;
     }
 
-    // Where each record of the new list lies; records are told apart by text.
-    QHash<QString, int> nextRow;
-    nextRow.reserve(next.size());
-    for (int i = 0; i < next.size(); ++i)
-        nextRow.insert(next[i].text(), i);
-    if (nextRow.size() != next.size()) {
-        resetRows(next); // texts that repeat: no row identity to keep
-        return;
-    }
-
-    // The records kept must keep their order; otherwise this is a new order.
-    QList<bool> keptOld(old.size(), false);
+    const QList<int> rowInNext = matchRows(m_items, next);
+    QList<bool> keptOld(m_items.size(), false);
     QList<bool> keptNext(next.size(), false);
-    int lastKept = -1;
     int kept = 0;
-    for (int i = 0; i < old.size(); ++i) {
-        const auto it = nextRow.constFind(old[i].text());
-        if (it == nextRow.constEnd())
+    for (int row = 0; row < rowInNext.size(); ++row) {
+        if (rowInNext[row] < 0)
             continue;
-        if (*it <= lastKept) {
-            resetRows(next);
-            return;
-        }
-        lastKept = *it;
-        keptOld[i] = true;
-        keptNext[*it] = true;
+        keptOld[row] = true;
+        keptNext[rowInNext[row]] = true;
         ++kept;
     }
-    const int removed = int(old.size()) - kept;
+    const int removed = int(m_items.size()) - kept;
     const int inserted = int(next.size()) - kept;
-    // Mostly new rows: one reset is cheaper than many small steps.
+    // Mostly new rows (or another order): one reset is cheaper than many
+    // small steps, and nothing much is left to keep.
     if (removed + inserted > qMax(64, int(next.size()) / 2)) {
         resetRows(next);
         return;
     }
+    if (runsOfUnset(keptOld) + runsOfUnset(keptNext) > kMaxRuns)
+        relayRows(next, rowInNext);
+    else
+        stepRows(next, keptOld, keptNext);
+    m_lastUpdate.removed = removed;
+    m_lastUpdate.inserted = inserted;
+}
 
+void HistoryListModel::relayRows(const ClipboardItems &next, const QList<int> &rowInNext)
+{
+    Q_EMIT layoutAboutToBeChanged();
+    const QModelIndexList from = persistentIndexList();
+    m_items = next;
+    m_rowIndexValid = false;
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex &index : from) {
+        const int row = rowInNext.value(index.row(), -1);
+        to.append(row >= 0 ? createIndex(row, index.column()) : QModelIndex());
+    }
+    changePersistentIndexList(from, to);
+    Q_EMIT layoutChanged();
+    m_lastUpdate = UpdateStats{};
+    m_lastUpdate.relaid = true;
+}
+
+void HistoryListModel::stepRows(const ClipboardItems &next, const QList<bool> &keptOld, const QList<bool> &keptNext)
+{
     UpdateStats stats;
-    stats.removed = removed;
-    stats.inserted = inserted;
-
     // Removals, bottom up, in runs.
-    for (int i = int(old.size()) - 1; i >= 0;) {
+    for (int i = int(keptOld.size()) - 1; i >= 0;) {
         if (keptOld[i]) {
             --i;
             continue;

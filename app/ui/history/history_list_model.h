@@ -10,9 +10,12 @@
 namespace tavelo {
 
 // The history entries as rows, for the grid and the expandable list. A new
-// list is turned into row removals, insertions and changes where the kept
-// records stay in order (a new copy at the front, deletions, evictions, pin
-// and tag changes); a reordered list (another sort) resets the model.
+// list is turned into a few row removals, insertions and changes where the
+// kept records stay in order (a new copy at the front, deletions, evictions,
+// pin and tag changes). A change scattered over many places (a search
+// keystroke) is one layout change: the kept records keep their indexes, so
+// the views keep their current card, hover and scroll position. A list that
+// is mostly new, or mostly in another order (another sort), resets the model.
 class HistoryListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -42,11 +45,19 @@ public:
         int inserted = 0;
         int changed = 0;
         bool reset = false;
+        bool relaid = false; // one layout change instead of row steps
     };
+
+    // More separate runs of removed or inserted rows than this are one
+    // layout change: each run costs every view a round of signals and the
+    // list a move of its tail.
+    static constexpr int kMaxRuns = 8;
     const UpdateStats &lastUpdate() const { return m_lastUpdate; }
 
 private:
     void resetRows(const ClipboardItems &items);
+    void relayRows(const ClipboardItems &items, const QList<int> &rowInNext);
+    void stepRows(const ClipboardItems &items, const QList<bool> &keptOld, const QList<bool> &keptNext);
     void ensureRowIndex() const;
 
     ClipboardItems m_items;
