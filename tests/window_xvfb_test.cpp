@@ -275,8 +275,14 @@ TEST(WindowXvfb, CopyButtonOfACardCopiesItsText)
     ASSERT_EQ(click.exitCode, 0) << click.err.toStdString();
     EXPECT_TRUE(waitUntil([] { return clipboardText() == QStringLiteral("Marzipan Ribbonfish"); }, kTimeoutMs))
         << clipboardText().toStdString();
-    words = wordsOnWindow(windowId, scratch.dir.path());
-    EXPECT_TRUE(findWord(words, QStringLiteral("selected")).has_value());
+    // The selection stays (the bulk bar shows again once the copy's toast
+    // that covers it has gone).
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            words = wordsOnWindow(windowId, scratch.dir.path());
+            return findWord(words, QStringLiteral("selected")).has_value();
+        },
+        kTimeoutMs));
 
     tavelo.terminate();
     EXPECT_TRUE(tavelo.waitForFinished(kTimeoutMs));
