@@ -7,12 +7,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QUrlQuery>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include "loopback_http_server.h"
 #include "services/feature_request_service.h"
 #include "ui/shell/feature_request_sheet.h"
+#include "ui/shell/home_screen.h"
+#include "ui/shell/sidebar.h"
 #include "window_test_support.h"
 
 using namespace tavelo;
@@ -310,6 +313,68 @@ TEST_F(SheetFixture, AFailedSendOffersTheMailInstead)
     // Cancel closes the sheet once nothing is in flight.
     button("cancelRequestButton")->click();
     EXPECT_TRUE(waitUntil([&] { return sheet.isNull(); }));
+}
+
+namespace {
+
+struct SheetEntries : WindowFixture {
+    HomeScreen *home = nullptr;
+
+    SheetEntries()
+    {
+        auto *layout = new QVBoxLayout(window.get());
+        home = new HomeScreen(ScreenContext{state, windowManager});
+        layout->addWidget(home);
+        showWindow(1000, 700);
+    }
+    QList<FeatureRequestSheet *> openSheets() const
+    {
+        QList<FeatureRequestSheet *> shown;
+        for (FeatureRequestSheet *sheet : window->findChildren<FeatureRequestSheet *>())
+            if (sheet->isVisible())
+                shown << sheet;
+        return shown;
+    }
+    // Cancels the one open sheet after typing into it.
+    void typeAndCancel()
+    {
+        ASSERT_EQ(openSheets().size(), 1);
+        FeatureRequestSheet *sheet = openSheets().first();
+        auto *text = sheet->findChild<QPlainTextEdit *>(QStringLiteral("requestTextField"));
+        EXPECT_TRUE(text->toPlainText().isEmpty()) << "every opening starts empty";
+        text->setPlainText(QStringLiteral("draft"));
+        sheet->findChild<QPushButton *>(QStringLiteral("cancelRequestButton"))->click();
+        ASSERT_TRUE(waitUntil([&] { return openSheets().isEmpty(); }));
+    }
+};
+
+} // namespace
+
+TEST_F(SheetEntries, SidebarFootInBothFormsAndTheHelpPageOpenTheSheet)
+{
+    auto *sidebar = qobject_cast<Sidebar *>(home->sidebar());
+    QTest::mouseClick(sidebar->findChild<QWidget *>(QStringLiteral("sidebarFoot")), Qt::LeftButton);
+    typeAndCancel();
+
+    state.sidebarCollapsed.save(prefs, true).waitForFinished();
+    ASSERT_TRUE(waitUntil([&] {
+        auto *form = qobject_cast<Sidebar *>(home->sidebar());
+        return form && form->isCollapsed();
+    }));
+    sidebar = qobject_cast<Sidebar *>(home->sidebar());
+    qobject_cast<QAbstractButton *>(sidebar->findChild<QWidget *>(QStringLiteral("sidebarFoot")))->click();
+    typeAndCancel();
+
+    state.viewIndex.write(6);
+    auto *help = home->findChild<QPushButton *>(QStringLiteral("helpRequestFeatureButton"));
+    ASSERT_NE(help, nullptr);
+    help->click();
+    typeAndCancel();
+
+    // With the flag off the entries open nothing.
+    state.featureRequestsFlag.write(false);
+    qobject_cast<QAbstractButton *>(sidebar->findChild<QWidget *>(QStringLiteral("sidebarFoot")))->click();
+    EXPECT_TRUE(openSheets().isEmpty());
 }
 
 #include "feature_request_sheet_test.moc"

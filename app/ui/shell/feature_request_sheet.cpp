@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSysInfo>
 #include <QVBoxLayout>
@@ -144,7 +145,7 @@ FeatureRequestSheet::FeatureRequestSheet(ScreenContext context, QWidget *parent)
     setObjectName(QStringLiteral("featureRequestSheet"));
     setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Request a feature"));
-    setMaximumWidth(460);
+    setMaximumWidth(kWidth);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -231,7 +232,7 @@ FeatureRequestSheet::FeatureRequestSheet(ScreenContext context, QWidget *parent)
     connect(m_cancel, &QPushButton::clicked, this, &FeatureRequestSheet::reject);
     m_send = new QPushButton(QStringLiteral("Send"), body);
     m_send->setObjectName(QStringLiteral("submitRequestButton"));
-    m_send->setAutoDefault(false);
+    m_send->setDefault(true);
     m_send->setMinimumWidth(72);
     connect(m_send, &QPushButton::clicked, this, [this] { submit(); });
     m_sendSpinner = new Spinner(14, m_send);
@@ -250,9 +251,20 @@ FeatureRequestSheet::FeatureRequestSheet(ScreenContext context, QWidget *parent)
 
     connect(m_text, &QPlainTextEdit::textChanged, this, &FeatureRequestSheet::refresh);
     connect(m_email, &QLineEdit::textChanged, this, &FeatureRequestSheet::refresh);
+    m_column = column;
     rebuildThumbs();
     refresh();
-    resize(460, sizeHint().height());
+    m_text->setFocus();
+}
+
+void FeatureRequestSheet::fitHeight()
+{
+    // As high as the content, within the screen; beyond that it scrolls.
+    const int width = kWidth;
+    int height = m_column->hasHeightForWidth() ? m_column->heightForWidth(width) : m_column->sizeHint().height();
+    if (const QScreen *screen = (parentWidget() ? parentWidget()->screen() : this->screen()))
+        height = qMin(height, screen->availableGeometry().height() - 80);
+    resize(width, height);
 }
 
 void FeatureRequestSheet::refresh()
@@ -275,8 +287,12 @@ void FeatureRequestSheet::refresh()
     // Up to eight lines high, growing with the text from three.
     const int lines = qBound(3, int(m_text->document()->size().height()), 8);
     const QMargins margins = m_text->contentsMargins();
-    m_text->setFixedHeight(lines * m_text->fontMetrics().lineSpacing() + 2 * int(m_text->document()->documentMargin())
-                           + margins.top() + margins.bottom() + 2 * m_text->frameWidth());
+    const int textHeight = lines * m_text->fontMetrics().lineSpacing() + 2 * int(m_text->document()->documentMargin())
+                           + margins.top() + margins.bottom() + 2 * m_text->frameWidth();
+    if (textHeight != m_text->height())
+        m_text->setFixedHeight(textHeight);
+    if (m_column)
+        fitHeight(); // the text, the hint and the attachments change the height
 }
 
 void FeatureRequestSheet::rebuildThumbs()
@@ -295,6 +311,7 @@ void FeatureRequestSheet::rebuildThumbs()
     for (int i = 0; i < m_attachments.size(); ++i)
         flow->addWidget(new AttachmentThumb(m_attachments[i].bytes, [this, i] { removeAttachment(i); }, m_thumbs));
     m_thumbs->setVisible(!m_attachments.isEmpty());
+    fitHeight();
 }
 
 void FeatureRequestSheet::addAttachments(const QList<FeatureRequestAttachment> &candidates)
@@ -421,6 +438,7 @@ QCoro::Task<> FeatureRequestSheet::submit()
         break;
     case SubmitResult::Failed:
         m_emailInstead->show();
+        fitHeight();
         state.showToast(QStringLiteral("Couldn't send — you can email instead."));
         break;
     }

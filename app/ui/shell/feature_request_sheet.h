@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace tavelo {
 
@@ -58,6 +59,9 @@ private:
     void attachFiles(const QStringList &paths);
     void attachHistoryPaths(const QStringList &paths);
     void setSending(bool sending);
+    void fitHeight();
+
+    static constexpr int kWidth = 460;
 
     ScreenContext m_context;
     FilePicker m_pickFiles;
@@ -76,6 +80,7 @@ private:
     Spinner *m_sendSpinner = nullptr;
     QPushButton *m_emailInstead = nullptr;
     QPointer<HistoryImagePicker> m_picker;
+    QVBoxLayout *m_column = nullptr;
 };
 
 // Opens a new sheet over the window of `parent`.
