@@ -275,8 +275,13 @@ TEST(WindowXvfb, CopyButtonOfACardCopiesItsText)
     ASSERT_EQ(click.exitCode, 0) << click.err.toStdString();
     EXPECT_TRUE(waitUntil([] { return clipboardText() == QStringLiteral("Marzipan Ribbonfish"); }, kTimeoutMs))
         << clipboardText().toStdString();
-    words = wordsOnWindow(windowId, scratch.dir.path());
-    EXPECT_TRUE(findWord(words, QStringLiteral("selected")).has_value());
+    // Read again until it shows: the toast over the window can spoil one reading.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            words = wordsOnWindow(windowId, scratch.dir.path());
+            return findWord(words, QStringLiteral("selected")).has_value();
+        },
+        kTimeoutMs));
 
     tavelo.terminate();
     EXPECT_TRUE(tavelo.waitForFinished(kTimeoutMs));
