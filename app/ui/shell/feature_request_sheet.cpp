@@ -43,13 +43,26 @@ QLabel *secondaryLabel(const QString &text, QWidget *parent)
     return label;
 }
 
+// A fixed colour, or none for the palette's secondary text colour (which
+// follows the theme).
 void setTextColor(QLabel *label, const std::optional<QColor> &color)
 {
-    QPalette palette = label->parentWidget()->palette();
-    if (color)
+    if (color) {
+        QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, *color);
+        label->setPalette(palette);
+    }
     label->setForegroundRole(color ? QPalette::WindowText : QPalette::PlaceholderText);
-    label->setPalette(palette);
+}
+
+// The picture of an attachment at twice its tile's size, cropped to a square.
+QImage attachmentThumbnail(const QByteArray &bytes, int side)
+{
+    QImage image = QImage::fromData(bytes);
+    if (image.isNull())
+        return {};
+    image = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return image.copy((image.width() - side) / 2, (image.height() - side) / 2, side, side);
 }
 
 // One attached image, 56 × 56 with rounded corners, and its round remove
@@ -58,16 +71,11 @@ class AttachmentThumb : public QWidget {
 public:
     static constexpr int kSize = 56;
 
-    AttachmentThumb(const QByteArray &bytes, std::function<void()> remove, QWidget *parent) : QWidget(parent)
+    AttachmentThumb(QImage image, std::function<void()> remove, QWidget *parent)
+        : QWidget(parent), m_image(std::move(image))
     {
         setObjectName(QStringLiteral("attachmentThumb"));
         setFixedSize(kSize + 6, kSize + 6); // room for the button's overhang
-        QImage image = QImage::fromData(bytes);
-        if (!image.isNull()) {
-            const int side = 2 * kSize;
-            image = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            m_image = image.copy((image.width() - side) / 2, (image.height() - side) / 2, side, side);
-        }
         auto *button = new QPushButton(this);
         button->setObjectName(QStringLiteral("removeAttachmentButton"));
         button->setToolTip(QStringLiteral("Remove"));
@@ -309,7 +317,7 @@ void FeatureRequestSheet::rebuildThumbs()
         delete item;
     }
     for (int i = 0; i < m_attachments.size(); ++i)
-        flow->addWidget(new AttachmentThumb(m_attachments[i].bytes, [this, i] { removeAttachment(i); }, m_thumbs));
+        flow->addWidget(new AttachmentThumb(m_thumbnails.value(i), [this, i] { removeAttachment(i); }, m_thumbs));
     m_thumbs->setVisible(!m_attachments.isEmpty());
     fitHeight();
 }
@@ -322,6 +330,8 @@ void FeatureRequestSheet::addAttachments(const QList<FeatureRequestAttachment> &
     if (intake.accepted.isEmpty())
         return;
     m_attachments.append(intake.accepted);
+    for (const FeatureRequestAttachment &added : intake.accepted)
+        m_thumbnails.append(attachmentThumbnail(added.bytes, 2 * AttachmentThumb::kSize));
     rebuildThumbs();
     refresh();
 }
@@ -331,6 +341,7 @@ void FeatureRequestSheet::removeAttachment(int position)
     if (position < 0 || position >= m_attachments.size())
         return;
     m_attachments.removeAt(position);
+    m_thumbnails.removeAt(position);
     rebuildThumbs();
     refresh();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 
@@ -66,6 +67,7 @@ private:
     ScreenContext m_context;
     FilePicker m_pickFiles;
     QList<FeatureRequestAttachment> m_attachments;
+    QList<QImage> m_thumbnails; // decoded once per attachment, not at every rebuild
     bool m_sending = false;
 
     QPlainTextEdit *m_text = nullptr;
