@@ -19,11 +19,12 @@ public:
         Hangup,  // closes the connection without an answer
     };
 
-    LoopbackHttpServer()
+    explicit LoopbackHttpServer(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost))
     {
-        m_server.listen(QHostAddress::LocalHost, 0);
+        m_server.listen(address, 0);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                ++m_connections;
                 socket->setParent(this);
                 connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { onData(socket); });
             }
@@ -49,15 +50,24 @@ public:
 
     // Request lines received so far ("GET /appcast.xml HTTP/1.1").
     const QList<QByteArray> &requests() const { return m_requests; }
+    // The whole requests received so far: head and body (the body as long as
+    // its Content-Length says; the answer waits for all of it).
+    const QList<QByteArray> &rawRequests() const { return m_rawRequests; }
+    int connections() const { return m_connections; }
+    quint16 port() const { return m_server.serverPort(); }
 
 private:
     void onData(QTcpSocket *socket)
     {
         QByteArray &buffer = m_buffers[socket];
         buffer += socket->readAll();
-        if (!buffer.contains("\r\n\r\n"))
+        const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return;
+        if (buffer.size() < headEnd + 4 + announcedLength(buffer.left(headEnd)))
             return;
         m_requests.append(buffer.left(buffer.indexOf("\r\n")));
+        m_rawRequests.append(buffer);
         buffer.clear();
         switch (m_mode) {
         case Mode::Silent:
@@ -76,6 +86,16 @@ private:
         socket->disconnectFromHost();
     }
 
+    static qsizetype announcedLength(const QByteArray &head)
+    {
+        for (const QByteArray &line : head.split('\n')) {
+            const QByteArray trimmed = line.trimmed();
+            if (trimmed.toLower().startsWith("content-length:"))
+                return trimmed.mid(15).trimmed().toLongLong();
+        }
+        return 0;
+    }
+
     QTcpServer m_server;
     Mode m_mode = Mode::Respond;
     int m_status = 200;
@@ -83,6 +103,8 @@ private:
     QByteArray m_contentType;
     bool m_announceLength = true;
     QList<QByteArray> m_requests;
+    QList<QByteArray> m_rawRequests;
+    int m_connections = 0;
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 

@@ -13,6 +13,7 @@
 #include "ui/history/tags_page.h"
 #include "ui/shell/application_menu.h"
 #include "ui/shell/capture_widget.h"
+#include "ui/shell/feature_request_sheet.h"
 #include "ui/shell/help_page.h"
 #include "ui/shell/keyboard_shortcuts.h"
 #include "ui/shell/placeholder_page.h"
@@ -75,7 +76,11 @@ QWidget *HomeScreen::buildPage(const WindowView &view)
 {
     switch (view.page) {
     case ContentPage::history: return new HistoryPage(m_context);
-    case ContentPage::help: return new HelpPage(m_context);
+    case ContentPage::help: {
+        auto *help = new HelpPage(m_context);
+        connect(help, &HelpPage::requestFeatureClicked, this, [this] { openFeatureRequestSheet(m_context, this); });
+        return help;
+    }
     case ContentPage::tags: return new TagsPage(m_context);
     case ContentPage::snippets: return new PlaceholderPage(QStringLiteral("snippetsPage"), view.label);
     case ContentPage::settings: return new PlaceholderPage(QStringLiteral("settingsPage"), view.label);
@@ -101,6 +106,8 @@ void HomeScreen::buildSidebar(bool collapsed)
         m_sidebar->deleteLater();
     }
     m_sidebar = buildGuarded([this, collapsed] { return new Sidebar(m_context, collapsed); });
+    if (auto *sidebar = qobject_cast<Sidebar *>(m_sidebar))
+        connect(sidebar, &Sidebar::requestFeatureClicked, this, [this] { openFeatureRequestSheet(m_context, this); });
     m_sidebar->setAutoFillBackground(true);
     m_sidebar->setBackgroundRole(QPalette::AlternateBase);
     if (m_slide)
