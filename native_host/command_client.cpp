@@ -80,9 +80,13 @@ void printEntries(const ListedEntries &entries, bool json)
 // list and search without a running program: the stored history, read-only.
 int answerFromStore(const CommandLine &line)
 {
-    const ClipboardItems history = readStoredHistory(preferenceStorePath());
     const InstanceRequest &request = line.request;
-    printEntries(request.command == QLatin1String("search") ? searchEntries(history, request.query)
+    const bool search = request.command == QLatin1String("search");
+    // The newest N of the whole history are its first N records: no need to
+    // read (and parse) the rest.
+    const qsizetype enough = !search && request.view == SortBy::all ? request.limit : -1;
+    const ClipboardItems history = readStoredHistory(preferenceStorePath(), enough);
+    printEntries(search ? searchEntries(history, request.query)
                                                             : listEntries(history, request.view, request.limit),
         line.json);
     return 0;

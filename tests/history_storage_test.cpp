@@ -450,6 +450,12 @@ TEST_F(HistoryStorageTest, HistoryFileIsReadWithoutChangingIt)
     ASSERT_TRUE(now.has_value()) << "the record layout";
     EXPECT_EQ(texts(*now), (QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")}));
     EXPECT_EQ(bytes(), written);
+    // Only the newest records, when that is all a reader needs.
+    EXPECT_EQ(texts(readHistoryFile(file, 2).value_or(ClipboardItems{})),
+              (QStringList{QStringLiteral("c"), QStringLiteral("b")}));
+    const std::optional<ClipboardItems> none = readHistoryFile(file, 0);
+    ASSERT_TRUE(none.has_value());
+    EXPECT_TRUE(none->isEmpty());
     EXPECT_FALSE(readHistoryFile(folder.path(QStringLiteral("missing.sqlite"))).has_value());
     EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("missing.sqlite"))));
 }

@@ -16,7 +16,7 @@ namespace {
 constexpr int kPositionalList = 5;
 constexpr int kRecordList = 6;
 
-std::optional<ClipboardItems> readFrom(QSqlDatabase &db)
+std::optional<ClipboardItems> readFrom(QSqlDatabase &db, qsizetype maxRecords)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT type FROM prefs WHERE key = ?"));
@@ -36,7 +36,7 @@ std::optional<ClipboardItems> readFrom(QSqlDatabase &db)
         return std::nullopt;
     ClipboardItems out;
     QSet<QString> texts;
-    while (items.next()) {
+    while ((maxRecords < 0 || out.size() < maxRecords) && items.next()) {
         std::optional<ClipboardItem> item = ClipboardItem::fromJsonUtf8(items.value(0).toByteArray());
         if (!item || texts.contains(item->text()))
             continue;
@@ -48,7 +48,7 @@ std::optional<ClipboardItems> readFrom(QSqlDatabase &db)
 
 } // namespace
 
-std::optional<ClipboardItems> readHistoryFile(const QString &path)
+std::optional<ClipboardItems> readHistoryFile(const QString &path, qsizetype maxRecords)
 {
     if (!QFileInfo(path).isFile())
         return std::nullopt;
@@ -59,7 +59,7 @@ std::optional<ClipboardItems> readHistoryFile(const QString &path)
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (db.open())
-            result = readFrom(db);
+            result = readFrom(db, maxRecords);
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);

@@ -4,11 +4,11 @@
 
 namespace tavelo {
 
-ClipboardItems readStoredHistory(const QString &prefsPath)
+ClipboardItems readStoredHistory(const QString &prefsPath, qsizetype maxRecords)
 {
     // Read-only and without the store's worker: a starting or running
     // instance is never blocked, and nothing is created or migrated.
-    return readHistoryFile(prefsPath).value_or(ClipboardItems{});
+    return readHistoryFile(prefsPath, maxRecords).value_or(ClipboardItems{});
 }
 
 } // namespace tavelo
