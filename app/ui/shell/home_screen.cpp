@@ -10,6 +10,7 @@
 #include "history/clipboard_capture.h"
 #include "ui/common/error_view.h"
 #include "ui/history/history_page.h"
+#include "ui/history/snippets_page.h"
 #include "ui/history/tags_page.h"
 #include "ui/shell/application_menu.h"
 #include "ui/shell/capture_widget.h"
@@ -77,7 +78,7 @@ QWidget *HomeScreen::buildPage(const WindowView &view)
     case ContentPage::history: return new HistoryPage(m_context);
     case ContentPage::help: return new HelpPage(m_context);
     case ContentPage::tags: return new TagsPage(m_context);
-    case ContentPage::snippets: return new PlaceholderPage(QStringLiteral("snippetsPage"), view.label);
+    case ContentPage::snippets: return new SnippetsPage(m_context);
     case ContentPage::settings: return new PlaceholderPage(QStringLiteral("settingsPage"), view.label);
     }
     return nullptr;
