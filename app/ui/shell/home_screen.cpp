@@ -16,7 +16,7 @@
 #include "ui/shell/capture_widget.h"
 #include "ui/shell/help_page.h"
 #include "ui/shell/keyboard_shortcuts.h"
-#include "ui/shell/placeholder_page.h"
+#include "ui/shell/settings_page.h"
 #include "ui/shell/sidebar.h"
 
 namespace tavelo {
@@ -79,7 +79,7 @@ QWidget *HomeScreen::buildPage(const WindowView &view)
     case ContentPage::help: return new HelpPage(m_context);
     case ContentPage::tags: return new TagsPage(m_context);
     case ContentPage::snippets: return new SnippetsPage(m_context);
-    case ContentPage::settings: return new PlaceholderPage(QStringLiteral("settingsPage"), view.label);
+    case ContentPage::settings: return new SettingsPage(m_context);
     }
     return nullptr;
 }
