@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "ui/common/app_palette.h"
 #include "ui/common/delete_data_dialog.h"
 #include "ui/common/toggle_switch.h"
+#include "ui/history/card_style.h"
 
 namespace tavelo {
 
@@ -81,6 +83,7 @@ SettingsPage::SettingsPage(ScreenContext context, QWidget *parent) : QScrollArea
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    styleSlimScrollBar(verticalScrollBar());
     auto *outer = new QWidget;
     outer->setObjectName(QStringLiteral("settingsContent"));
     auto *outerLayout = new QHBoxLayout(outer);
