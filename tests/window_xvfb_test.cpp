@@ -275,8 +275,17 @@ TEST(WindowXvfb, CopyButtonOfACardCopiesItsText)
     ASSERT_EQ(click.exitCode, 0) << click.err.toStdString();
     EXPECT_TRUE(waitUntil([] { return clipboardText() == QStringLiteral("Marzipan Ribbonfish"); }, kTimeoutMs))
         << clipboardText().toStdString();
-    words = wordsOnWindow(windowId, scratch.dir.path());
-    EXPECT_TRUE(findWord(words, QStringLiteral("selected")).has_value());
+    // The selection stays: the bar's "1 selected" is drawn as before the
+    // click (compared pixel for pixel; Tesseract misreads the small grey
+    // line once a button below is hovered).
+    const QRect selectedLine = findWord(words, QStringLiteral("selected"))->adjusted(-30, -2, 2, 2);
+    ASSERT_EQ(runClient(QStringLiteral("import"),
+                        {QStringLiteral("-window"), windowId, scratch.path(QStringLiteral("after.png"))})
+                  .exitCode,
+              0);
+    const QImage after(scratch.path(QStringLiteral("after.png")));
+    EXPECT_EQ(after.copy(selectedLine).convertToFormat(QImage::Format_RGB32),
+              shot.copy(selectedLine).convertToFormat(QImage::Format_RGB32));
 
     tavelo.terminate();
     EXPECT_TRUE(tavelo.waitForFinished(kTimeoutMs));
