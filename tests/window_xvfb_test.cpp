@@ -365,3 +365,74 @@ TEST(WindowXvfb, TypedSearchNarrowsTheGridAndEnterCopiesTheMatch)
     tavelo.terminate();
     EXPECT_TRUE(tavelo.waitForFinished(kTimeoutMs));
 }
+
+// The settings page opened from the sidebar, its dark-mode switch clicked
+// with the real mouse; after SIGTERM the stored theme says dark.
+TEST(WindowXvfb, DarkModeSwitchOnTheSettingsPageIsStored)
+{
+    TempFolder data;
+    TempFolder scratch;
+    QProcess tavelo;
+    QString windowId;
+    startTavelo(tavelo, data, scratch, &windowId);
+    if (HasFatalFailure())
+        return;
+    const auto clickAt = [&](QPoint at) {
+        const ClientResult click = runClient(QStringLiteral("xdotool"),
+                                             {QStringLiteral("mousemove"), QStringLiteral("--window"), windowId,
+                                              QString::number(at.x()), QString::number(at.y()),
+                                              QStringLiteral("click"), QStringLiteral("1")});
+        ASSERT_EQ(click.exitCode, 0) << click.err.toStdString();
+    };
+
+    QList<WordBox> words;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            words = wordsOnWindow(windowId, scratch.dir.path());
+            return findWord(words, QStringLiteral("Settings")).has_value();
+        },
+        kTimeoutMs));
+    clickAt(findWord(words, QStringLiteral("Settings"))->center());
+    std::optional<QRect> mode;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            words = wordsOnWindow(windowId, scratch.dir.path());
+            mode = findWord(words, QStringLiteral("mode"));
+            return findWord(words, QStringLiteral("Appearance")).has_value() && mode.has_value();
+        },
+        kTimeoutMs));
+
+    // The switch is the first thing right of the row's label.
+    const QImage shot(scratch.path(QStringLiteral("window.png")));
+    const int y = mode->center().y();
+    const int from = mode->right() + 12;
+    const QColor background = shot.pixelColor(from, y);
+    std::optional<QPoint> track;
+    for (int x = from; x < shot.width() && !track; ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                + std::abs(c.blue() - background.blue())
+            > 60)
+            track = QPoint(x + 10, y);
+    }
+    ASSERT_TRUE(track.has_value());
+    clickAt(*track);
+    // The window turns dark: its background near the switch darkens.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (runClient(QStringLiteral("import"),
+                          {QStringLiteral("-window"), windowId, scratch.path(QStringLiteral("after.png"))})
+                    .exitCode
+                != 0)
+                return false;
+            return QImage(scratch.path(QStringLiteral("after.png"))).pixelColor(from, y).lightness() < 100;
+        },
+        kTimeoutMs));
+
+    tavelo.terminate(); // SIGTERM
+    ASSERT_TRUE(tavelo.waitForFinished(kTimeoutMs));
+    qputenv("TAVELO_DATA_DIR", data.dir.path().toUtf8());
+    PreferenceStore prefs(preferenceStorePath());
+    qunsetenv("TAVELO_DATA_DIR");
+    EXPECT_EQ(prefs.value(QStringLiteral("tavleotheme")).result(), PrefValue(true));
+}

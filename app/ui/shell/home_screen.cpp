@@ -10,13 +10,14 @@
 #include "history/clipboard_capture.h"
 #include "ui/common/error_view.h"
 #include "ui/history/history_page.h"
+#include "ui/history/snippets_page.h"
 #include "ui/history/tags_page.h"
 #include "ui/shell/application_menu.h"
 #include "ui/shell/capture_widget.h"
 #include "ui/shell/feature_request_sheet.h"
 #include "ui/shell/help_page.h"
 #include "ui/shell/keyboard_shortcuts.h"
-#include "ui/shell/placeholder_page.h"
+#include "ui/shell/settings_page.h"
 #include "ui/shell/sidebar.h"
 
 namespace tavelo {
@@ -82,8 +83,8 @@ QWidget *HomeScreen::buildPage(const WindowView &view)
         return help;
     }
     case ContentPage::tags: return new TagsPage(m_context);
-    case ContentPage::snippets: return new PlaceholderPage(QStringLiteral("snippetsPage"), view.label);
-    case ContentPage::settings: return new PlaceholderPage(QStringLiteral("settingsPage"), view.label);
+    case ContentPage::snippets: return new SnippetsPage(m_context);
+    case ContentPage::settings: return new SettingsPage(m_context);
     }
     return nullptr;
 }

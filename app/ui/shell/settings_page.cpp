@@ -1,0 +1,355 @@
+#include "ui/shell/settings_page.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/environment.h"
+#include "core/hot_key.h"
+#include "core/logging.h"
+#include "history/app_state.h"
+#include "services/launch_at_login.h"
+#include "services/update_checker.h"
+#include "settings/feature_flags.h"
+#include "ui/common/app_palette.h"
+#include "ui/common/delete_data_dialog.h"
+#include "ui/common/toggle_switch.h"
+#include "ui/history/card_style.h"
+
+namespace tavelo {
+
+namespace {
+
+QString accentName(AccentColor accent)
+{
+    const QString full = toString(accent); // "AccentColor.blue"
+    return full.mid(full.indexOf(QLatin1Char('.')) + 1);
+}
+
+} // namespace
+
+AccentSwatch::AccentSwatch(AppState &state, AccentColor accent, QWidget *parent)
+    : QAbstractButton(parent), m_state(state), m_accent(accent)
+{
+    setObjectName(QStringLiteral("accent_") + accentName(accent));
+    setToolTip(accentName(accent));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_state.accentColor.watch(this, [this](AccentColor) { update(); });
+    m_state.darkMode.watch(this, [this](bool) { update(); });
+}
+
+bool AccentSwatch::hasRing() const
+{
+    return m_state.accentColor.read() == m_accent;
+}
+
+QColor AccentSwatch::ringColor() const
+{
+    if (!hasRing())
+        return Qt::transparent;
+    return m_state.darkMode.read() ? QColor(Qt::white) : QColor::fromRgba(0xFF1D1D1F);
+}
+
+void AccentSwatch::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle(QPointF(width() / 2.0 - kDiameter / 2.0, height() / 2.0 - kDiameter / 2.0),
+                        QSizeF(kDiameter, kDiameter));
+    p.setPen(Qt::NoPen);
+    p.setBrush(accentColorValue(m_accent));
+    p.drawEllipse(circle);
+    if (hasRing()) {
+        p.setPen(QPen(ringColor(), kRingWidth));
+        p.setBrush(Qt::NoBrush);
+        const qreal out = kRingWidth / 2 + 1;
+        p.drawEllipse(circle.adjusted(-out, -out, out, out));
+    }
+}
+
+SettingsPage::SettingsPage(ScreenContext context, QWidget *parent) : QScrollArea(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("settingsPage"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    styleSlimScrollBar(verticalScrollBar());
+    auto *outer = new QWidget;
+    outer->setObjectName(QStringLiteral("settingsContent"));
+    auto *outerLayout = new QHBoxLayout(outer);
+    outerLayout->setContentsMargins(24, 24, 24, 24);
+    // A hard minimum: otherwise the wrapped captions let the scroll area
+    // squeeze the rows below their height instead of scrolling.
+    outerLayout->setSizeConstraint(QLayout::SetMinimumSize);
+    m_column = new QWidget(outer);
+    m_column->setObjectName(QStringLiteral("settingsColumn"));
+    m_column->setMaximumWidth(kMaxWidth);
+    m_layout = new QVBoxLayout(m_column);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    outerLayout->addWidget(m_column, 1);
+    outerLayout->addStretch(0);
+    setWidget(outer);
+
+    buildAppearance();
+    buildHistory();
+    buildCapture();
+    buildFeatures();
+    buildHotkey();
+    buildStartup();
+    buildUpdates();
+    buildData();
+    m_layout->addStretch(1);
+}
+
+QString SettingsPage::formatCap(int value)
+{
+    static const QRegularExpression groups(QStringLiteral("(\\d)(?=(\\d{3})+$)"));
+    return QString::number(value).replace(groups, QStringLiteral("\\1,"));
+}
+
+int SettingsPage::nearestCardSize(double width)
+{
+    int best = 0;
+    for (int i = 1; i < int(std::size(kCardWidths)); ++i)
+        if (std::abs(kCardWidths[i] - width) < std::abs(kCardWidths[best] - width))
+            best = i;
+    return best;
+}
+
+int SettingsPage::nearestCap(int cap)
+{
+    int best = 0;
+    for (int i = 1; i < int(std::size(kHistoryCaps)); ++i)
+        if (std::abs(kHistoryCaps[i] - cap) < std::abs(kHistoryCaps[best] - cap))
+            best = i;
+    return best;
+}
+
+QVBoxLayout *SettingsPage::section(const QString &title)
+{
+    auto *heading = new QLabel(title, m_column);
+    QFont font = heading->font();
+    font.setPixelSize(15);
+    font.setBold(true);
+    heading->setFont(font);
+    m_layout->addWidget(heading);
+    m_layout->addSpacing(10);
+    auto *rows = new QVBoxLayout;
+    rows->setSpacing(8);
+    m_layout->addLayout(rows);
+    m_layout->addSpacing(24);
+    return rows;
+}
+
+QWidget *SettingsPage::row(QVBoxLayout *section, const QString &label, QWidget *control)
+{
+    auto *line = new QWidget(m_column);
+    auto *layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *text = new QLabel(label, line);
+    text->setWordWrap(true);
+    layout->addWidget(text, 1);
+    if (control) {
+        control->setParent(line);
+        layout->addWidget(control, 0, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    section->addWidget(line);
+    return line;
+}
+
+void SettingsPage::caption(QVBoxLayout *section, const QString &text, const QString &id)
+{
+    auto *label = new QLabel(text, m_column);
+    label->setObjectName(id);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    QFont font = label->font();
+    font.setPixelSize(11);
+    label->setFont(font);
+    section->addWidget(label);
+}
+
+ToggleSwitch *SettingsPage::switchFor(const QString &id, Cell<bool> &cell, std::function<void(bool)> changed)
+{
+    auto *toggle = new ToggleSwitch(m_column);
+    toggle->setObjectName(id);
+    toggle->showValue(cell.read());
+    cell.watch(toggle, [toggle](bool on) { toggle->showValue(on); });
+    connect(toggle, &QAbstractButton::toggled, toggle, [changed = std::move(changed)](bool on) { changed(on); });
+    return toggle;
+}
+
+QComboBox *SettingsPage::menu(const QString &id, const QStringList &entries)
+{
+    auto *box = new QComboBox(m_column);
+    box->setObjectName(id);
+    box->addItems(entries);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return box;
+}
+
+void SettingsPage::buildAppearance()
+{
+    AppState &state = m_context.state;
+    QVBoxLayout *rows = section(QStringLiteral("Appearance"));
+    row(rows, QStringLiteral("Dark mode"), switchFor(QStringLiteral("darkModeSwitch"), state.darkMode, [&state](bool on) {
+            state.darkMode.save(state.prefs(), on);
+        }));
+
+    auto *swatches = new QWidget(m_column);
+    swatches->setObjectName(QStringLiteral("accentSwatches"));
+    auto *swatchRow = new QHBoxLayout(swatches);
+    swatchRow->setContentsMargins(0, 0, 0, 0);
+    swatchRow->setSpacing(0);
+    for (int i = 0; i < kAccentColorCount; ++i) {
+        const auto accent = static_cast<AccentColor>(i);
+        auto *swatch = new AccentSwatch(state, accent, swatches);
+        connect(swatch, &QAbstractButton::clicked, swatch,
+                [&state, accent] { state.accentColor.save(state.prefs(), accent); });
+        swatchRow->addWidget(swatch);
+    }
+    row(rows, QStringLiteral("Accent color"), swatches);
+
+    QComboBox *size = menu(QStringLiteral("cardSizePopup"),
+                           {QStringLiteral("Small"), QStringLiteral("Medium"), QStringLiteral("Large")});
+    size->setCurrentIndex(nearestCardSize(state.cardWidth.read()));
+    state.cardWidth.watch(size, [size](double width) { size->setCurrentIndex(nearestCardSize(width)); });
+    connect(size, &QComboBox::activated, size,
+            [&state](int index) { state.cardWidth.save(state.prefs(), kCardWidths[index]); });
+    row(rows, QStringLiteral("Card size"), size);
+    caption(rows, QStringLiteral("Smaller cards fit more per row; larger cards show more of each clip."),
+            QStringLiteral("cardSizeCaption"));
+}
+
+void SettingsPage::buildHistory()
+{
+    AppState &state = m_context.state;
+    QVBoxLayout *rows = section(QStringLiteral("History"));
+    QStringList entries;
+    for (int cap : kHistoryCaps)
+        entries.append(formatCap(cap));
+    QComboBox *cap = menu(QStringLiteral("maxUnpinnedPopup"), entries);
+    cap->setCurrentIndex(nearestCap(state.maxUnpinned.read()));
+    state.maxUnpinned.watch(cap, [cap](int value) { cap->setCurrentIndex(nearestCap(value)); });
+    // The history store follows the cap cell: the oldest unpinned entries
+    // beyond it go at once, with their image files.
+    connect(cap, &QComboBox::activated, cap,
+            [&state](int index) { state.maxUnpinned.save(state.prefs(), kHistoryCaps[index]); });
+    row(rows, QStringLiteral("Keep unpinned items"), cap);
+    caption(rows,
+            QStringLiteral("Oldest unpinned items beyond this are deleted automatically. Pinned items are never "
+                           "deleted."),
+            QStringLiteral("maxUnpinnedCaption"));
+}
+
+void SettingsPage::buildCapture()
+{
+    AppState &state = m_context.state;
+    QVBoxLayout *rows = section(QStringLiteral("Capture"));
+    row(rows, QStringLiteral("Capture clipboard now"),
+        switchFor(QStringLiteral("captureNowSwitch"), state.captureEnabled,
+                  [&state](bool on) { state.captureEnabled.save(state.prefs(), on); }));
+    row(rows, QStringLiteral("Start with capture paused"),
+        switchFor(QStringLiteral("startPausedSwitch"), state.startPaused,
+                  [&state](bool on) { state.startPaused.save(state.prefs(), on); }));
+}
+
+void SettingsPage::buildFeatures()
+{
+    AppState &state = m_context.state;
+    QVBoxLayout *rows = section(QStringLiteral("Features"));
+    for (const FeatureFlag &flag : kFeatureFlags()) {
+        Setting<bool> &setting = state.*(flag.setting);
+        row(rows, flag.title, switchFor(flag.switchId(), setting, [&state, &setting](bool on) {
+                setting.save(state.prefs(), on);
+            }));
+        caption(rows, flag.description, QStringLiteral("flag_") + flag.key + QStringLiteral("Description"));
+    }
+}
+
+void SettingsPage::buildHotkey()
+{
+    QVBoxLayout *rows = section(QStringLiteral("Hotkey"));
+    auto *keys = new QLabel(HotKey().text(), m_column);
+    keys->setObjectName(QStringLiteral("hotkeyDisplay"));
+    keys->setContentsMargins(8, 3, 8, 3);
+    keys->setStyleSheet(QStringLiteral("QLabel#hotkeyDisplay { border: 1px solid palette(mid); border-radius: 6px; }"));
+    row(rows, QStringLiteral("Show / hide window"), keys);
+}
+
+void SettingsPage::buildStartup()
+{
+    AppState &state = m_context.state;
+    QVBoxLayout *rows = section(QStringLiteral("Startup"));
+    m_launchAtLogin = switchFor(QStringLiteral("launchAtLoginSwitch"), state.launchAtLogin,
+                                [this](bool on) { setLaunchAtLogin(on); });
+    row(rows, QStringLiteral("Launch at login"), m_launchAtLogin);
+}
+
+void SettingsPage::buildUpdates()
+{
+    QVBoxLayout *rows = section(QStringLiteral("Updates"));
+    auto *check = new QPushButton(QStringLiteral("Check for Updates\u2026"), m_column);
+    check->setObjectName(QStringLiteral("checkUpdatesButton"));
+    check->setAutoDefault(false);
+    connect(check, &QPushButton::clicked, check, [] { UpdateChecker::checkInteractive(); });
+    QWidget *line = row(rows, QStringLiteral("Version ") + Environment::current().version(), check);
+    line->setObjectName(QStringLiteral("versionRow"));
+}
+
+void SettingsPage::buildData()
+{
+    QVBoxLayout *rows = section(QStringLiteral("Data"));
+    auto *remove = new QPushButton(QStringLiteral("Delete items\u2026"), m_column);
+    remove->setObjectName(QStringLiteral("deleteItemsButton"));
+    remove->setAutoDefault(false);
+    connect(remove, &QPushButton::clicked, this, [this] { openDeleteDataDialog(m_context.state, this); });
+    rows->addWidget(remove, 0, Qt::AlignLeft);
+}
+
+QCoro::Task<> SettingsPage::setLaunchAtLogin(bool enabled)
+{
+    // The switch ends up showing what the autostart entry says, whether the
+    // request went through or not.
+    QPointer<SettingsPage> self(this);
+    AppState &state = m_context.state;
+    LaunchAtLogin helper(state.channels());
+    const LaunchAtLogin::Outcome outcome = co_await helper.setEnabled(enabled);
+    if (!outcome.ok)
+        qCDebug(lcUi).noquote() << "Launch at login could not be changed:" << outcome.error;
+    const std::optional<bool> now = co_await LaunchAtLogin(state.channels()).isEnabled();
+    if (!self)
+        co_return;
+    if (now)
+        state.launchAtLogin.write(*now);
+    m_launchAtLogin->showValue(state.launchAtLogin.read()); // also when the cell kept its value
+}
+
+QCoro::Task<> SettingsPage::refreshLaunchAtLogin()
+{
+    QPointer<SettingsPage> self(this);
+    AppState &state = m_context.state;
+    const std::optional<bool> now = co_await LaunchAtLogin(state.channels()).isEnabled();
+    if (self && now)
+        state.launchAtLogin.write(*now);
+}
+
+void SettingsPage::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    refreshLaunchAtLogin();
+}
+
+} // namespace tavelo

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QScrollArea>
+
+#include <QCoroTask>
+
+#include <functional>
+
+#include "core/cell.h"
+#include "models/enums.h"
+#include "ui/common/screen_context.h"
+
+class QComboBox;
+class QVBoxLayout;
+
+namespace tavelo {
+
+class AppState;
+class ToggleSwitch;
+
+// One accent colour as a round swatch; the chosen one wears a ring (white
+// in the dark appearance, near-black in the light one).
+class AccentSwatch : public QAbstractButton {
+    Q_OBJECT
+public:
+    AccentSwatch(AppState &state, AccentColor accent, QWidget *parent = nullptr);
+
+    static constexpr int kDiameter = 22;
+    static constexpr qreal kRingWidth = 2.5;
+
+    AccentColor accent() const { return m_accent; }
+    bool hasRing() const;
+    QColor ringColor() const;
+    QSize sizeHint() const override { return {kDiameter + 8, kDiameter + 8}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    AppState &m_state;
+    AccentColor m_accent;
+};
+
+// The "Settings" page: every user setting in sections (appearance, history,
+// capture, features, hotkey, startup, updates, data), one row each with its
+// control, in a scrolling column at most 560 wide. Each control shows its
+// cell and writes through the settings table (cell first, then the stored
+// key); launch at login shows what the autostart entry says after each
+// request.
+class SettingsPage : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit SettingsPage(ScreenContext context, QWidget *parent = nullptr);
+
+    static constexpr int kMaxWidth = 560;
+    // Card widths offered: Small, Medium, Large.
+    static constexpr double kCardWidths[] = {250.0, 310.0, 390.0};
+    static constexpr int kHistoryCaps[] = {500, 1000, 2000, 5000, 10000};
+
+    // A cap as the menu shows it: "500", "1,000", "10,000".
+    static QString formatCap(int value);
+    // The card-size entry closest to a stored width.
+    static int nearestCardSize(double width);
+    static int nearestCap(int cap);
+
+    // Asks the autostart entry and shows its answer (at start and when shown).
+    QCoro::Task<> refreshLaunchAtLogin();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QVBoxLayout *section(const QString &title);
+    QWidget *row(QVBoxLayout *section, const QString &label, QWidget *control);
+    void caption(QVBoxLayout *section, const QString &text, const QString &id);
+    ToggleSwitch *switchFor(const QString &id, Cell<bool> &cell, std::function<void(bool)> changed);
+    QComboBox *menu(const QString &id, const QStringList &entries);
+
+    void buildAppearance();
+    void buildHistory();
+    void buildCapture();
+    void buildFeatures();
+    void buildHotkey();
+    void buildStartup();
+    void buildUpdates();
+    void buildData();
+    QCoro::Task<> setLaunchAtLogin(bool enabled);
+
+    ScreenContext m_context;
+    QWidget *m_column;
+    QVBoxLayout *m_layout;
+    ToggleSwitch *m_launchAtLogin = nullptr;
+};
+
+} // namespace tavelo

@@ -1,0 +1,333 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "launch_at_startup.h"
+#include "history/history_store.h"
+#include "settings/feature_flags.h"
+#include "ui/common/delete_data_dialog.h"
+#include "ui/common/toggle_switch.h"
+#include "ui/shell/home_screen.h"
+#include "ui/shell/settings_page.h"
+#include "ui/shell/sidebar.h"
+#include "window_test_support.h"
+
+using namespace tavelo;
+using namespace tavelo::testing;
+
+// The settings page: its rows in order, each row writing its cell and its
+// stored key, the accent ring, the history cap evicting at once, launch at
+// login following the real autostart entry, and a feature flag reaching the
+// sidebar at once.
+
+namespace {
+
+struct SettingsFixture : WindowFixture {
+    HomeScreen *home = nullptr;
+    QByteArray oldConfigHome = qgetenv("XDG_CONFIG_HOME");
+
+    SettingsFixture()
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.path(QStringLiteral("config"))));
+        channels.setHandler(channels::kLaunchAtStartup,
+                            launchAtStartupChannelHandler(LaunchAtStartup(folder.path(QStringLiteral("bin/tavelo")))));
+    }
+    ~SettingsFixture() override { qputenv("XDG_CONFIG_HOME", oldConfigHome); }
+
+    // The home screen with the settings page shown (its sidebar, too).
+    void build()
+    {
+        state.viewIndex.write(7);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        home = new HomeScreen(ScreenContext{state, windowManager});
+        layout->addWidget(home);
+        showWindow(1000, 800);
+    }
+    SettingsPage *page() const { return qobject_cast<SettingsPage *>(home->currentPage()); }
+    template <typename W = QWidget>
+    W *control(const QString &id) const
+    {
+        W *found = page()->findChild<W *>(id);
+        EXPECT_NE(found, nullptr) << id.toStdString();
+        return found;
+    }
+    // Scrolls the control into view and clicks it, as a user would.
+    void click(QWidget *w)
+    {
+        page()->ensureWidgetVisible(w);
+        QTest::mouseClick(w, Qt::LeftButton);
+    }
+    PrefValue stored(const QString &key)
+    {
+        prefs.waitForIdle();
+        return prefs.value(key).result();
+    }
+    void choose(const QString &menuId, int index)
+    {
+        QComboBox *box = control<QComboBox>(menuId);
+        box->setCurrentIndex(index);
+        emit box->activated(index); // what a pick in the pop-up sends
+    }
+    QString entryPath() const { return folder.path(QStringLiteral("config/autostart/tavelo.desktop")); }
+    QString image(const QString &stamp)
+    {
+        const QString path = folder.path(stamp + QStringLiteral(".png"));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("png");
+        return path;
+    }
+};
+
+} // namespace
+
+TEST_F(SettingsFixture, SectionsRowsAndCaptionsInOrder)
+{
+    build();
+    ASSERT_NE(page(), nullptr);
+    QStringList headings;
+    const QStringList sections = {"Appearance", "History", "Capture", "Features", "Hotkey", "Startup", "Updates", "Data"};
+    QList<QLabel *> labels = page()->widget()->findChildren<QLabel *>();
+    std::sort(labels.begin(), labels.end(), [this](QLabel *a, QLabel *b) {
+        return a->mapTo(page()->widget(), QPoint()).y() < b->mapTo(page()->widget(), QPoint()).y();
+    });
+    for (QLabel *label : labels)
+        if (sections.contains(label->text()))
+            headings.append(label->text());
+    EXPECT_EQ(headings, sections);
+
+    // Every control by its identifier, top to bottom.
+    QStringList ids = {"darkModeSwitch"};
+    for (const char *name : {"blue", "purple", "pink", "red", "orange", "yellow", "green", "graphite"})
+        ids.append(QStringLiteral("accent_") + QLatin1String(name));
+    ids << "cardSizePopup" << "maxUnpinnedPopup" << "captureNowSwitch" << "startPausedSwitch";
+    for (const FeatureFlag &flag : kFeatureFlags())
+        ids.append(flag.switchId());
+    ids << "hotkeyDisplay" << "launchAtLoginSwitch" << "checkUpdatesButton" << "deleteItemsButton";
+    int lastY = -1;
+    for (const QString &id : ids) {
+        QWidget *w = control(id);
+        ASSERT_NE(w, nullptr);
+        const int y = w->mapTo(page()->widget(), QPoint()).y();
+        EXPECT_GE(y, lastY) << id.toStdString();
+        lastY = y;
+    }
+    EXPECT_EQ(ids.filter(QStringLiteral("flag_")).size(), 6);
+
+    auto items = [this](const QString &id) {
+        QStringList all;
+        QComboBox *box = control<QComboBox>(id);
+        for (int i = 0; i < box->count(); ++i)
+            all.append(box->itemText(i));
+        return all;
+    };
+    EXPECT_EQ(items(QStringLiteral("cardSizePopup")), (QStringList{"Small", "Medium", "Large"}));
+    EXPECT_EQ(items(QStringLiteral("maxUnpinnedPopup")), (QStringList{"500", "1,000", "2,000", "5,000", "10,000"}));
+    EXPECT_EQ(control<QComboBox>(QStringLiteral("maxUnpinnedPopup"))->currentText(), QStringLiteral("5,000"));
+    EXPECT_EQ(control<QLabel>(QStringLiteral("hotkeyDisplay"))->text(), QStringLiteral("Ctrl+Shift+W"));
+    EXPECT_EQ(control<QPushButton>(QStringLiteral("checkUpdatesButton"))->text(),
+              QStringLiteral("Check for Updates\u2026"));
+    EXPECT_EQ(control<QPushButton>(QStringLiteral("deleteItemsButton"))->text(), QStringLiteral("Delete items\u2026"));
+    EXPECT_EQ(control<QLabel>(QStringLiteral("cardSizeCaption"))->text(),
+              QStringLiteral("Smaller cards fit more per row; larger cards show more of each clip."));
+    EXPECT_EQ(control<QLabel>(QStringLiteral("flag_dragOutDescription"))->text(),
+              QStringLiteral("Drag cards into other apps as text or files."));
+    EXPECT_LE(page()->findChild<QWidget *>(QStringLiteral("settingsColumn"))->width(), SettingsPage::kMaxWidth);
+    // It scrolls when the window is short.
+    window->resize(1000, 300);
+    ASSERT_TRUE(waitUntil([&] { return page()->verticalScrollBar()->maximum() > 0; }));
+}
+
+TEST_F(SettingsFixture, EachRowWritesItsCellAndStoredKey)
+{
+    build();
+    struct SwitchCase {
+        QString id;
+        Setting<bool> *cell;
+    };
+    std::vector<SwitchCase> switches = {{"darkModeSwitch", &state.darkMode},
+                                        {"captureNowSwitch", &state.captureEnabled},
+                                        {"startPausedSwitch", &state.startPaused}};
+    for (const FeatureFlag &flag : kFeatureFlags())
+        switches.push_back({flag.switchId(), &(state.*(flag.setting))});
+    for (const SwitchCase &c : switches) {
+        auto *toggle = control<ToggleSwitch>(c.id);
+        const bool before = c.cell->read();
+        EXPECT_EQ(toggle->isChecked(), before) << c.id.toStdString();
+        click(toggle);
+        EXPECT_EQ(c.cell->read(), !before) << c.id.toStdString();
+        EXPECT_EQ(stored(c.cell->key()), PrefValue(!before)) << c.id.toStdString();
+        // Written elsewhere (the toolbar, the tray), the switch follows.
+        c.cell->write(before);
+        EXPECT_EQ(toggle->isChecked(), before) << c.id.toStdString();
+    }
+    // Starting paused does not pause capture by itself.
+    state.captureEnabled.write(true);
+    click(control(QStringLiteral("startPausedSwitch")));
+    EXPECT_TRUE(state.captureEnabled.read());
+
+    const struct {
+        QString menu;
+        int index;
+        std::function<bool()> cellHolds;
+        QString key;
+        PrefValue value;
+    } menus[] = {
+        {"cardSizePopup", 0, [&] { return state.cardWidth.read() == 250.0; }, "tavelo.cardWidth", 250.0},
+        {"cardSizePopup", 2, [&] { return state.cardWidth.read() == 390.0; }, "tavelo.cardWidth", 390.0},
+        {"maxUnpinnedPopup", 1, [&] { return state.maxUnpinned.read() == 1000; }, "tavelo.maxUnpinned", qint64(1000)},
+        {"maxUnpinnedPopup", 4, [&] { return state.maxUnpinned.read() == 10000; }, "tavelo.maxUnpinned",
+         qint64(10000)},
+    };
+    for (const auto &c : menus) {
+        choose(c.menu, c.index);
+        EXPECT_TRUE(c.cellHolds()) << c.menu.toStdString() << c.index;
+        EXPECT_EQ(stored(c.key), c.value) << c.menu.toStdString() << c.index;
+    }
+    click(control(QStringLiteral("accent_pink")));
+    EXPECT_EQ(state.accentColor.read(), AccentColor::pink);
+    EXPECT_EQ(stored(QStringLiteral("tavelo.accentColor")), PrefValue(qint64(2)));
+    // Launch at login is not stored.
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(stored(QStringLiteral("tavelo.launchAtLogin"))));
+}
+
+TEST_F(SettingsFixture, MenusShowTheNearestEntry)
+{
+    build();
+    QComboBox *size = control<QComboBox>(QStringLiteral("cardSizePopup"));
+    const struct {
+        double width;
+        QString shown;
+    } sizes[] = {{250, "Small"}, {275, "Small"}, {300, "Medium"}, {310, "Medium"}, {355, "Large"}, {390, "Large"}};
+    for (const auto &c : sizes) {
+        state.cardWidth.write(c.width);
+        EXPECT_EQ(size->currentText(), c.shown) << c.width;
+    }
+    state.maxUnpinned.write(3000);
+    EXPECT_EQ(control<QComboBox>(QStringLiteral("maxUnpinnedPopup"))->currentText(), QStringLiteral("2,000"));
+    const struct {
+        int value;
+        QString text;
+    } caps[] = {{5, "5"}, {500, "500"}, {1000, "1,000"}, {10000, "10,000"}, {1234567, "1,234,567"}};
+    for (const auto &c : caps)
+        EXPECT_EQ(SettingsPage::formatCap(c.value), c.text);
+}
+
+TEST_F(SettingsFixture, AccentRingFollowsAndSurvivesARestart)
+{
+    build();
+    const auto ringed = [this] {
+        QStringList with;
+        for (AccentSwatch *swatch : page()->findChildren<AccentSwatch *>())
+            if (swatch->hasRing())
+                with.append(swatch->objectName());
+        return with;
+    };
+    EXPECT_EQ(ringed(), QStringList{"accent_blue"});
+    auto *green = control<AccentSwatch>(QStringLiteral("accent_green"));
+    click(green);
+    EXPECT_EQ(ringed(), QStringList{"accent_green"});
+    EXPECT_EQ(green->ringColor(), QColor(Qt::white));
+    state.darkMode.write(false);
+    EXPECT_EQ(green->ringColor(), QColor::fromRgba(0xFF1D1D1F));
+    EXPECT_EQ(control<AccentSwatch>(QStringLiteral("accent_red"))->ringColor().alpha(), 0);
+
+    // A new run's settings over the same store bring green back.
+    AppSettings restarted;
+    await(loadSettings(prefs, restarted));
+    EXPECT_EQ(restarted.accentColor.read(), AccentColor::green);
+}
+
+TEST_F(SettingsFixture, LoweredCapEvictsOldestUnpinnedAndTheirFilesAtOnce)
+{
+    state.maxUnpinned.write(1000);
+    const QString oldest = image(QStringLiteral("2024-01-01T00:00:01.000"));
+    const QString older = image(QStringLiteral("2024-01-01T00:00:02.000"));
+    store().addImageFromPath(oldest);
+    store().addTextItem(QStringLiteral("pinned"));
+    store().pinSingleItem(QStringLiteral("pinned"));
+    store().addImageFromPath(older);
+    for (int i = 0; i < 500; ++i)
+        store().addTextItem(QStringLiteral("t%1").arg(i));
+    ASSERT_EQ(store().read().size(), 503);
+    build();
+    choose(QStringLiteral("maxUnpinnedPopup"), 0); // 500
+    // At once: no write or restart in between.
+    EXPECT_EQ(store().read().size(), 501);
+    QStringList texts;
+    for (const ClipboardItem &item : store().read())
+        texts.append(item.text());
+    EXPECT_TRUE(texts.contains(QStringLiteral("pinned")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("t0")));
+    EXPECT_FALSE(texts.contains(oldest));
+    EXPECT_FALSE(texts.contains(older));
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(oldest) && !QFile::exists(older); }));
+    EXPECT_EQ(stored(QStringLiteral("tavelo.maxUnpinned")), PrefValue(qint64(500)));
+}
+
+TEST_F(SettingsFixture, LaunchAtLoginShowsTheRealEntry)
+{
+    build();
+    auto *toggle = control<ToggleSwitch>(QStringLiteral("launchAtLoginSwitch"));
+    EXPECT_FALSE(toggle->isChecked());
+    click(toggle);
+    ASSERT_TRUE(waitUntil([&] { return state.launchAtLogin.read(); }));
+    EXPECT_TRUE(QFile::exists(entryPath()));
+    EXPECT_TRUE(toggle->isChecked());
+    click(toggle);
+    ASSERT_TRUE(waitUntil([&] { return !QFile::exists(entryPath()) && !state.launchAtLogin.read(); }));
+    EXPECT_FALSE(toggle->isChecked());
+
+    // An autostart folder that cannot be made (a file is in its way): the
+    // request fails and the switch flips back to what the entry says.
+    ASSERT_TRUE(QDir(folder.path(QStringLiteral("config/autostart"))).removeRecursively());
+    QFile blocker(folder.path(QStringLiteral("config/autostart")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    click(toggle);
+    EXPECT_TRUE(toggle->isChecked()); // until the answer comes
+    ASSERT_TRUE(waitUntil([&] { return !toggle->isChecked(); }));
+    EXPECT_FALSE(state.launchAtLogin.read());
+
+    // An entry made outside the program shows when the page is shown again.
+    ASSERT_TRUE(QFile::remove(folder.path(QStringLiteral("config/autostart"))));
+    ASSERT_TRUE(LaunchAtStartup(folder.path(QStringLiteral("bin/tavelo"))).setEnabled(true));
+    state.viewIndex.write(0);
+    state.viewIndex.write(7);
+    ASSERT_TRUE(waitUntil([&] { return toggle->isChecked(); }));
+    EXPECT_TRUE(state.launchAtLogin.read());
+}
+
+TEST_F(SettingsFixture, FeatureRequestsSwitchChangesTheSidebarFootAtOnce)
+{
+    build();
+    auto *title = home->sidebar()->findChild<QLabel *>(QStringLiteral("sidebarFootTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Request a feature"));
+    auto *toggle = control<ToggleSwitch>(QStringLiteral("flag_featureRequestsSwitch"));
+    click(toggle);
+    EXPECT_EQ(title->text(), QStringLiteral("Tavelo"));
+    click(toggle);
+    EXPECT_EQ(title->text(), QStringLiteral("Request a feature"));
+    EXPECT_EQ(stored(QStringLiteral("tavelo.flag.featureRequests")), PrefValue(true));
+}
+
+TEST_F(SettingsFixture, DeleteItemsOpensTheDeleteDataDialog)
+{
+    build();
+    click(control(QStringLiteral("deleteItemsButton")));
+    DeleteDataDialog *dialog = nullptr;
+    for (DeleteDataDialog *d : window->findChildren<DeleteDataDialog *>())
+        if (d->isVisible())
+            dialog = d;
+    ASSERT_NE(dialog, nullptr);
+    dialog->close();
+}
