@@ -88,13 +88,21 @@ QString clipboardText()
 }
 
 // The real program in the light appearance (dark text on white cards reads
-// best) on an empty history; its window's id in `windowId`.
-void startTavelo(QProcess &tavelo, const TempFolder &data, const TempFolder &scratch, QString *windowId)
+// best) on the stored `history` (records, newest first; empty by default);
+// its window's id in `windowId`.
+void startTavelo(QProcess &tavelo, const TempFolder &data, const TempFolder &scratch, QString *windowId,
+                 const ClipboardItems &history = {})
 {
     qputenv("TAVELO_DATA_DIR", data.dir.path().toUtf8());
     {
         PreferenceStore prefs(preferenceStorePath());
         AppSettings().darkMode.save(prefs, false).waitForFinished();
+        if (!history.isEmpty()) {
+            QStringList records;
+            for (const ClipboardItem &item : history)
+                records.append(item.toJsonString());
+            prefs.setStringList(prefkeys::kHistory, records).waitForFinished();
+        }
     }
     qunsetenv("TAVELO_DATA_DIR");
 
@@ -294,34 +302,13 @@ TEST(WindowXvfb, TypedSearchNarrowsTheGridAndEnterCopiesTheMatch)
 {
     TempFolder data;
     TempFolder scratch;
-    qputenv("TAVELO_DATA_DIR", data.dir.path().toUtf8());
-    {
-        PreferenceStore prefs(preferenceStorePath());
-        AppSettings().darkMode.save(prefs, false).waitForFinished();
-        prefs.setStringList(prefkeys::kHistory,
-                            {ClipboardItem(QStringLiteral("Bluebottle Harmonica"),
-                                           QStringLiteral("2024-03-05T10:00:02.000")).toJsonString(),
-                             ClipboardItem(QStringLiteral("Marzipan Ribbonfish"),
-                                           QStringLiteral("2024-03-05T10:00:01.000")).toJsonString()})
-            .waitForFinished();
-    }
-    qunsetenv("TAVELO_DATA_DIR");
-
     QProcess tavelo;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TAVELO_DATA_DIR"), data.dir.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), scratch.path(QStringLiteral("config")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    tavelo.setProcessEnvironment(env);
-    tavelo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tavelo.start(QStringLiteral(TAVELO_BINARY), {QStringLiteral("--no-drag-out")});
-    ASSERT_TRUE(tavelo.waitForStarted(kTimeoutMs));
-    const ClientResult search = runClient(QStringLiteral("xdotool"),
-                                          {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                           QStringLiteral("--name"), QStringLiteral("^Tavelo$")},
-                                          {}, kTimeoutMs);
-    ASSERT_EQ(search.exitCode, 0);
-    const QString windowId = QString::fromUtf8(search.out).split(QLatin1Char('\n')).value(0).trimmed();
+    QString windowId;
+    startTavelo(tavelo, data, scratch, &windowId,
+                {ClipboardItem(QStringLiteral("Bluebottle Harmonica"), QStringLiteral("2024-03-05T10:00:02.000")),
+                 ClipboardItem(QStringLiteral("Marzipan Ribbonfish"), QStringLiteral("2024-03-05T10:00:01.000"))});
+    if (HasFatalFailure())
+        return;
     QList<WordBox> words;
     ASSERT_TRUE(waitUntil(
         [&] {
