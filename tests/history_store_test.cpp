@@ -11,33 +11,13 @@
 #include "one_run.h"
 #include "settings/app_settings.h"
 #include "settings/preference_keys.h"
+#include "record_lists.h"
 #include "test_support.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;
 
 namespace {
-
-ClipboardItem text(const QString &t, bool pinned = false)
-{
-    return ClipboardItem(t, QStringLiteral("2024-01-01T00:00:00.000"), ClipboardItem::kTypeText, pinned);
-}
-
-QStringList texts(const ClipboardItems &items)
-{
-    QStringList out;
-    for (const ClipboardItem &item : items)
-        out.append(item.text());
-    return out;
-}
-
-QStringList jsonOf(const ClipboardItems &items)
-{
-    QStringList out;
-    for (const ClipboardItem &item : items)
-        out.append(item.toJsonString());
-    return out;
-}
 
 // The cap's stored key, letter for letter.
 const QString kMaxUnpinned = QStringLiteral("tavelo.maxUnpinned");

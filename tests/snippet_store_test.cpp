@@ -5,6 +5,7 @@
 #include "history/snippet_store.h"
 #include "models/time_form.h"
 #include "one_run.h"
+#include "record_lists.h"
 #include "settings/preference_keys.h"
 
 using namespace tavelo;
@@ -12,25 +13,9 @@ using namespace tavelo::testing;
 
 namespace {
 
-QStringList textsOf(const ClipboardItems &items)
-{
-    QStringList out;
-    for (const ClipboardItem &item : items)
-        out.append(item.text());
-    return out;
-}
-
 ClipboardItem snippet(const QString &text, int second)
 {
     return ClipboardItem(text, QStringLiteral("2024-01-01T10:00:%1.000").arg(second, 2, 10, QLatin1Char('0')));
-}
-
-QStringList jsonOf(const ClipboardItems &items)
-{
-    QStringList out;
-    for (const ClipboardItem &item : items)
-        out.append(item.toJsonString());
-    return out;
 }
 
 // A snippet store over a real preference file.
@@ -85,7 +70,7 @@ TEST_F(SnippetsFixture, AddTrimsAndRefusesEmptyOrKnownTexts)
     for (const Step &step : steps)
         EXPECT_EQ(store->addSnippet(step.text), step.added) << step.text.toStdString();
 
-    EXPECT_EQ(textsOf(store->read()), (QStringList { "two\n lines", "Hello", "hello" }));
+    EXPECT_EQ(texts(store->read()), (QStringList { "two\n lines", "Hello", "hello" }));
     const ClipboardItem &newest = store->read().first();
     EXPECT_EQ(newest.type(), ClipboardItem::kTypeText);
     EXPECT_FALSE(newest.pinned());
@@ -108,7 +93,7 @@ TEST_F(SnippetsFixture, ChangesLessThanTheDelayApartMakeOneWrite)
     EXPECT_EQ(store->writesStarted(), 1);
     EXPECT_GE(delay, PersistedItemList::kWriteDelayMs * 9 / 10); // coarse timers may fire up to 5% early
     EXPECT_EQ(stored().value, jsonOf(store->read()));
-    EXPECT_EQ(textsOf(store->read()), QStringList { "b" });
+    EXPECT_EQ(texts(store->read()), QStringList { "b" });
 
     // Removing what is not there still writes.
     store->removeSnippet(QStringLiteral("absent"));
@@ -128,7 +113,7 @@ TEST_F(SnippetsFixture, LoadKeepsSnippetsAddedBeforeItFinished)
     EXPECT_EQ(stored().value.size(), 2);
 
     await(store->getData());
-    EXPECT_EQ(textsOf(store->read()), (QStringList { "new", "old 2", "old 1" }));
+    EXPECT_EQ(texts(store->read()), (QStringList { "new", "old 2", "old 1" }));
     EXPECT_EQ(store->read().at(2), snippet(QStringLiteral("old 1"), 1));
     ASSERT_TRUE(waitUntil([&] { return store->writesStarted() == 1; }));
     EXPECT_EQ(stored().value, jsonOf(store->read()));
@@ -136,19 +121,19 @@ TEST_F(SnippetsFixture, LoadKeepsSnippetsAddedBeforeItFinished)
     // Loading again in the same run changes nothing, whatever the file holds.
     storeDirectly({});
     await(store->getData());
-    EXPECT_EQ(textsOf(store->read()), (QStringList { "new", "old 2", "old 1" }));
+    EXPECT_EQ(texts(store->read()), (QStringList { "new", "old 2", "old 1" }));
 }
 
 TEST_F(SnippetsFixture, AbsentKeyLeavesTheListAndWritesNothing)
 {
     store->addSnippet(QStringLiteral("early"));
     await(store->getData());
-    EXPECT_EQ(textsOf(store->read()), QStringList { "early" });
+    EXPECT_EQ(texts(store->read()), QStringList { "early" });
     ASSERT_TRUE(waitUntil([&] { return store->writesStarted() == 1; })); // the early snippet, now that it is safe
 
     makeStore();
     await(store->getData());
-    EXPECT_EQ(textsOf(store->read()), QStringList { "early" });
+    EXPECT_EQ(texts(store->read()), QStringList { "early" });
     QTest::qWait(PersistedItemList::kWriteDelayMs + 200);
     EXPECT_EQ(store->writesStarted(), 0); // a load alone writes nothing
 }
@@ -163,7 +148,7 @@ TEST_F(SnippetsFixture, UnreadableRecordsAreSkippedAndTheStoredListKept)
     storeDirectly(original);
 
     await(store->getData());
-    EXPECT_EQ(textsOf(store->read()), (QStringList { "good 1", "good 2" }));
+    EXPECT_EQ(texts(store->read()), (QStringList { "good 1", "good 2" }));
     EXPECT_EQ(store->read().first().createdAt(), QStringLiteral("2024-01-01T10:00:03.000"));
 
     // The list as found is kept aside before anything replaces it.
@@ -182,7 +167,7 @@ TEST_F(SnippetsFixture, UnreadableRecordsAreSkippedAndTheStoredListKept)
 
     store->addSnippet(QStringLiteral("next"));
     ASSERT_TRUE(waitUntil([&] { return store->writesStarted() == 1; }));
-    EXPECT_EQ(textsOf(store->read()), (QStringList { "next", "good 1", "good 2" }));
+    EXPECT_EQ(texts(store->read()), (QStringList { "next", "good 1", "good 2" }));
     EXPECT_EQ(stored().value, jsonOf(store->read()));
     EXPECT_EQ(stored(backups.first()).value, original);
 }
@@ -213,14 +198,14 @@ TEST_F(SnippetsFixture, DisposeBeforeTheLoadMergesWithTheStoredList)
 
     makeStore();
     await(store->getData());
-    EXPECT_EQ(textsOf(store->read()), (QStringList { "unsaved", "kept" }));
+    EXPECT_EQ(texts(store->read()), (QStringList { "unsaved", "kept" }));
 }
 
 namespace {
 
 struct SnippetsViewFixture : ::testing::Test, OneRun {
 
-    QStringList viewTexts() { return textsOf(state.snippetsView().read()); }
+    QStringList viewTexts() { return texts(state.snippetsView().read()); }
 };
 
 } // namespace
