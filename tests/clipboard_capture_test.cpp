@@ -14,6 +14,7 @@
 #include "history/snippet_store.h"
 #include "models/time_form.h"
 #include "settings/preference_keys.h"
+#include "settings/setting.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;
@@ -354,6 +355,44 @@ TEST_F(CaptureTest, NewImagesAreCapturedButNotQueuedWhileRecognitionIsOff)
     EXPECT_TRUE(app.state.ocrQueue().pending().isEmpty());
     QTest::qWait(50);
     EXPECT_TRUE(host.recognised.isEmpty());
+}
+
+class StartTest : public CaptureTest {
+protected:
+    // As at the program's start: the settings loaders ask for their reads,
+    // capture starts, and a clip is copied before any read is answered.
+    CaptureOutcome copyDuringStart(const QString &text)
+    {
+        app.state.captureEnabled.write(true); // its default, before any read
+        loadSettings(app.prefs, app.state);
+        capture = std::make_unique<ClipboardCapture>(app.state);
+        handled = std::make_unique<QSignalSpy>(capture.get(), &ClipboardCapture::clipHandled);
+        capture->initState();
+        app.clipboard.offer(text);
+        EXPECT_TRUE(waitUntil([&] { return !handled->isEmpty(); }));
+        await(store().getData());
+        return handled->isEmpty() ? CaptureOutcome::NoContent : handled->first().at(0).value<CaptureOutcome>();
+    }
+};
+
+TEST_F(StartTest, StartPausedRecordsNothingCopiedDuringStart)
+{
+    app.state.startPaused.save(app.prefs, true).waitForFinished();
+    EXPECT_EQ(copyDuringStart(QStringLiteral("a password")), CaptureOutcome::CaptureOff);
+    EXPECT_TRUE(texts().isEmpty());
+}
+
+TEST_F(StartTest, CaptureSwitchedOffRecordsNothingCopiedDuringStart)
+{
+    app.state.captureEnabled.save(app.prefs, false).waitForFinished();
+    EXPECT_EQ(copyDuringStart(QStringLiteral("a password")), CaptureOutcome::CaptureOff);
+    EXPECT_TRUE(texts().isEmpty());
+}
+
+TEST_F(StartTest, ACopyDuringStartIsRecordedWhenCaptureIsOn)
+{
+    EXPECT_EQ(copyDuringStart(QStringLiteral("early")), CaptureOutcome::TextHandedToStore);
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("early")});
 }
 
 TEST_F(CaptureTest, SetCaptureEnabledSwitchesAndStores)

@@ -5,11 +5,14 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <utility>
+
 #include <QCoroFuture>
 
 #include "core/data_folder.h"
 #include "core/logging.h"
 #include "core/method_channel.h"
+#include "core/preference_store.h"
 #include "core/system_clipboard.h"
 #include "history/app_state.h"
 #include "history/captured_image_file.h"
@@ -30,6 +33,12 @@ ClipboardCapture::~ClipboardCapture()
 
 void ClipboardCapture::initState()
 {
+    // The stored capture switch and "start paused" come with the settings
+    // loaders' reads, asked before this one and answered in order. Until this
+    // read is answered a clip waits, so nothing is recorded (or dropped)
+    // against a setting that has not been read yet.
+    if (!m_settingsRead)
+        m_state.prefs().value(m_state.captureEnabled.key()).then(this, [this](const PrefValue &) { settingsRead(); });
     if (!m_listener)
         m_listener = connect(&m_state.clipboard(), &SystemClipboard::changed, this,
                              &ClipboardCapture::onClipboardChanged);
@@ -44,8 +53,20 @@ void ClipboardCapture::dispose()
     m_listener = {};
 }
 
+void ClipboardCapture::settingsRead()
+{
+    m_settingsRead = true;
+    const std::vector<ClipboardSnapshot> held = std::exchange(m_heldClips, {});
+    for (const ClipboardSnapshot &snapshot : held)
+        onClipboardChanged(snapshot);
+}
+
 void ClipboardCapture::onClipboardChanged(const ClipboardSnapshot &snapshot)
 {
+    if (!m_settingsRead) {
+        m_heldClips.push_back(snapshot);
+        return;
+    }
     if (!m_state.captureEnabled.read()) {
         Q_EMIT clipHandled(CaptureOutcome::CaptureOff);
         return;

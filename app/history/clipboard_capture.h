@@ -12,6 +12,7 @@
 #include <chrono>
 #include <deque>
 #include <optional>
+#include <vector>
 
 namespace tavelo {
 
@@ -78,11 +79,16 @@ private:
     // Checks and writes the image off the UI thread, then records it.
     QCoro::Task<CaptureOutcome> recordImage(QByteArray png);
     void backfill();
+    // The saved capture settings are in their cells: clips held until now
+    // are handled.
+    void settingsRead();
 
     AppState &m_state;
     QMetaObject::Connection m_listener;
     std::deque<Clip> m_clips; // read, oldest first, waiting for their answers
     quint64 m_nextId = 1;
+    bool m_settingsRead = false;
+    std::vector<ClipboardSnapshot> m_heldClips; // copied before the settings were read
     bool m_recording = false; // a pass of recordReadyClips is under way
     bool m_toldDiskFull = false; // the user hears of a full disk once
 };
