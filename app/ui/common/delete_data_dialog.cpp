@@ -2,33 +2,19 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "history/app_state.h"
 #include "history/delete_selection.h"
 #include "history/history_store.h"
+#include "ui/common/clickable_widget.h"
 
 namespace tavelo {
 
 namespace {
 
 constexpr ItemsToDelete kChoices[] = {ItemsToDelete::text, ItemsToDelete::images, ItemsToDelete::pinned};
-
-// A row that reports clicks outside its checkbox.
-class ChoiceRow : public QWidget {
-public:
-    std::function<void()> clicked;
-    using QWidget::QWidget;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && clicked)
-            clicked();
-    }
-};
 
 } // namespace
 
@@ -55,7 +41,7 @@ DeleteDataDialog::DeleteDataDialog(AppState &state, QWidget *parent) : QDialog(p
                              QStringLiteral("Also delete PINNED items")};
     for (int i = 0; i < 3; ++i) {
         const ItemsToDelete choice = kChoices[i];
-        auto *row = new ChoiceRow(this);
+        auto *row = new ClickableWidget(this);
         row->setObjectName(QStringLiteral("deleteDataRow%1").arg(i));
         row->setCursor(Qt::PointingHandCursor);
         auto *line = new QHBoxLayout(row);

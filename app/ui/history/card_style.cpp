@@ -2,6 +2,8 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QScrollBar>
 
 namespace tavelo {
@@ -72,6 +74,16 @@ void styleSlimScrollBar(QScrollBar *bar)
         "QScrollBar::handle:vertical:hover { background: rgba(128, 128, 128, 170); }"
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+}
+
+void paintFadeOut(QPainter *p, const QRectF &box, qreal fade, const QColor &background)
+{
+    QLinearGradient gradient(0, box.bottom() - fade, 0, box.bottom());
+    QColor clear = background;
+    clear.setAlpha(0);
+    gradient.setColorAt(0, clear);
+    gradient.setColorAt(1, background);
+    p->fillRect(QRectF(box.left(), box.bottom() - fade, box.width(), fade), gradient);
 }
 
 } // namespace tavelo

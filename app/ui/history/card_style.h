@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QFont>
 
+class QPainter;
+class QRectF;
 class QScrollBar;
 
 namespace tavelo {
@@ -35,6 +37,10 @@ QFont pixelFont(qreal px, const QFont &base = QFont());
 // "Courier New", then the system monospace font, size 12 (line height 1.4).
 QFont cardBodyFont(bool code);
 qreal cardBodyLineHeight(bool code);
+
+// Fades the bottom `fade` pixels of `box` into `background`: a card's text
+// that does not fit ends softly.
+void paintFadeOut(QPainter *p, const QRectF &box, qreal fade, const QColor &background);
 
 // The slim, rounded scroll bar of the history layouts, without arrows.
 void styleSlimScrollBar(QScrollBar *bar);

@@ -2,7 +2,6 @@
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -402,13 +401,7 @@ void HistoryCardDelegate::paintBody(QPainter *p, const QRectF &box, const CardCo
     body.layout.draw(p, box.topLeft());
     if (body.overflows) {
         // Fade out over the last line.
-        const qreal fade = qMin(box.height(), cardBodyLineHeight(c.code) * 1.2);
-        QLinearGradient gradient(0, box.bottom() - fade, 0, box.bottom());
-        QColor clear = style.background;
-        clear.setAlpha(0);
-        gradient.setColorAt(0, clear);
-        gradient.setColorAt(1, style.background);
-        p->fillRect(QRectF(box.left(), box.bottom() - fade, box.width(), fade), gradient);
+        paintFadeOut(p, box, qMin(box.height(), cardBodyLineHeight(c.code) * 1.2), style.background);
     }
     p->restore();
 }

@@ -1,6 +1,5 @@
 #include "ui/history/snippet_card_delegate.h"
 
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -86,13 +85,7 @@ void paintBody(QPainter *p, const QRectF &box, const QString &text, const CardSt
     p->setPen(style.text);
     layout.draw(p, box.topLeft());
     if (overflows) {
-        const qreal fade = qMin(box.height(), lineHeight * 1.2);
-        QLinearGradient gradient(0, box.bottom() - fade, 0, box.bottom());
-        QColor clear = style.background;
-        clear.setAlpha(0);
-        gradient.setColorAt(0, clear);
-        gradient.setColorAt(1, style.background);
-        p->fillRect(QRectF(box.left(), box.bottom() - fade, box.width(), fade), gradient);
+        paintFadeOut(p, box, qMin(box.height(), lineHeight * 1.2), style.background);
     }
     p->restore();
 }

@@ -1,7 +1,6 @@
 #include "ui/shell/sidebar.h"
 
 #include <QLabel>
-#include <QMouseEvent>
 #include <QScrollArea>
 #include <QSet>
 #include <QToolButton>
@@ -11,6 +10,7 @@
 #include "history/app_state.h"
 #include "history/history_store.h"
 #include "models/window_views.h"
+#include "ui/common/clickable_widget.h"
 #include "ui/common/icons.h"
 #include "ui/common/spinner.h"
 #include "ui/common/symbol_button.h"
@@ -42,22 +42,6 @@ std::optional<int> countOf(const SidebarCounts &counts, int index)
     default: return std::nullopt;
     }
 }
-
-// The expanded form's foot: a list tile (info icon, title, two lines of
-// subtitle) that reports clicks.
-class FootTile : public QWidget {
-public:
-    std::function<void()> clicked;
-
-    using QWidget::QWidget;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && clicked)
-            clicked();
-    }
-};
 
 } // namespace
 
@@ -200,7 +184,7 @@ void Sidebar::buildViews(QWidget *into, bool collapsed)
 
 QWidget *Sidebar::buildExpandedFoot()
 {
-    auto *foot = new FootTile(this);
+    auto *foot = new ClickableWidget(this);
     foot->setObjectName(QStringLiteral("sidebarFoot"));
     auto *row = new QHBoxLayout(foot);
     row->setContentsMargins(4, 8, 4, 0);
