@@ -125,14 +125,14 @@ protected:
     // The targets an xcb owner started with "--log-requests" was asked for,
     // once it has ended (another program took the clipboard), so that no
     // request is missed.
-    static QStringList requestsTo(QProcess *owner)
+    static std::string requestsTo(QProcess *owner)
     {
         EXPECT_TRUE(owner->state() == QProcess::NotRunning || owner->waitForFinished(20000));
-        QStringList requests;
+        QByteArrayList requests;
         for (const QByteArray &line : owner->readAllStandardOutput().split('\n'))
             if (line.startsWith("request "))
-                requests.append(QString::fromLatin1(line.mid(8)));
-        return requests;
+                requests.append(line.mid(8));
+        return requests.join(' ').toStdString();
     }
 
     CaptureOutcome outcomeAfter(qsizetype before)
@@ -430,8 +430,8 @@ TEST_F(CaptureOnX11, WhileCaptureIsOffNoClipIsRead)
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("copied after resuming"), QStringLiteral("before pausing")}));
 
     EXPECT_EQ(xclipCopy("the last copy"), CaptureOutcome::TextHandedToStore); // ends the owners
-    EXPECT_EQ(requestsTo(paused), QStringList());
-    EXPECT_EQ(requestsTo(resumed), (QStringList{QStringLiteral("TARGETS"), QStringLiteral("UTF8_STRING")}));
+    EXPECT_EQ(requestsTo(paused), "");
+    EXPECT_EQ(requestsTo(resumed), "TARGETS UTF8_STRING");
 }
 
 // A clip whose formats mark it secret is not read into the program: only
@@ -442,16 +442,16 @@ TEST_F(CaptureOnX11, TheTextOfAConcealedClipIsNeverAskedFor)
         const char *name;
         QString format;
         CaptureOutcome outcome;
-        QStringList requests;
+        std::string requests;
     };
-    const QString targets = QStringLiteral("TARGETS");
     const QString hint = QStringLiteral("x-kde-passwordManagerHint");
-    const QString text = QStringLiteral("UTF8_STRING");
     const Case cases[] = {
-        {"password manager's secret", hint + QStringLiteral("=secret"), CaptureOutcome::Concealed, {targets, hint}},
-        {"concealed type", QStringLiteral("org.nspasteboard.ConcealedType="), CaptureOutcome::Concealed, {targets}},
-        {"transient type", QStringLiteral("org.nspasteboard.TransientType="), CaptureOutcome::Concealed, {targets}},
-        {"another hint", hint + QStringLiteral("=other"), CaptureOutcome::TextHandedToStore, {targets, hint, text}},
+        {"password manager's secret", hint + QStringLiteral("=secret"), CaptureOutcome::Concealed,
+         "TARGETS x-kde-passwordManagerHint"},
+        {"concealed type", QStringLiteral("org.nspasteboard.ConcealedType="), CaptureOutcome::Concealed, "TARGETS"},
+        {"transient type", QStringLiteral("org.nspasteboard.TransientType="), CaptureOutcome::Concealed, "TARGETS"},
+        {"another hint", hint + QStringLiteral("=other"), CaptureOutcome::TextHandedToStore,
+         "TARGETS x-kde-passwordManagerHint UTF8_STRING"},
     };
     QList<QProcess *> caseOwners;
     for (const Case &c : cases) {
@@ -530,7 +530,7 @@ TEST_F(CaptureWithSmallLimits, ClipsOverTheSizeLimitAreDropped)
     // The two texts of the limit are one entry (the same text twice).
     QStringList stored = texts();
     EXPECT_EQ(stored.removeIf([&](const QString &t) { return t.size() == limit; }), 1);
-    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(stored.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
     EXPECT_TRUE(QDir(folder.path(QStringLiteral("data"))).entryList({QStringLiteral("*.png")}).isEmpty());
 }
 
