@@ -7,15 +7,12 @@
 #include <memory>
 
 #include "channel_arguments.h"
+#include "core/clipboard_snapshot.h"
 #include "text_recognizer.h"
 
 namespace tavelo {
 
 namespace {
-
-const QString kConcealedType = QStringLiteral("org.nspasteboard.ConcealedType");
-const QString kTransientType = QStringLiteral("org.nspasteboard.TransientType");
-const QString kKdePasswordHint = QStringLiteral("x-kde-passwordManagerHint");
 
 void extractText(TextRecognizer &recognizer, const QVariant &arguments, const ChannelReply &reply)
 {
@@ -50,20 +47,22 @@ bool isConcealedClip(const QMimeData *mime)
     if (!mime)
         return false;
     const QStringList formats = mime->formats();
-    // Only this marker has a value worth reading; fetching it is a round trip
-    // to the clipboard's owner, so it is read only when offered.
-    QVariantMap markers;
-    if (formats.contains(kKdePasswordHint))
-        markers.insert(kKdePasswordHint, mime->data(kKdePasswordHint));
-    return isConcealedClip(formats, markers);
+    // Only the markers have values worth reading; fetching one is a round
+    // trip to the clipboard's owner, so it is read only when offered.
+    QHash<QString, QByteArray> markers;
+    for (const QString &marker : kClipboardMarkerFormats)
+        if (formats.contains(marker))
+            markers.insert(marker, mime->data(marker));
+    return isConcealedByFormats(formats, markers);
 }
 
+// The same rule as the clipboard readers', which leave such clips unread.
 bool isConcealedClip(const QStringList &formats, const QVariantMap &markers)
 {
-    if (formats.contains(kConcealedType) || formats.contains(kTransientType))
-        return true;
-    return formats.contains(kKdePasswordHint)
-        && markers.value(kKdePasswordHint).toByteArray() == QByteArrayLiteral("secret");
+    QHash<QString, QByteArray> values;
+    for (auto it = markers.cbegin(); it != markers.cend(); ++it)
+        values.insert(it.key(), it.value().toByteArray());
+    return isConcealedByFormats(formats, values);
 }
 
 MethodHandler pasteboardChannelHandler()

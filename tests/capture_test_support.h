@@ -30,7 +30,7 @@ class FakeCaptureClipboard : public SystemClipboard {
 public:
     std::optional<QString> offeredText;
     std::optional<QByteArray> offeredPng;
-
+    bool fetching = true; // as capture last set it
     // Reports a clip offering a text, PNG bytes or both (and `formats`
     // beside them).
     void offer(std::optional<QString> text, std::optional<QByteArray> png = std::nullopt,
@@ -56,6 +56,7 @@ public:
         return true;
     }
     bool setFiles(const QStringList &) override { return false; }
+    void setFetching(bool on) override { fetching = on; }
 };
 
 // The host's side of the pasteboard channel, with answers the test chooses.

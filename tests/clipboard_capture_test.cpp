@@ -167,6 +167,40 @@ TEST_F(CaptureTest, AnUnreadableClipRecordsNothingAndKeepsTheOrder)
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("after"), QStringLiteral("before")}));
 }
 
+// Capture tells the reader to leave clips' data unread while it is off. A
+// change seen then arrives without data and is not recorded, even when
+// capture is back on by the time it arrives; a clip whose formats mark it
+// concealed arrives without data and counts as concealed even when the host
+// cannot answer.
+TEST_F(CaptureTest, ClipsLeftUnreadByTheReaderAreNotRecorded)
+{
+    start();
+    EXPECT_EQ(copy(QStringLiteral("first")), CaptureOutcome::TextHandedToStore); // the settings are read
+    app.state.captureEnabled.write(false);
+    EXPECT_FALSE(app.clipboard.fetching);
+    app.state.captureEnabled.write(true);
+    EXPECT_TRUE(app.clipboard.fetching);
+
+    ClipboardSnapshot whilePaused;
+    whilePaused.withheld = ClipboardSnapshot::Withheld::WhilePaused;
+    qsizetype before = handled->size();
+    app.clipboard.offer(whilePaused);
+    ASSERT_TRUE(waitUntil([&] { return handled->size() > before; }));
+    EXPECT_EQ(handled->last().at(0).value<CaptureOutcome>(), CaptureOutcome::CaptureOff);
+    EXPECT_EQ(host.concealedCalls, 1);
+
+    ClipboardSnapshot secret;
+    secret.formats = QStringList{QStringLiteral("text/plain"), QStringLiteral("org.nspasteboard.ConcealedType")};
+    secret.withheld = ClipboardSnapshot::Withheld::Concealed;
+    host.concealed = [] { return ChannelResult::notImplemented(); };
+    before = handled->size();
+    app.clipboard.offer(secret);
+    ASSERT_TRUE(waitUntil([&] { return handled->size() > before; }));
+    EXPECT_EQ(handled->last().at(0).value<CaptureOutcome>(), CaptureOutcome::Concealed);
+    EXPECT_EQ(host.concealedCalls, 2); // still asked about the clip as read
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("first")});
+}
+
 TEST_F(CaptureTest, TextWinsOverAnImage)
 {
     start();

@@ -113,12 +113,26 @@ protected:
 
     // Puts a clip of the xcb owner (tests/xcb_clipboard_owner.cpp) on the
     // clipboard; waits until it owns it.
-    void xcbOwnerCopy(const QStringList &args)
+    QProcess *xcbOwnerCopy(const QStringList &args)
     {
         auto *owner = new QProcess;
         owners.append(owner);
         owner->start(QStringLiteral(TAVELO_XCB_OWNER), args);
         EXPECT_TRUE(waitUntil([&] { return owner->canReadLine(); }, 20000)) << owner->readAllStandardError().data();
+        return owner;
+    }
+
+    // The targets an xcb owner started with "--log-requests" was asked for,
+    // once it has ended (another program took the clipboard), so that no
+    // request is missed.
+    static std::string requestsTo(QProcess *owner)
+    {
+        EXPECT_TRUE(owner->state() == QProcess::NotRunning || owner->waitForFinished(20000));
+        QByteArrayList requests;
+        for (const QByteArray &line : owner->readAllStandardOutput().split('\n'))
+            if (line.startsWith("request "))
+                requests.append(line.mid(8));
+        return requests.join(' ').toStdString();
     }
 
     CaptureOutcome outcomeAfter(qsizetype before)
@@ -155,6 +169,21 @@ private:
 
 // The program's way on X11: a reader thread of its own.
 class CaptureOnX11 : public CaptureOn<X11SystemClipboard> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(clipboard.reads());
+        CaptureOn::SetUp();
+    }
+};
+
+// The X11 reader with limits of 64 KiB, to reach them with small clips.
+class SmallLimitsClipboard : public X11SystemClipboard {
+public:
+    static constexpr qsizetype kLimit = 64 << 10;
+    SmallLimitsClipboard() : X11SystemClipboard(X11ReadLimits{kLimit, kLimit}) {}
+};
+class CaptureWithSmallLimits : public CaptureOn<SmallLimitsClipboard> {
 protected:
     void SetUp() override
     {
@@ -346,6 +375,11 @@ TEST_F(CaptureOnX11, SlowAndHungOwnersNeverHoldTheUiThread)
          CaptureOutcome::TextHandedToStore, 4},
         {"sends 30 MB by INCR", {QStringLiteral("--text-bytes"), bigText}, CaptureOutcome::TextHandedToStore,
          30 * 1000 * 1000},
+        // Refused before a byte of it is taken: the reader never holds 300 MB.
+        {"announces 300 MB by INCR",
+         {QStringLiteral("--text-bytes"), QStringLiteral("1000"), QStringLiteral("--incr-chunk"),
+          QStringLiteral("100"), QStringLiteral("--announce-bytes"), QString::number(300 * 1000 * 1000)},
+         CaptureOutcome::Unreadable, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -372,6 +406,132 @@ TEST_F(CaptureOnX11, TheClipAfterAHungOwnerIsRecordedAtOnce)
     EXPECT_EQ(xclipCopy("after the hung owner"), CaptureOutcome::TextHandedToStore);
     EXPECT_LT(clock.elapsed(), X11ClipboardReader::kRequestTimeout.count());
     EXPECT_EQ(texts(), QStringList{QStringLiteral("after the hung owner")});
+}
+
+// While capture is off no owner is asked for anything: the change arrives
+// and is not recorded. Nor is the clip present when capture is switched on
+// again; the next copy is read and recorded as usual.
+TEST_F(CaptureOnX11, WhileCaptureIsOffNoClipIsRead)
+{
+    // Recorded once capture has read its settings; until then clips are read.
+    EXPECT_EQ(xclipCopy("before pausing"), CaptureOutcome::TextHandedToStore);
+    state.captureEnabled.write(false);
+    qsizetype before = handled.size();
+    QProcess *paused = xcbOwnerCopy({QStringLiteral("--log-requests"), QStringLiteral("--text"),
+                                     QStringLiteral("copied while paused")});
+    EXPECT_EQ(outcomeAfter(before), CaptureOutcome::CaptureOff);
+
+    state.captureEnabled.write(true);
+    before = handled.size();
+    QProcess *resumed = xcbOwnerCopy({QStringLiteral("--log-requests"), QStringLiteral("--text"),
+                                      QStringLiteral("copied after resuming")});
+    EXPECT_EQ(outcomeAfter(before), CaptureOutcome::TextHandedToStore);
+    EXPECT_EQ(handled.size(), before + 1);
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("copied after resuming"), QStringLiteral("before pausing")}));
+
+    EXPECT_EQ(xclipCopy("the last copy"), CaptureOutcome::TextHandedToStore); // ends the owners
+    EXPECT_EQ(requestsTo(paused), "");
+    EXPECT_EQ(requestsTo(resumed), "TARGETS UTF8_STRING");
+}
+
+// A clip whose formats mark it secret is not read into the program: only
+// its formats and marker values are asked for.
+TEST_F(CaptureOnX11, TheTextOfAConcealedClipIsNeverAskedFor)
+{
+    struct Case {
+        const char *name;
+        QString format;
+        CaptureOutcome outcome;
+        std::string requests;
+    };
+    const QString hint = QStringLiteral("x-kde-passwordManagerHint");
+    const Case cases[] = {
+        {"password manager's secret", hint + QStringLiteral("=secret"), CaptureOutcome::Concealed,
+         "TARGETS x-kde-passwordManagerHint"},
+        {"concealed type", QStringLiteral("org.nspasteboard.ConcealedType="), CaptureOutcome::Concealed, "TARGETS"},
+        {"transient type", QStringLiteral("org.nspasteboard.TransientType="), CaptureOutcome::Concealed, "TARGETS"},
+        {"another hint", hint + QStringLiteral("=other"), CaptureOutcome::TextHandedToStore,
+         "TARGETS x-kde-passwordManagerHint UTF8_STRING"},
+    };
+    QList<QProcess *> caseOwners;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = handled.size();
+        caseOwners.append(xcbOwnerCopy({QStringLiteral("--log-requests"), QStringLiteral("--text"),
+                                        QStringLiteral("hunter2"), QStringLiteral("--format"), c.format}));
+        EXPECT_EQ(outcomeAfter(before), c.outcome);
+    }
+    EXPECT_EQ(xclipCopy("the last copy"), CaptureOutcome::TextHandedToStore); // ends the owners
+    for (qsizetype i = 0; i < caseOwners.size(); ++i)
+        EXPECT_EQ(requestsTo(caseOwners[i]), cases[i].requests) << cases[i].name;
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("the last copy"), QStringLiteral("hunter2")}));
+}
+
+// A noisy picture whose PNG is larger than `bytes`.
+QByteArray noisePngOver(qsizetype bytes)
+{
+    QImage image(256, 256, QImage::Format_RGB32);
+    quint32 seed = 1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    EXPECT_GT(png.size(), bytes);
+    return png;
+}
+
+// A text or image beyond the limit is dropped, however it is sent, without
+// holding the UI thread; the next clip is recorded. Up to the limit is read.
+TEST_F(CaptureWithSmallLimits, ClipsOverTheSizeLimitAreDropped)
+{
+    constexpr qsizetype limit = SmallLimitsClipboard::kLimit;
+    struct Case {
+        const char *name;
+        QStringList args; // of the xcb owner; none: xclip offers a large PNG
+        CaptureOutcome outcome;
+    };
+    const auto owner = [](qsizetype bytes, qsizetype chunk, qsizetype announced = -1) {
+        QStringList args{QStringLiteral("--text-bytes"), QString::number(bytes), QStringLiteral("--incr-chunk"),
+                         QString::number(chunk)};
+        if (announced >= 0)
+            args << QStringLiteral("--announce-bytes") << QString::number(announced);
+        return args;
+    };
+    const Case cases[] = {
+        {"a text of the limit at once", owner(limit, limit), CaptureOutcome::TextHandedToStore},
+        {"a text of the limit by INCR", owner(limit, 4096), CaptureOutcome::TextHandedToStore},
+        {"a text over the limit at once", owner(limit + 1, 2 * limit), CaptureOutcome::Unreadable},
+        {"INCR steps that run over the limit", owner(4 * limit, 4096, 1000), CaptureOutcome::Unreadable},
+        {"INCR announcing more than the limit", owner(1000, 100, limit + 1), CaptureOutcome::Unreadable},
+        {"an image over the limit", {}, CaptureOutcome::Unreadable},
+    };
+    const QByteArray bigPng = noisePngOver(limit);
+    QStringList expected; // newest first
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = handled.size();
+        if (c.args.isEmpty()) {
+            StallProbe probe;
+            EXPECT_EQ(xclipCopy(bigPng, QStringLiteral("image/png")), c.outcome);
+            EXPECT_LE(probe.longestGapMs(), kMaxStallMs);
+        } else {
+            xcbOwnerCopy(c.args);
+            StallProbe probe;
+            EXPECT_EQ(outcomeAfter(before), c.outcome);
+            EXPECT_LE(probe.longestGapMs(), kMaxStallMs);
+        }
+        const QString next = QStringLiteral("after ") + QString::fromLatin1(c.name);
+        EXPECT_EQ(xclipCopy(next.toUtf8()), CaptureOutcome::TextHandedToStore);
+        expected.prepend(next);
+    }
+    // The two texts of the limit are one entry (the same text twice).
+    QStringList stored = texts();
+    EXPECT_EQ(stored.removeIf([&](const QString &t) { return t.size() == limit; }), 1);
+    EXPECT_EQ(stored.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+    EXPECT_TRUE(QDir(folder.path(QStringLiteral("data"))).entryList({QStringLiteral("*.png")}).isEmpty());
 }
 
 TEST_F(CaptureThroughQt, RecordsTextAndImagesAndSkipsConcealedClips)

@@ -3,13 +3,17 @@
 // plain text (UTF8_STRING), prints "ready", and serves readers as told:
 //
 //   xcb_clipboard_owner [--text TEXT | --text-bytes N] [--never-answer | --targets-only]
-//                       [--delay-ms MS] [--incr-chunk BYTES]
+//                       [--delay-ms MS] [--incr-chunk BYTES] [--announce-bytes N]
+//                       [--format NAME=VALUE]... [--log-requests]
 //
 //   --never-answer   ignores every request (a hung owner)
 //   --targets-only   answers TARGETS, never the text
 //   --delay-ms MS    waits MS milliseconds before each answer
 //   --text-bytes N   offers a text of N bytes ("0123456789" repeated)
 //   --incr-chunk B   sends a text larger than B bytes by INCR, B bytes a step
+//   --announce-bytes N  gives N as the size when it starts an INCR transfer
+//   --format N=V     also offers the format N with the value V (a marker)
+//   --log-requests   prints "request TARGET" for each request, before answering
 //
 // It ends when another program takes the clipboard or it is killed.
 
@@ -23,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -32,6 +37,9 @@ struct Options {
     bool targetsOnly = false;
     int delayMs = 0;
     size_t incrChunk = 256 * 1024;
+    long long announcedBytes = -1; // the true size
+    std::vector<std::pair<std::string, std::string>> formats;
+    bool logRequests = false;
 };
 
 // One INCR transfer in progress: the requestor's property and how far it got.
@@ -48,6 +56,15 @@ xcb_atom_t intern(xcb_connection_t *c, const char *name)
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_NONE);
     std::free(reply);
     return atom;
+}
+
+std::string nameOf(xcb_connection_t *c, xcb_atom_t atom)
+{
+    xcb_get_atom_name_reply_t *reply = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr);
+    std::string name = reply ? std::string(xcb_get_atom_name_name(reply), size_t(xcb_get_atom_name_name_length(reply)))
+                             : std::string();
+    std::free(reply);
+    return name;
 }
 
 void notify(xcb_connection_t *c, const xcb_selection_request_event_t *request, xcb_atom_t property)
@@ -89,6 +106,16 @@ int main(int argc, char **argv)
         } else if (arg == "--incr-chunk" && value) {
             options.incrChunk = std::strtoull(value, nullptr, 10);
             ++i;
+        } else if (arg == "--announce-bytes" && value) {
+            options.announcedBytes = std::strtoll(value, nullptr, 10);
+            ++i;
+        } else if (arg == "--format" && value && std::strchr(value, '=')) {
+            const std::string format = value;
+            const size_t eq = format.find('=');
+            options.formats.emplace_back(format.substr(0, eq), format.substr(eq + 1));
+            ++i;
+        } else if (arg == "--log-requests") {
+            options.logRequests = true;
         } else {
             std::fprintf(stderr, "unknown option %s\n", arg.c_str());
             return 2;
@@ -103,6 +130,9 @@ int main(int argc, char **argv)
     const xcb_atom_t targets = intern(c, "TARGETS");
     const xcb_atom_t utf8 = intern(c, "UTF8_STRING");
     const xcb_atom_t incr = intern(c, "INCR");
+    std::map<xcb_atom_t, std::string> extra; // the --format values by target
+    for (const auto &[name, value] : options.formats)
+        extra[intern(c, name.c_str())] = value;
     const xcb_window_t window = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
@@ -124,21 +154,33 @@ int main(int argc, char **argv)
             return 0;
         case XCB_SELECTION_REQUEST: {
             const auto *request = reinterpret_cast<const xcb_selection_request_event_t *>(event);
+            if (options.logRequests) {
+                std::printf("request %s\n", nameOf(c, request->target).c_str());
+                std::fflush(stdout);
+            }
             if (options.neverAnswer || (options.targetsOnly && request->target != targets))
                 break;
             if (options.delayMs > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(options.delayMs));
             const xcb_atom_t property = request->property == XCB_NONE ? request->target : request->property;
             if (request->target == targets) {
-                const xcb_atom_t offered[] = {targets, utf8};
-                xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property, XCB_ATOM_ATOM, 32, 2,
-                                    offered);
+                std::vector<xcb_atom_t> offered{targets, utf8};
+                for (const auto &format : extra)
+                    offered.push_back(format.first);
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property, XCB_ATOM_ATOM, 32,
+                                    uint32_t(offered.size()), offered.data());
+                notify(c, request, property);
+            } else if (extra.count(request->target)) {
+                const std::string &value = extra[request->target];
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property, request->target, 8,
+                                    uint32_t(value.size()), value.data());
                 notify(c, request, property);
             } else if (request->target == utf8 && options.text.size() > options.incrChunk) {
                 // INCR: announce the size, then send a step after each deletion.
                 const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
                 xcb_change_window_attributes(c, request->requestor, XCB_CW_EVENT_MASK, &events);
-                const uint32_t size = uint32_t(options.text.size());
+                const uint32_t size
+                    = uint32_t(options.announcedBytes >= 0 ? options.announcedBytes : (long long)options.text.size());
                 xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property, incr, 32, 1, &size);
                 transfers[{request->requestor, property}] = Incr{request->requestor, property, 0};
                 notify(c, request, property);

@@ -28,12 +28,31 @@ struct ClipboardSnapshot {
     // more than the limit, ...); empty when it was read.
     QString unreadable;
 
+    // The text and image a reader left unread on purpose: none while capture
+    // was paused (formats and markers too), or none of a clip whose formats
+    // already mark it concealed (formats and markers are there).
+    enum class Withheld { Nothing, WhilePaused, Concealed };
+    Withheld withheld = Withheld::Nothing;
+
     bool readable() const { return unreadable.isEmpty(); }
 };
 
 // Formats whose short values a reader includes in a snapshot, because the
 // concealed check needs them: password managers set this one to "secret".
 inline const QStringList kClipboardMarkerFormats{QStringLiteral("x-kde-passwordManagerHint")};
+
+// Whether a clip's formats (and marker values) ask clipboard histories not
+// to record it: the concealed or transient type offered, or the password
+// managers' hint set to "secret".
+inline bool isConcealedByFormats(const QStringList &formats, const QHash<QString, QByteArray> &markers)
+{
+    static const QString concealed = QStringLiteral("org.nspasteboard.ConcealedType");
+    static const QString transient = QStringLiteral("org.nspasteboard.TransientType");
+    static const QString passwordHint = QStringLiteral("x-kde-passwordManagerHint");
+    if (formats.contains(concealed) || formats.contains(transient))
+        return true;
+    return formats.contains(passwordHint) && markers.value(passwordHint) == QByteArrayLiteral("secret");
+}
 
 } // namespace tavelo
 

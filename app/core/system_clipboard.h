@@ -23,6 +23,12 @@ public:
     // Puts files on the clipboard (text/uri-list and x-special/gnome-copied-files).
     virtual bool setFiles(const QStringList &paths) = 0;
 
+    // Whether the text and image of new clips are wanted (capture sets it
+    // off while paused). A reader that can then reports each change without
+    // reading its data (ClipboardSnapshot::Withheld::WhilePaused); others
+    // read on as before.
+    virtual void setFetching(bool fetching) { Q_UNUSED(fetching); }
+
 Q_SIGNALS:
     // The clipboard's content was replaced (by anyone); `clip` is the new
     // content as read, or why it could not be read.

@@ -24,7 +24,14 @@
 
 namespace tavelo {
 
-ClipboardCapture::ClipboardCapture(AppState &state, QObject *parent) : QObject(parent), m_state(state) {}
+ClipboardCapture::ClipboardCapture(AppState &state, QObject *parent) : QObject(parent), m_state(state)
+{
+    // While capture is off the reader need not read what is copied.
+    m_state.captureEnabled.watch(this, [this](const bool &on) {
+        if (m_settingsRead)
+            m_state.clipboard().setFetching(on);
+    });
+}
 
 ClipboardCapture::~ClipboardCapture()
 {
@@ -56,6 +63,7 @@ void ClipboardCapture::dispose()
 void ClipboardCapture::settingsRead()
 {
     m_settingsRead = true;
+    m_state.clipboard().setFetching(m_state.captureEnabled.read());
     const std::vector<ClipboardSnapshot> held = std::exchange(m_heldClips, {});
     for (const ClipboardSnapshot &snapshot : held)
         onClipboardChanged(snapshot);
@@ -67,7 +75,9 @@ void ClipboardCapture::onClipboardChanged(const ClipboardSnapshot &snapshot)
         m_heldClips.push_back(snapshot);
         return;
     }
-    if (!m_state.captureEnabled.read()) {
+    // A change the reader saw while capture was off comes without its data,
+    // even if capture is back on by the time it arrives: it is not recorded.
+    if (!m_state.captureEnabled.read() || snapshot.withheld == ClipboardSnapshot::Withheld::WhilePaused) {
         Q_EMIT clipHandled(CaptureOutcome::CaptureOff);
         return;
     }
@@ -148,7 +158,9 @@ std::optional<CaptureOutcome> ClipboardCapture::settle(const Clip &clip)
         qCInfo(lcCapture).noquote() << "a clip could not be read:" << snapshot.unreadable;
         return CaptureOutcome::Unreadable;
     }
-    if (clip.concealment == Concealment::Concealed)
+    // The reader left the data of a clip its formats mark concealed unread;
+    // the host, asked about the same formats, agrees unless it cannot answer.
+    if (clip.concealment == Concealment::Concealed || snapshot.withheld == ClipboardSnapshot::Withheld::Concealed)
         return CaptureOutcome::Concealed;
     if (clip.concealment == Concealment::Failed) {
         qCInfo(lcCapture) << "the concealed check failed; the clip was not recorded";

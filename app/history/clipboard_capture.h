@@ -42,6 +42,9 @@ enum class CaptureOutcome {
 // first-out line and are recorded strictly in the order of their changes,
 // each once its own answer is in, however the answers arrive. An image is
 // checked and written on a worker thread while the line waits for it.
+//
+// While capture is off it tells the clipboard not to fetch clips' data
+// (SystemClipboard::setFetching); changes still arrive, and are not recorded.
 class ClipboardCapture : public QObject {
     Q_OBJECT
 public:

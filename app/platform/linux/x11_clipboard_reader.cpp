@@ -8,6 +8,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -76,7 +77,9 @@ QString transferProblem(Transfer::Result result, const QByteArray &target, qsize
     case Transfer::TimedOut:
         return QStringLiteral("its owner did not send %1 in time").arg(QString::fromLatin1(target));
     case Transfer::TooLarge:
-        return QStringLiteral("%1 is larger than %2 MiB").arg(QString::fromLatin1(target)).arg(limit >> 20);
+        if (limit >= (1 << 20))
+            return QStringLiteral("%1 is larger than %2 MiB").arg(QString::fromLatin1(target)).arg(limit >> 20);
+        return QStringLiteral("%1 is larger than %2 bytes").arg(QString::fromLatin1(target)).arg(limit);
     case Transfer::Refused:
         return QStringLiteral("its owner refused to send %1").arg(QString::fromLatin1(target));
     default:
@@ -96,6 +99,8 @@ struct X11ClipboardReader::Connection {
     QHash<xcb_atom_t, QByteArray> names;
     Deliver deliver;
     Client ownClient;
+    X11ReadLimits limits;
+    std::atomic<bool> fetching{true};
     int wakeFd = -1;
 
     std::optional<Change> next; // the newest change not yet read
@@ -295,6 +300,10 @@ struct X11ClipboardReader::Connection {
         ClipboardSnapshot clip;
         if (current.owner == XCB_NONE)
             return clip; // the owner went away: the clipboard is empty
+        if (!fetching) {
+            clip.withheld = ClipboardSnapshot::Withheld::WhilePaused;
+            return clip;
+        }
         clipDeadline = Clock::now() + kClipTimeout;
         // A window per clip: answers that come after a time-out go to a
         // window that no longer exists, not into the next clip.
@@ -347,13 +356,23 @@ struct X11ClipboardReader::Connection {
                 return failed(value.result, name, kMaxMarkerBytes);
             clip.markers.insert(marker, value.data);
         }
+        // A secret is not read into this process at all. Capture still asks
+        // the host about these formats and markers, and drops the clip.
+        if (isConcealedByFormats(clip.formats, clip.markers)) {
+            clip.withheld = ClipboardSnapshot::Withheld::Concealed;
+            return true;
+        }
+        if (!fetching) { // paused while the formats were read
+            clip.withheld = ClipboardSnapshot::Withheld::WhilePaused;
+            return true;
+        }
 
         for (const QByteArray &name : textTargets()) {
             if (!atoms.contains(name))
                 continue;
-            const Transfer text = transfer(window, atoms.value(name), kMaxTextBytes);
+            const Transfer text = transfer(window, atoms.value(name), limits.textBytes);
             if (text.result != Transfer::Ok)
-                return failed(text.result, name, kMaxTextBytes);
+                return failed(text.result, name, limits.textBytes);
             clip.text = decodeText(text);
             return true;
         }
@@ -387,9 +406,9 @@ struct X11ClipboardReader::Connection {
         }
         if (target.isEmpty())
             return true;
-        const Transfer image = transfer(window, atoms.value(target), kMaxImageBytes);
+        const Transfer image = transfer(window, atoms.value(target), limits.imageBytes);
         if (image.result != Transfer::Ok)
-            return failed(image.result, target, kMaxImageBytes);
+            return failed(image.result, target, limits.imageBytes);
         if (target == "image/png") {
             clip.png = image.data;
             return true;
@@ -435,7 +454,7 @@ struct X11ClipboardReader::Connection {
 };
 
 std::unique_ptr<X11ClipboardReader> X11ClipboardReader::start(const QByteArray &display, Client ownClient,
-                                                              Deliver deliver)
+                                                              Deliver deliver, X11ReadLimits limits)
 {
     auto connection = std::make_unique<Connection>();
     connection->c = xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
@@ -446,6 +465,7 @@ std::unique_ptr<X11ClipboardReader> X11ClipboardReader::start(const QByteArray &
         return nullptr;
     connection->deliver = std::move(deliver);
     connection->ownClient = ownClient;
+    connection->limits = limits;
     connection->wakeFd = wakeFd;
     return std::unique_ptr<X11ClipboardReader>(new X11ClipboardReader(std::move(connection), wakeFd));
 }
@@ -454,6 +474,11 @@ X11ClipboardReader::X11ClipboardReader(std::unique_ptr<Connection> connection, i
     : m_connection(std::move(connection)), m_wakeFd(wakeFd)
 {
     m_thread = std::thread([c = m_connection.get()] { c->run(); });
+}
+
+void X11ClipboardReader::setFetching(bool fetching)
+{
+    m_connection->fetching = fetching;
 }
 
 X11ClipboardReader::~X11ClipboardReader()

@@ -11,6 +11,12 @@
 
 namespace tavelo {
 
+// The most text and image data the reader takes from one clip.
+struct X11ReadLimits {
+    qsizetype textBytes = qsizetype(256) << 20;  // the texts users copy, with room
+    qsizetype imageBytes = qsizetype(256) << 20; // a PNG of a 20000 x 20000 picture
+};
+
 // Reads the X11 CLIPBOARD selection on a thread of its own, with a display
 // connection of its own, so that no clipboard owner can hold the UI thread.
 // It follows the owner changes (XFixes), asks each new owner for TARGETS,
@@ -18,7 +24,9 @@ namespace tavelo {
 // large data in INCR steps, and hands each clip over as one finished
 // snapshot, in the order of the changes. A clip replaced before it could be
 // read whole is not handed over (its data is gone, and what is read after
-// the change would mix two clips).
+// the change would mix two clips). While fetching is off it asks owners for
+// nothing and hands each change over empty; the text and image of a clip
+// whose formats mark it concealed are not asked for at all.
 //
 // Every request waits at most kRequestTimeout for its answer, and the whole
 // clip at most kClipTimeout; data beyond the size limits is not taken. Such
@@ -27,8 +35,8 @@ class X11ClipboardReader {
 public:
     static constexpr std::chrono::milliseconds kRequestTimeout{3000};
     static constexpr std::chrono::milliseconds kClipTimeout{30000};
-    static constexpr qsizetype kMaxTextBytes = qsizetype(256) << 20;  // the texts users copy, with room
-    static constexpr qsizetype kMaxImageBytes = qsizetype(256) << 20; // a PNG of a 20000 x 20000 picture
+    static constexpr qsizetype kMaxTextBytes = X11ReadLimits{}.textBytes;
+    static constexpr qsizetype kMaxImageBytes = X11ReadLimits{}.imageBytes;
     static constexpr qsizetype kMaxTargetsBytes = 64 << 10;
     static constexpr qsizetype kMaxMarkerBytes = 4 << 10;
 
@@ -46,8 +54,13 @@ public:
 
     // Connects to `display` (the DISPLAY form) and starts following the
     // clipboard; nothing when the server cannot be reached or lacks XFixes.
-    static std::unique_ptr<X11ClipboardReader> start(const QByteArray &display, Client ownClient, Deliver deliver);
+    static std::unique_ptr<X11ClipboardReader> start(const QByteArray &display, Client ownClient, Deliver deliver,
+                                                     X11ReadLimits limits = {});
     ~X11ClipboardReader(); // stops the thread and closes its connection
+
+    // Whether clips' data is read (on at start); takes effect from the next
+    // clip the thread starts reading. Any thread.
+    void setFetching(bool fetching);
 
     X11ClipboardReader(const X11ClipboardReader &) = delete;
     X11ClipboardReader &operator=(const X11ClipboardReader &) = delete;

@@ -11,7 +11,9 @@
 
 namespace tavelo {
 
-X11SystemClipboard::X11SystemClipboard(QObject *parent) : SystemClipboard(parent)
+X11SystemClipboard::X11SystemClipboard(QObject *parent) : X11SystemClipboard(X11ReadLimits{}, parent) {}
+
+X11SystemClipboard::X11SystemClipboard(X11ReadLimits limits, QObject *parent) : SystemClipboard(parent)
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection())
@@ -23,7 +25,7 @@ X11SystemClipboard::X11SystemClipboard(QObject *parent) : SystemClipboard(parent
     m_reader = X11ClipboardReader::start(qgetenv("DISPLAY"), qtClient, [this](ClipboardSnapshot clip, bool ours) {
         QMetaObject::invokeMethod(
             this, [this, clip = std::move(clip), ours] { deliver(clip, ours); }, Qt::QueuedConnection);
-    });
+    }, limits);
 }
 
 void X11SystemClipboard::deliver(const ClipboardSnapshot &clip, bool ours)
@@ -53,6 +55,12 @@ bool X11SystemClipboard::setText(const QString &text)
 bool X11SystemClipboard::setFiles(const QStringList &paths)
 {
     return QtSystemClipboard::putFiles(paths);
+}
+
+void X11SystemClipboard::setFetching(bool fetching)
+{
+    if (m_reader)
+        m_reader->setFetching(fetching);
 }
 
 std::unique_ptr<SystemClipboard> createSystemClipboard()

@@ -3,10 +3,9 @@
 #include <memory>
 
 #include "core/system_clipboard.h"
+#include "platform/linux/x11_clipboard_reader.h"
 
 namespace tavelo {
-
-class X11ClipboardReader;
 
 // The system clipboard on X11: clips are read by an X11ClipboardReader on
 // its own thread and arrive here, on the UI thread, as finished snapshots;
@@ -17,6 +16,8 @@ class X11SystemClipboard : public SystemClipboard {
 public:
     // Starts the reader on this process's X11 display (Qt on xcb).
     explicit X11SystemClipboard(QObject *parent = nullptr);
+    // With other size limits (tests).
+    explicit X11SystemClipboard(X11ReadLimits limits, QObject *parent = nullptr);
     ~X11SystemClipboard() override;
 
     // False when there was no display to read from (no clip will arrive).
@@ -24,10 +25,10 @@ public:
 
     bool setText(const QString &text) override;
     bool setFiles(const QStringList &paths) override;
+    void setFetching(bool fetching) override;
 
 private:
     void deliver(const ClipboardSnapshot &clip, bool ours);
-
 
     std::unique_ptr<X11ClipboardReader> m_reader;
 };
