@@ -345,14 +345,20 @@ struct PreferenceStore::Worker : RecordLists {
         return {WriteProblem::Kind::other, path, error};
     }
 
-    // A write that failed: the next one opens the file anew (its permissions
-    // or its file system may have changed by then).
+    // A write that failed. Where the file or its folder cannot be written,
+    // the next write opens the file anew (its permissions or its file system
+    // may have changed by then); on a full disk the opening stays, as
+    // opening anew needs room for the shared-memory file.
     void writeFailed(QSqlDatabase &d)
     {
         const QSqlError error = d.lastError();
-        d.close();
-        opened = false;
-        setProblem(problemFor(primaryCode(error), error.text()));
+        const WriteProblem found = problemFor(primaryCode(error), error.text());
+        if (found.kind == WriteProblem::Kind::readOnlyFileSystem || found.kind == WriteProblem::Kind::readOnlyFolder
+            || found.kind == WriteProblem::Kind::readOnlyFile) {
+            d.close();
+            opened = false;
+        }
+        setProblem(found);
     }
 
     void writeSucceeded() { setProblem(std::nullopt); }
