@@ -20,6 +20,7 @@
 #include "history/app_state.h"
 #include "history/history_file.h"
 #include "history/history_store.h"
+#include "history/snippet_store.h"
 #include "settings/app_settings.h"
 #include "record_lists.h"
 #include "test_support.h"
@@ -175,7 +176,8 @@ constexpr int kResumeWaitMs = 2 * PersistedItemList::kRetryDelayMs + 2000;
 
 // A read-only data folder: the stored history is read and shown, a new copy
 // is kept in memory and marked as not saved, the notice says what is wrong
-// and where, the user is told once, and nothing on disk changes. Once the
+// and where, the user is told once (not once per store), and nothing on
+// disk changes. Once the
 // folder can be written again, the copy is written and marks and notice go.
 TEST(StorageTroubleChild, ReadOnlyDataFolder)
 {
@@ -196,6 +198,7 @@ TEST(StorageTroubleChild, ReadOnlyDataFolder)
 
     RunOn run(file);
     await(run.history().getData());
+    await(run.state.snippetStore().getData()); // a second store in the same trouble
     EXPECT_EQ(texts(run.history().read()), kStored) << "the stored history is shown";
     ASSERT_TRUE(run.prefs.writeProblem.read().has_value());
     EXPECT_EQ(run.prefs.writeProblem.read()->kind, WriteProblem::Kind::readOnlyFileSystem);
