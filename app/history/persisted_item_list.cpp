@@ -248,12 +248,14 @@ bool PersistedItemList::contains(const QString &text) const
 void PersistedItemList::change(ClipboardItems items)
 {
     replace(std::move(items));
-    QSet<QString> kept;
-    for (const ClipboardItem &item : read())
-        if (m_unwritten.contains(item.text()))
-            kept.insert(item.text());
-    m_unwritten = std::move(kept);
-    publishNotSaved();
+    if (!m_unwritten.isEmpty()) { // only those still in the list wait for a write
+        QSet<QString> kept;
+        for (const ClipboardItem &item : read())
+            if (m_unwritten.contains(item.text()))
+                kept.insert(item.text());
+        m_unwritten = std::move(kept);
+        publishNotSaved();
+    }
     m_rewrite = true;
     m_journal.clear();
     requestWrite();
