@@ -22,6 +22,7 @@
 #include "history/history_store.h"
 #include "history/snippet_store.h"
 #include "settings/app_settings.h"
+#include "settings/preference_keys.h"
 #include "record_lists.h"
 #include "test_support.h"
 
@@ -193,6 +194,23 @@ TEST(StorageTroubleChild, ReadOnlyDataFolder)
     const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(data).constData(), MNT_DETACH); });
     const QString file = data + QStringLiteral("/prefs.sqlite");
     writeHistory(file);
+    // A record that cannot be read: kept aside by the first load that can write.
+    const QString broken = QStringLiteral("{broken");
+    {
+        const QString name = QUuid::createUuid().toString();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(file);
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("INSERT INTO list_records (key, ord, id_hash, value) VALUES (?, 1000, 0, ?)"));
+            q.addBindValue(prefkeys::kHistory);
+            q.addBindValue(broken);
+            ASSERT_TRUE(q.exec());
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
     const QMap<QString, QByteArray> before = filesIn(data);
     ASSERT_TRUE(remount(data, true));
 
@@ -227,6 +245,14 @@ TEST(StorageTroubleChild, ReadOnlyDataFolder)
     run.prefs.waitForIdle();
     EXPECT_EQ(storedTexts(file), QStringList({QStringLiteral("newer"), QStringLiteral("new")}) + kStored);
     EXPECT_EQ(run.toasts.shown.size(), 1);
+
+    // The unreadable record was not dropped unkept: the next load keeps it.
+    RunOn next(file);
+    await(next.history().getData());
+    next.prefs.waitForIdle();
+    QStringList backups = next.prefs.keys().result().filter(HistoryStore::backupKey(QString()));
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_TRUE(prefAs<QStringList>(next.prefs.value(backups.first()).result()).value.contains(broken));
 }
 
 TEST(StorageTrouble, ReadOnlyDataFolderIsShownAndNotWrittenUntilWritable)

@@ -86,7 +86,15 @@ PersistedItemList::StoredList PersistedItemList::loadAndTidy(RecordLists &lists,
         for (const QByteArray &json : found->items)
             asFound.append(QString::fromUtf8(json));
         const QString backup = backupKeyFor(listKey, timeFormNow());
-        lists.setValue(backup, asFound);
+        if (!lists.setValue(backup, asFound)) {
+            // Not tidied without its copy: the unreadable rows stay where they
+            // are (writes change only the rows of the records they name, and
+            // the list is not rewritten whole) until a load can keep them.
+            qCWarning(lcStore).noquote() << stored.unreadable << recordsName
+                                         << "could not be read, and the stored list cannot be copied now; it is left"
+                                         << "as it is";
+            return stored;
+        }
         qCWarning(lcStore).noquote() << stored.unreadable << recordsName
                                      << "could not be read; the stored list was kept as" << backup;
         pruneBackups(lists, listKey);
