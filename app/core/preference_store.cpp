@@ -11,6 +11,10 @@
 #include <QUuid>
 
 #include "core/logging.h"
+#include "core/sqlite_read_only.h"
+
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -52,6 +56,17 @@ qint64 idHash(const QString &id)
 // SQLite's primary result codes that mean the file itself is bad.
 constexpr int kSqliteCorrupt = 11;
 constexpr int kSqliteNotADatabase = 26;
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
+constexpr int kSqliteFull = 13;
+
+// Below this much free space a failed write is taken for a full disk.
+constexpr qint64 kNearlyFullBytes = 1024 * 1024;
+
+int primaryCode(const QSqlError &error)
+{
+    return error.nativeErrorCode().toInt() & 0xff;
+}
 
 bool exec(QSqlDatabase &db, const QString &sql, QString *error = nullptr, int *code = nullptr)
 {
@@ -201,32 +216,36 @@ private:
 struct PreferenceStore::Worker : RecordLists {
     QString path;
     QString connection = QStringLiteral("tavelo-prefs-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // Reads while the file cannot be opened for writing.
+    QString readerConnection = connection + QStringLiteral("-reader");
     bool opened = false;
     bool openFailing = false; // the last attempt failed for a passing reason
     bool readOnly = false;
+    // The findings for the cells, handed to the cells' thread.
+    std::function<void(std::optional<WriteProblem>)> reportProblem;
+    std::function<void(QString)> reportSetAside;
+    std::optional<WriteProblem> problem; // as last reported
 
     QSqlDatabase db() { return QSqlDatabase::database(connection, false); }
 
-    // Opens and checks the file. Only a file SQLite calls not a database or
-    // corrupt is moved aside (never deleted) and replaced; any other failure
-    // (permissions, a read-only folder, a lock, a full disk) leaves the file
-    // where it is, and the next operation tries to open it again.
+    // Opens and checks the file for writing. Only a file SQLite calls not a
+    // database or corrupt is moved aside (never deleted) and replaced; any
+    // other failure (permissions, a read-only folder, a lock, a full disk)
+    // leaves the file where it is, reads go to a read-only opening, and the
+    // next operation tries to open it again.
     QSqlDatabase open()
     {
-        if (opened)
+        if (opened || readOnly)
             return db();
         QString error;
         int code = 0;
-        if (readOnly) {
-            opened = true;
-            if (QFileInfo::exists(path) && !tryOpenReadOnly(&error))
-                qCWarning(lcStore).noquote() << "the preference store" << path << "cannot be read:" << error;
-            return db();
-        }
         QDir().mkpath(QFileInfo(path).absolutePath());
         if (tryOpen(&error, &code)) {
             opened = true;
             openFailing = false;
+            closeReader(); // it may hold an immutable view of the file
+            if (problem && problem->kind != WriteProblem::Kind::diskFull)
+                setProblem(std::nullopt); // a full disk is over only once a write goes through
             return db();
         }
         QSqlDatabase::database(connection, false).close();
@@ -235,22 +254,114 @@ struct PreferenceStore::Worker : RecordLists {
                 qCWarning(lcStore).noquote() << "the preference store" << path << "cannot be opened now (" << error
                                              << "); it is left as it is and tried again at the next change";
             openFailing = true;
+            setProblem(problemFor(code, error));
+            return db();
+        }
+        const QString aside = path + QStringLiteral(".unreadable-")
+            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        if (!QFile::rename(path, aside)) {
+            // Where it cannot be moved, it cannot be replaced either.
+            if (!openFailing)
+                qCWarning(lcStore).noquote() << "the preference store" << path << "could not be read (" << error
+                                             << ") and cannot be moved aside; it is left as it is";
+            openFailing = true;
+            setProblem(problemFor(code, error));
             return db();
         }
         opened = true;
-        const QString aside = path + QStringLiteral(".unreadable-")
-            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        for (const char *suffix : {"-wal", "-shm", "-journal"}) {
             const QString from = path + QLatin1String(suffix);
             if (QFile::exists(from))
                 QFile::rename(from, aside + QLatin1String(suffix));
         }
         qCWarning(lcStore).noquote() << "the preference store" << path << "could not be read (" << error
                                      << "); it was moved to" << aside << "and a new one started";
+        if (reportSetAside)
+            reportSetAside(aside);
         if (!tryOpen(&error, &code))
             qCWarning(lcStore).noquote() << "the preference store" << path << "cannot be opened:" << error;
         return db();
     }
+
+    // The opening to read from: the one for writing, or else a read-only one
+    // (not open when the file cannot be read at all).
+    QSqlDatabase reader()
+    {
+        QSqlDatabase d = open();
+        if (d.isOpen())
+            return d;
+        if (QSqlDatabase::contains(readerConnection)) {
+            QSqlDatabase r = QSqlDatabase::database(readerConnection, false);
+            if (r.isOpen())
+                return r;
+        }
+        if (!QFileInfo::exists(path))
+            return d;
+        QSqlDatabase r = QSqlDatabase::contains(readerConnection)
+            ? QSqlDatabase::database(readerConnection, false)
+            : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), readerConnection);
+        QString error;
+        if (!openSqliteReadOnly(r, path, &error) && readOnly)
+            qCWarning(lcStore).noquote() << "the preference store" << path << "cannot be read:" << error;
+        return r;
+    }
+
+    void closeReader()
+    {
+        if (QSqlDatabase::contains(readerConnection)) {
+            QSqlDatabase::database(readerConnection, false).close();
+            QSqlDatabase::removeDatabase(readerConnection);
+        }
+    }
+
+    void setProblem(std::optional<WriteProblem> now)
+    {
+        if (now == problem)
+            return;
+        problem = now;
+        if (reportProblem)
+            reportProblem(std::move(now));
+    }
+
+    // Why writing failed, from what the file system says first (SQLite's
+    // codes do not tell a read-only folder from a missing one).
+    WriteProblem problemFor(int code, const QString &error) const
+    {
+        const QString folder = QFileInfo(path).absolutePath();
+        const QByteArray folderName = QFile::encodeName(folder);
+        struct statvfs fs {};
+        const bool statted = ::statvfs(folderName.constData(), &fs) == 0;
+        if (statted && (fs.f_flag & ST_RDONLY))
+            return {WriteProblem::Kind::readOnlyFileSystem, folder, QString()};
+        if (::access(folderName.constData(), W_OK) != 0)
+            return {WriteProblem::Kind::readOnlyFolder, folder, QString()};
+        if (QFileInfo::exists(path) && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
+            return {WriteProblem::Kind::readOnlyFile, path, QString()};
+        const qint64 free = statted ? qint64(::geteuid() == 0 ? fs.f_bfree : fs.f_bavail) * qint64(fs.f_frsize) : -1;
+        if (code == kSqliteFull || (statted && free < kNearlyFullBytes))
+            return {WriteProblem::Kind::diskFull, folder, QString()};
+        if (code == kSqliteBusy || code == kSqliteLocked)
+            return {WriteProblem::Kind::locked, path, QString()};
+        return {WriteProblem::Kind::other, path, error};
+    }
+
+    // A write that failed. Where the file or its folder cannot be written,
+    // the next write opens the file anew (its permissions or its file system
+    // may have changed by then); on a full disk the opening stays, as
+    // opening anew needs room for the shared-memory file.
+    void writeFailed(QSqlDatabase &d)
+    {
+        const QSqlError error = d.lastError();
+        const WriteProblem found = problemFor(primaryCode(error), error.text());
+        if (found.kind == WriteProblem::Kind::readOnlyFileSystem || found.kind == WriteProblem::Kind::readOnlyFolder
+            || found.kind == WriteProblem::Kind::readOnlyFile) {
+            d.close();
+            opened = false;
+        }
+        setProblem(found);
+    }
+
+    void writeSucceeded() { setProblem(std::nullopt); }
 
     bool tryOpen(QString *error, int *code)
     {
@@ -271,24 +382,12 @@ struct PreferenceStore::Worker : RecordLists {
         for (const char *sql : kSchema)
             if (!exec(d, QLatin1String(sql), error, code))
                 return false;
+        // A file SQLite could open for reading only (no permission to write
+        // it) fails here rather than at the first write.
         return exec(d, QStringLiteral("SELECT count(*) FROM prefs"), error, code)
             && exec(d, QStringLiteral("SELECT count(*) FROM pref_list_items"), error, code)
-            && exec(d, QStringLiteral("SELECT rowid FROM list_records LIMIT 1"), error, code);
-    }
-
-    // Reads what is there; creates nothing, sets no mode, moves nothing aside.
-    bool tryOpenReadOnly(QString *error)
-    {
-        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        d.setDatabaseName(path);
-        d.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!d.open() || !exec(d, QStringLiteral("SELECT count(*) FROM prefs"), error)) {
-            if (error->isEmpty())
-                *error = d.lastError().text();
-            d.close();
-            return false;
-        }
-        return true;
+            && exec(d, QStringLiteral("SELECT rowid FROM list_records LIMIT 1"), error, code)
+            && exec(d, QStringLiteral("BEGIN IMMEDIATE"), error, code) && exec(d, QStringLiteral("ROLLBACK"), error, code);
     }
 
     void close()
@@ -297,11 +396,12 @@ struct PreferenceStore::Worker : RecordLists {
             QSqlDatabase::database(connection, false).close();
             QSqlDatabase::removeDatabase(connection);
         }
+        closeReader();
     }
 
     PrefValue read(const QString &key)
     {
-        QSqlDatabase d = open();
+        QSqlDatabase d = reader();
         if (!d.isOpen())
             return std::monostate{};
         QSqlQuery q(d);
@@ -346,9 +446,13 @@ struct PreferenceStore::Worker : RecordLists {
     // The list's items as stored (UTF-8), without making text of them.
     std::optional<StoredRecordList> readList(const QString &key) override
     {
-        QSqlDatabase d = open();
-        if (!d.isOpen())
+        QSqlDatabase d = reader();
+        if (!d.isOpen()) {
+            // A file that is there but cannot be read is not an absent list.
+            if (QFileInfo::exists(path))
+                return StoredRecordList{.items = {}, .positional = false, .readFailed = true};
             return std::nullopt;
+        }
         QSqlQuery q(d);
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT type, value FROM prefs WHERE key = ?"));
@@ -394,16 +498,23 @@ struct PreferenceStore::Worker : RecordLists {
               const std::function<bool(RecordListEditor &)> &change) override
     {
         QSqlDatabase d = open();
-        if (!d.transaction())
+        if (!d.isOpen())
             return false;
+        if (!d.transaction()) {
+            writeFailed(d);
+            return false;
+        }
         bool ok = holdsRecordList(d, key, idOf);
         if (ok) {
             RowEditor editor(d, key, idOf);
             ok = change(editor);
         }
-        if (ok && d.commit())
+        if (ok && d.commit()) {
+            writeSucceeded();
             return true;
+        }
         d.rollback();
+        writeFailed(d);
         return false;
     }
 
@@ -448,14 +559,21 @@ struct PreferenceStore::Worker : RecordLists {
     bool write(const QString &key, const PrefValue &value)
     {
         QSqlDatabase d = open();
-        if (readOnly || !d.transaction())
+        if (readOnly || !d.isOpen())
             return false;
+        if (!d.transaction()) {
+            writeFailed(d);
+            return false;
+        }
         bool ok = removeRows(d, key);
         if (ok && !std::holds_alternative<std::monostate>(value))
             ok = insert(d, key, value);
-        if (ok && d.commit())
+        if (ok && d.commit()) {
+            writeSucceeded();
             return true;
+        }
         d.rollback();
+        writeFailed(d);
         return false;
     }
 
@@ -516,7 +634,7 @@ struct PreferenceStore::Worker : RecordLists {
 
     QStringList keys() override
     {
-        QSqlDatabase d = open();
+        QSqlDatabase d = reader();
         QStringList result;
         if (!d.isOpen())
             return result;
@@ -530,10 +648,20 @@ struct PreferenceStore::Worker : RecordLists {
 };
 
 PreferenceStore::PreferenceStore(QString filePath, Access access)
-    : m_filePath(std::move(filePath)), m_worker(std::make_unique<Worker>())
+    : m_filePath(std::move(filePath)), m_cellsThread(std::make_unique<QObject>()), m_worker(std::make_unique<Worker>())
 {
     m_worker->path = m_filePath;
     m_worker->readOnly = access == Access::ReadOnly;
+    if (m_worker->readOnly)
+        return; // a reader has nothing to report
+    // Queued to the cells' thread; dropped when the store has gone meanwhile.
+    QObject *cellsThread = m_cellsThread.get();
+    m_worker->reportProblem = [this, cellsThread](std::optional<WriteProblem> problem) {
+        QMetaObject::invokeMethod(cellsThread, [this, problem] { writeProblem.write(problem); }, Qt::QueuedConnection);
+    };
+    m_worker->reportSetAside = [this, cellsThread](QString aside) {
+        QMetaObject::invokeMethod(cellsThread, [this, aside] { setAsideTo.write(aside); }, Qt::QueuedConnection);
+    };
 }
 
 PreferenceStore::~PreferenceStore()

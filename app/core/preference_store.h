@@ -10,6 +10,7 @@
 #include <optional>
 #include <variant>
 
+#include "core/cell.h"
 #include "core/serial_worker.h"
 
 namespace tavelo {
@@ -46,6 +47,24 @@ struct StoredRecordList {
     bool positional = false;
     // The store could not be read (not opened, locked): not the same as absent.
     bool readFailed = false;
+};
+
+// Why the preference file cannot be written now, and where: what the window
+// tells the user.
+struct WriteProblem {
+    enum class Kind {
+        readOnlyFileSystem, // the file system holding the folder is mounted read-only
+        readOnlyFolder,     // no permission to write in the folder
+        readOnlyFile,       // no permission to write the file
+        diskFull,
+        locked,             // another program holds the file
+        other,
+    };
+    Kind kind = Kind::other;
+    QString path;   // the folder or the file concerned
+    QString detail; // SQLite's words (other)
+
+    bool operator==(const WriteProblem &) const = default;
 };
 
 // Changes to one record list, made on the worker thread inside one
@@ -87,6 +106,11 @@ public:
 // cannot be opened or read is moved aside (never deleted) and a new one is
 // started. Destroying the store waits for the writes still queued.
 //
+// A file that cannot be opened for writing (a read-only folder, file or file
+// system, a full disk, a lock) is still read, opened read-only, while every
+// write fails and is tried on a new opening each time; `writeProblem` says
+// why until a write goes through again.
+//
 // Opened read-only, the store only reads: it never creates, changes or moves
 // the file (a missing file reads as empty), and every write fails. SQLite's
 // write-ahead log lets such a reader run beside the program that writes.
@@ -100,6 +124,15 @@ public:
     PreferenceStore &operator=(const PreferenceStore &) = delete;
 
     const QString &filePath() const { return m_filePath; }
+
+    // The store's condition, as cells on the thread that made the store (the
+    // worker's findings reach them through that thread's event loop, before
+    // the result of the operation that found them).
+    // Why writing fails now; nothing once the file opens for writing again
+    // (a full disk: once a write went through).
+    Cell<std::optional<WriteProblem>> writeProblem{std::nullopt};
+    // Where an unreadable file was moved in this run (empty: none was).
+    Cell<QString> setAsideTo;
 
     QFuture<PrefValue> value(const QString &key);
     // Several keys read in one step, in the order given.
@@ -148,6 +181,7 @@ private:
     RecordLists *recordLists();
 
     QString m_filePath;
+    std::unique_ptr<QObject> m_cellsThread; // the cells' thread: the worker's findings go there
     std::unique_ptr<Worker> m_worker;
     SerialWorker m_thread; // declared last: joined before m_worker goes
 };

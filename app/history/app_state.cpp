@@ -11,6 +11,37 @@ namespace tavelo {
 AppState::AppState(PreferenceStore &prefs, ChannelRegistry &channels, SystemClipboard &clipboard)
     : m_prefs(prefs), m_channels(channels), m_clipboard(clipboard)
 {
+    m_problemWatch = m_prefs.writeProblem.watch([this](const std::optional<WriteProblem> &problem) {
+        if (!problem)
+            m_troubleToldOnce = false;
+    });
+}
+
+// The stores each report their trouble; the user hears of it once while the
+// store's problem lasts (the notice over the pages stays meanwhile).
+void AppState::storeTrouble(const QString &message)
+{
+    if (m_troubleToldOnce)
+        return;
+    m_troubleToldOnce = true;
+    showToast(message);
+}
+
+DerivedCell<StorageNotice> &AppState::storageNotice()
+{
+    if (!m_storageNotice)
+        m_storageNotice = std::make_unique<DerivedCell<StorageNotice>>(
+            [this] {
+                return storageNoticeFor(m_prefs.writeProblem.read(), m_prefs.setAsideTo.read(),
+                                        m_closedSetAside.read());
+            },
+            m_prefs.writeProblem, m_prefs.setAsideTo, m_closedSetAside);
+    return *m_storageNotice;
+}
+
+void AppState::closeStorageNotice()
+{
+    m_closedSetAside.write(m_prefs.setAsideTo.read());
 }
 
 void AppState::showToast(const QString &text)
@@ -26,7 +57,7 @@ HistoryStore &AppState::historyStore()
     if (!m_historyStore) {
         m_historyStore = std::make_unique<HistoryStore>(m_prefs, maxUnpinned);
         QObject::connect(m_historyStore.get(), &PersistedItemList::storeTrouble, m_historyStore.get(),
-                         [this](const QString &message) { showToast(message); });
+                         [this](const QString &message) { storeTrouble(message); });
     }
     return *m_historyStore;
 }
@@ -57,7 +88,7 @@ SnippetStore &AppState::snippetStore()
     if (!m_snippetStore) {
         m_snippetStore = std::make_unique<SnippetStore>(m_prefs);
         QObject::connect(m_snippetStore.get(), &PersistedItemList::storeTrouble, m_snippetStore.get(),
-                         [this](const QString &message) { showToast(message); });
+                         [this](const QString &message) { storeTrouble(message); });
     }
     return *m_snippetStore;
 }

@@ -6,6 +6,7 @@
 #include "history/history_query.h"
 #include "history/ocr_progress.h"
 #include "history/search_field.h"
+#include "history/storage_notice.h"
 #include "settings/app_settings.h"
 #include "settings/view_state.h"
 
@@ -54,14 +55,25 @@ public:
     ResourceCell<SearchFieldController> searchFieldController;
     ResourceCell<SearchFieldFocus> searchFieldFocus;
 
+    // The notice over the pages about saving (the preference store's
+    // condition), and closing it (a set-aside file's notice only).
+    DerivedCell<StorageNotice> &storageNotice();
+    void closeStorageNotice();
+
     // Writes what the stores hold but have not written yet (at quit).
     void flushStores();
 
 private:
+    void storeTrouble(const QString &message);
+
     PreferenceStore &m_prefs;
     ChannelRegistry &m_channels;
     SystemClipboard &m_clipboard;
     ToastPresenter *m_toasts = nullptr;
+    bool m_troubleToldOnce = false; // for this spell of a write problem
+    Subscription m_problemWatch;
+    Cell<QString> m_closedSetAside;
+    std::unique_ptr<DerivedCell<StorageNotice>> m_storageNotice;
     std::unique_ptr<HistoryStore> m_historyStore;
     std::unique_ptr<SnippetStore> m_snippetStore;
     std::unique_ptr<OcrQueue> m_ocrQueue;

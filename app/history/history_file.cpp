@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include "core/sqlite_read_only.h"
 #include "settings/preference_keys.h"
 
 namespace tavelo {
@@ -56,9 +57,7 @@ std::optional<ClipboardItems> readHistoryFile(const QString &path, qsizetype max
     std::optional<ClipboardItems> result;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open())
+        if (openSqliteReadOnly(db, path))
             result = readFrom(db, maxRecords);
         db.close();
     }

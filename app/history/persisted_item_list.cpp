@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/logging.h"
+#include "history/storage_notice.h"
 #include "models/time_form.h"
 
 namespace tavelo {
@@ -43,6 +44,7 @@ PersistedItemList::PersistedItemList(PreferenceStore &prefs, QString listKey, QS
         if (!m_writeTimer.isActive())
             flushNow();
     });
+    m_prefs.writeProblem.watch(this, [this](const std::optional<WriteProblem> &) { publishNotSaved(); });
 }
 
 PersistedItemList::~PersistedItemList()
@@ -84,7 +86,15 @@ PersistedItemList::StoredList PersistedItemList::loadAndTidy(RecordLists &lists,
         for (const QByteArray &json : found->items)
             asFound.append(QString::fromUtf8(json));
         const QString backup = backupKeyFor(listKey, timeFormNow());
-        lists.setValue(backup, asFound);
+        if (!lists.setValue(backup, asFound)) {
+            // Not tidied without its copy: the unreadable rows stay where they
+            // are (writes change only the rows of the records they name, and
+            // the list is not rewritten whole) until a load can keep them.
+            qCWarning(lcStore).noquote() << stored.unreadable << recordsName
+                                         << "could not be read, and the stored list cannot be copied now; it is left"
+                                         << "as it is";
+            return stored;
+        }
         qCWarning(lcStore).noquote() << stored.unreadable << recordsName
                                      << "could not be read; the stored list was kept as" << backup;
         pruneBackups(lists, listKey);
@@ -195,6 +205,12 @@ void PersistedItemList::finishLoad(const StoredList &stored)
         return;
     }
     m_loaded = true;
+    if (m_prefs.writeProblem.read()) {
+        // Read from a file that cannot be written now: try until it can.
+        setWriteFailing(true);
+        reportStoreTrouble();
+        m_retryTimer.start();
+    }
 
     if (!stored.present) {
         if (m_writeWanted)
@@ -240,6 +256,14 @@ bool PersistedItemList::contains(const QString &text) const
 void PersistedItemList::change(ClipboardItems items)
 {
     replace(std::move(items));
+    if (!m_unwritten.isEmpty()) { // only those still in the list wait for a write
+        QSet<QString> kept;
+        for (const ClipboardItem &item : read())
+            if (m_unwritten.contains(item.text()))
+                kept.insert(item.text());
+        m_unwritten = std::move(kept);
+        publishNotSaved();
+    }
     m_rewrite = true;
     m_journal.clear();
     requestWrite();
@@ -248,8 +272,13 @@ void PersistedItemList::change(ClipboardItems items)
 void PersistedItemList::changeRecords(ClipboardItems items, RecordChanges changes)
 {
     replace(std::move(items));
+    for (const ClipboardItem &item : std::as_const(changes.inserted))
+        m_unwritten.insert(item.text());
+    for (const QString &text : std::as_const(changes.removed))
+        m_unwritten.remove(text);
     if (!m_rewrite)
         m_journal.append(std::move(changes));
+    publishNotSaved();
     requestWrite();
 }
 
@@ -303,6 +332,8 @@ void PersistedItemList::flushNow()
     // Records are immutable and shared with the worker thread, so
     // serialising and writing both happen off the UI thread.
     std::function<bool(RecordListEditor &)> edit;
+    const bool wholeList = m_rewrite;
+    QList<RecordChanges> journal;
     if (m_rewrite) {
         edit = [items = read()](RecordListEditor &editor) {
             if (!editor.clear())
@@ -313,7 +344,8 @@ void PersistedItemList::flushNow()
             return true;
         };
     } else {
-        edit = [journal = std::move(m_journal)](RecordListEditor &editor) {
+        journal = std::move(m_journal);
+        edit = [journal](RecordListEditor &editor) {
             for (const RecordChanges &changes : journal) {
                 for (qsizetype i = changes.inserted.size() - 1; i >= 0; --i) // the oldest first
                     if (!editor.insertFront(changes.inserted.at(i).text(), changes.inserted.at(i).toJsonUtf8()))
@@ -330,26 +362,52 @@ void PersistedItemList::flushNow()
     }
     m_rewrite = false;
     m_journal.clear();
-    m_prefs.editRecordList(m_listKey, &recordId, std::move(edit)).then(this, [this](bool ok) { writeFinished(ok); });
-    ++m_writesStarted;
+    const int write = ++m_writesStarted;
+    m_prefs.editRecordList(m_listKey, &recordId, std::move(edit))
+        .then(this, [this, write, written = m_unwritten, journal = std::move(journal), wholeList](bool ok) mutable {
+            writeFinished(ok, write, written, std::move(journal), wholeList);
+        });
 }
 
 // A failed write leaves the stored list as it was before it (one
-// transaction); the list in memory is kept and written whole later.
-void PersistedItemList::writeFinished(bool ok)
+// transaction); the list in memory is kept and its changes are tried again:
+// the same changes in front of those made since, or the whole list when a
+// later write may have run on the store without them.
+void PersistedItemList::writeFinished(bool ok, int write, const QSet<QString> &written,
+                                      QList<RecordChanges> journal, bool wholeList)
 {
     if (ok) {
         if (m_writeFailing)
             qCInfo(lcStore).noquote() << "the" << m_recordsName << "are written again";
-        m_writeFailing = false;
+        m_unwritten.subtract(written);
         m_troubleReported = false;
+        setWriteFailing(false);
         return;
     }
     reportStoreTrouble();
-    m_writeFailing = true;
-    m_rewrite = true;
-    m_journal.clear();
+    if (wholeList || write != m_writesStarted) {
+        m_rewrite = true;
+        m_journal.clear();
+    } else if (!m_rewrite) {
+        journal.append(std::move(m_journal));
+        m_journal = std::move(journal);
+    }
+    setWriteFailing(true);
     m_retryTimer.start();
+}
+
+void PersistedItemList::setWriteFailing(bool failing)
+{
+    m_writeFailing = failing;
+    publishNotSaved();
+}
+
+// Marks only while saving is in trouble: a record waiting for the debounce
+// is not "not saved".
+void PersistedItemList::publishNotSaved()
+{
+    const bool trouble = m_writeFailing || m_prefs.writeProblem.read().has_value();
+    notSaved.write(trouble ? m_unwritten : QSet<QString>());
 }
 
 // Once per trouble: the log and watchers of storeTrouble (the window's notice).
@@ -358,9 +416,13 @@ void PersistedItemList::reportStoreTrouble()
     if (m_troubleReported)
         return;
     m_troubleReported = true;
-    const QString message = QStringLiteral("The %1 cannot be saved to %2 now; they are kept in memory and saved "
-                                           "again later.")
-                                .arg(m_recordsName, m_prefs.filePath());
+    const std::optional<WriteProblem> &problem = m_prefs.writeProblem.read();
+    const QString message = problem
+        ? QStringLiteral("The %1 cannot be saved now: %2. They are kept in memory and saved as soon as it can be "
+                         "written.")
+              .arg(m_recordsName, describeWriteProblem(*problem))
+        : QStringLiteral("The %1 cannot be saved to %2 now; they are kept in memory and saved again later.")
+              .arg(m_recordsName, m_prefs.filePath());
     qCWarning(lcStore).noquote() << message;
     Q_EMIT storeTrouble(message);
 }

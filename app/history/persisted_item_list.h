@@ -40,8 +40,14 @@ namespace tavelo {
 //   kWriteDeadlineMs, whatever follows it.
 // - A write stores only what changed: the records added, updated or removed
 //   (changeRecords and its helpers), serialised on the preference store's
-//   worker thread. change() rewrites the whole list. A write that fails is
-//   retried after kRetryDelayMs, rewriting the whole list.
+//   worker thread. change() rewrites the whole list. A write that fails
+//   leaves the stored list as it was (one transaction); its changes are
+//   tried again after kRetryDelayMs, with those made since (the whole list
+//   when another write had started meanwhile).
+// - A store that can only be read (PreferenceStore::writeProblem at the
+//   load) is loaded as usual; writing is tried every kRetryDelayMs until it
+//   goes through. While writes fail, the records added and not yet written
+//   are in `notSaved`.
 // - dispose() carries out a pending write at once.
 class PersistedItemList : public QObject, protected Cell<ClipboardItems> {
     Q_OBJECT
@@ -64,6 +70,10 @@ public:
     // successfully).
     bool writeFailing() const { return m_writeFailing; }
     const QString &listKey() const { return m_listKey; }
+
+    // The texts of the records added but not written, while writing fails
+    // (empty while writes go through, however late the next one is).
+    Cell<QSet<QString>> notSaved;
     // How many writes were handed to the preference store (for diagnostics
     // and tests of the debounce).
     int writesStarted() const { return m_writesStarted; }
@@ -129,7 +139,12 @@ private:
     static StoredList loadAndTidy(RecordLists &lists, const QString &listKey, const QString &recordsName);
     QFuture<StoredList> readStored();
     void finishLoad(const StoredList &stored);
-    void writeFinished(bool ok);
+    // `written`: the texts of the records the write stored; `journal`: its
+    // changes (none for a whole list), handed back when it failed.
+    void writeFinished(bool ok, int write, const QSet<QString> &written, QList<RecordChanges> journal,
+                       bool wholeList);
+    void setWriteFailing(bool failing);
+    void publishNotSaved();
     void reportStoreTrouble();
 
     PreferenceStore &m_prefs;
@@ -142,6 +157,7 @@ private:
     QElapsedTimer m_firstUnwritten; // since the oldest change not yet handed to the store
     QList<RecordChanges> m_journal; // changes not yet handed to the store, in order
     bool m_rewrite = false;         // the next write writes the whole list
+    QSet<QString> m_unwritten;      // texts of records added and not yet written
     bool m_writeFailing = false;
     bool m_writeWanted = false; // a write was asked for before the first load finished
     bool m_loading = false;

@@ -1,6 +1,7 @@
 #include "ui/history/card_style.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -64,6 +65,26 @@ QFont cardBodyFont(bool code)
 qreal cardBodyLineHeight(bool code)
 {
     return code ? 12 * 1.4 : 13 * 1.35;
+}
+
+void paintNotSavedMark(QPainter *p, const QRectF &area, bool alignRight)
+{
+    static const QColor kAmber(0xE0, 0x8A, 0x00);
+    const QFontMetricsF fm(p->font());
+    const qreal dot = 6;
+    const qreal gap = 4;
+    const QString label = fm.elidedText(kNotSavedLabel, Qt::ElideRight, qMax<qreal>(0, area.width() - dot - gap));
+    const qreal width = dot + gap + fm.horizontalAdvance(label);
+    const qreal left = alignRight ? area.right() - width : area.left();
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(Qt::NoPen);
+    p->setBrush(kAmber);
+    p->drawEllipse(QRectF(left, area.center().y() - dot / 2, dot, dot));
+    p->setPen(kAmber);
+    p->drawText(QRectF(left + dot + gap, area.top(), width - dot - gap, area.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                label);
+    p->restore();
 }
 
 void styleSlimScrollBar(QScrollBar *bar)

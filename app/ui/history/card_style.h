@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QString>
 
 class QPainter;
 class QRectF;
@@ -41,6 +42,12 @@ qreal cardBodyLineHeight(bool code);
 // Fades the bottom `fade` pixels of `box` into `background`: a card's text
 // that does not fit ends softly.
 void paintFadeOut(QPainter *p, const QRectF &box, qreal fade, const QColor &background);
+
+// The mark of a record added while it cannot be saved: an amber dot and
+// "Not saved" in the painter's font, at the left or the right of `area`
+// (`alignRight`).
+inline const QString kNotSavedLabel = QStringLiteral("Not saved");
+void paintNotSavedMark(QPainter *p, const QRectF &area, bool alignRight);
 
 // The slim, rounded scroll bar of the history layouts, without arrows.
 void styleSlimScrollBar(QScrollBar *bar);

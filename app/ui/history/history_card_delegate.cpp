@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "history/app_state.h"
+#include "history/history_store.h"
 #include "models/capture_time.h"
 #include "ui/common/icons.h"
 #include "ui/history/decoded_image_cache.h"
@@ -209,7 +210,12 @@ void HistoryCardDelegate::paintCard(QPainter *p, const QRectF &cell, const Clipb
     p->setFont(small);
     p->setPen(style.muted);
     const QFontMetricsF fm(small);
-    p->drawText(g.time, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(c.time, Qt::ElideRight, g.time.width()));
+    // A record that cannot be saved says so where its time would be (there
+    // is no room for both beside a full action row; it was captured just now).
+    if (m_state.historyStore().notSaved.read().contains(record.text()))
+        paintNotSavedMark(p, g.time, false);
+    else
+        p->drawText(g.time, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(c.time, Qt::ElideRight, g.time.width()));
     if (withPinButton)
         paintActionRow(p, g, record, kind, hovered, pressed, style);
 

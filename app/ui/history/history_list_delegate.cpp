@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "history/app_state.h"
+#include "history/history_store.h"
 #include "models/capture_time.h"
 #include "ui/common/app_palette.h"
 #include "ui/common/icons.h"
@@ -242,6 +243,8 @@ void HistoryListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
         p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetricsF(dateFont).elidedText(creationDateLabel(record.createdAt()), Qt::ElideRight,
                                                        r.width()));
+        if (m_state.historyStore().notSaved.read().contains(record.text()))
+            paintNotSavedMark(p, r, true);
     };
 
     if (record.isImage()) {

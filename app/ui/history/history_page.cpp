@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "history/app_state.h"
+#include "history/history_store.h"
 #include "ui/common/error_view.h"
 #include "ui/history/bulk_action_bar.h"
 #include "ui/history/decoded_image_cache.h"
@@ -62,6 +63,12 @@ HistoryPage::HistoryPage(ScreenContext context, QWidget *parent) : QWidget(paren
     watchShownHistory(state, this, [this](const ClipboardItems &items) {
         m_pending = items;
         m_apply.start();
+    });
+
+    // The "Not saved" marks come and go with the store's trouble.
+    state.historyStore().notSaved.watch(this, [this](const QSet<QString> &) {
+        m_grid->viewport()->update();
+        m_expandable->viewport()->update();
     });
 
     showLayout();

@@ -19,6 +19,7 @@
 #include "ui/shell/keyboard_shortcuts.h"
 #include "ui/shell/settings_page.h"
 #include "ui/shell/sidebar.h"
+#include "ui/shell/storage_notice_bar.h"
 
 namespace tavelo {
 
@@ -49,6 +50,9 @@ HomeScreen::HomeScreen(ScreenContext context, QWidget *parent) : QWidget(parent)
         m_pageOf.insert(view.page, page);
         m_pages->addWidget(page);
     }
+    // What is wrong with saving, over every page.
+    contentLayout->setSpacing(0);
+    contentLayout->addWidget(buildGuarded([this] { return new StorageNoticeBar(m_context.state); }));
     contentLayout->addWidget(m_pages);
 
     m_splitter = new QSplitter(Qt::Horizontal, this);

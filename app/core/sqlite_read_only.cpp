@@ -1,0 +1,56 @@
+#include "core/sqlite_read_only.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <unistd.h>
+
+namespace tavelo {
+
+namespace {
+
+constexpr int kSqliteCantOpen = 14;
+
+bool openAndRead(QSqlDatabase &db, QString *error, int *code)
+{
+    QSqlError failure;
+    if (db.open()) {
+        QSqlQuery q(db);
+        // Opening is lazy: the first read shows whether the file can be read.
+        if (q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+            return true;
+        failure = q.lastError();
+    } else {
+        failure = db.lastError();
+    }
+    if (error)
+        *error = failure.text();
+    if (code)
+        *code = failure.nativeErrorCode().toInt() & 0xff;
+    db.close();
+    return false;
+}
+
+} // namespace
+
+bool openSqliteReadOnly(QSqlDatabase &db, const QString &path, QString *error)
+{
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    int code = 0;
+    if (openAndRead(db, error, &code))
+        return true;
+    // Only where nothing can write (a file held by a writer is read with locks).
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (code != kSqliteCantOpen || ::access(folder.constData(), W_OK) == 0)
+        return false;
+    db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+    return openAndRead(db, nullptr, nullptr);
+}
+
+} // namespace tavelo
