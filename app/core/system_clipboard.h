@@ -10,9 +10,10 @@ namespace tavelo {
 
 // The system clipboard as the logic sees it. Each new clip arrives whole, as
 // a snapshot read without holding the UI thread, in the order of the
-// changes. On X11 the program reads with X11SystemClipboard, elsewhere with
-// QtSystemClipboard; logic tests use a fake. Writing goes through Qt's
-// clipboard everywhere.
+// changes. On X11 the program reads with X11SystemClipboard, on Wayland
+// compositors with a data-control manager with WaylandSystemClipboard,
+// elsewhere with QtSystemClipboard (createSystemClipboard picks); logic tests
+// use a fake.
 class SystemClipboard : public QObject {
     Q_OBJECT
 public:
@@ -23,10 +24,18 @@ public:
     // Puts files on the clipboard (text/uri-list and x-special/gnome-copied-files).
     virtual bool setFiles(const QStringList &paths) = 0;
 
+    // What the user should know about how far the clipboard is followed
+    // here (shown on the help page); empty when it is followed in full.
+    QString captureNotice() const { return m_captureNotice; }
+    void setCaptureNotice(const QString &notice) { m_captureNotice = notice; }
+
 Q_SIGNALS:
     // The clipboard's content was replaced (by anyone); `clip` is the new
     // content as read, or why it could not be read.
     void changed(const tavelo::ClipboardSnapshot &clip);
+
+private:
+    QString m_captureNotice;
 };
 
 } // namespace tavelo

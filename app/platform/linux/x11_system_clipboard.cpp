@@ -5,7 +5,6 @@
 
 #include <xcb/xcb.h>
 
-#include "core/logging.h"
 #include "platform/linux/qt_system_clipboard.h"
 #include "platform/linux/x11_clipboard_reader.h"
 
@@ -53,16 +52,6 @@ bool X11SystemClipboard::setText(const QString &text)
 bool X11SystemClipboard::setFiles(const QStringList &paths)
 {
     return QtSystemClipboard::putFiles(paths);
-}
-
-std::unique_ptr<SystemClipboard> createSystemClipboard()
-{
-    auto x11 = std::make_unique<X11SystemClipboard>();
-    if (x11->reads())
-        return x11;
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        qCWarning(lcCapture) << "no X11 connection of its own for the clipboard; reading through Qt";
-    return std::make_unique<QtSystemClipboard>();
 }
 
 } // namespace tavelo
