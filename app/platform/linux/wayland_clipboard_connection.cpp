@@ -8,7 +8,6 @@
 #include <wayland-client.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -20,6 +19,7 @@
 
 #include "core/logging.h"
 #include "platform/linux/wayland_data_control_binding.h"
+#include "platform/linux/wayland_pipe_transfer.h"
 
 namespace tavelo {
 
@@ -70,33 +70,6 @@ int millisecondsUntil(Clock::time_point deadline)
     return left <= 0 ? 0 : int(std::min<long long>(left + 1, 60000));
 }
 
-// Writing to a pipe whose reader has gone raises SIGPIPE in the writing
-// thread; this thread takes EPIPE instead, and drops the pending signal.
-void blockBrokenPipeSignal()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
-void dropBrokenPipeSignal()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGPIPE);
-    const timespec now { 0, 0 };
-    while (sigtimedwait(&set, nullptr, &now) > 0) { }
-}
-
-// Data this program serves to a reader, written as the pipe takes it.
-struct Outgoing {
-    int fd = -1;
-    QByteArray data;
-    qsizetype written = 0;
-    Clock::time_point deadline;
-};
-
 // How one pass of the event loop ended.
 enum class Step { Events, InputReady, TimedOut, Stopped, Broken };
 
@@ -125,12 +98,12 @@ struct WaylandClipboardConnection::Connection final : DataControlEvents {
     QHash<wl_proxy *, QList<QByteArray>> offers; // announced offers and their formats
     std::optional<wl_proxy *> next; // the newest selection not yet read (null: empty)
     QHash<wl_proxy *, QList<Format>> sources; // this program's live clips
-    std::vector<Outgoing> outgoing;
+    std::vector<PipeWriter> outgoing;
     Clock::time_point clipDeadline = Clock::time_point::max();
 
     ~Connection()
     {
-        for (const Outgoing &out : outgoing)
+        for (const PipeWriter &out : outgoing)
             ::close(out.fd);
         if (display && binding) {
             for (auto it = offers.cbegin(); it != offers.cend(); ++it)
@@ -179,7 +152,7 @@ struct WaylandClipboardConnection::Connection final : DataControlEvents {
             if (format.first != wanted)
                 continue;
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-            outgoing.push_back(Outgoing { fd, format.second, 0, Clock::now() + kClipTimeout });
+            outgoing.push_back(PipeWriter { fd, format.second, 0, Clock::now() + kClipTimeout });
             return;
         }
         ::close(fd); // not a format of this clip: the reader gets nothing
@@ -266,7 +239,7 @@ struct WaylandClipboardConnection::Connection final : DataControlEvents {
         fds.push_back({ wakeFd, POLLIN, 0 });
         fds.push_back({ input, POLLIN, 0 }); // poll ignores a negative fd
         Clock::time_point wake = deadline;
-        for (const Outgoing &out : outgoing) {
+        for (const PipeWriter &out : outgoing) {
             fds.push_back({ out.fd, POLLOUT, 0 });
             wake = std::min(wake, out.deadline);
         }
@@ -306,22 +279,12 @@ struct WaylandClipboardConnection::Connection final : DataControlEvents {
     void serveOutgoing(const std::vector<pollfd> &fds, size_t polled)
     {
         const Clock::time_point now = Clock::now();
-        std::vector<Outgoing> kept;
+        std::vector<PipeWriter> kept;
         for (size_t i = 0; i < outgoing.size(); ++i) {
-            Outgoing &out = outgoing[i];
+            PipeWriter &out = outgoing[i];
             bool done = now >= out.deadline; // a reader that stopped reading
-            if (!done && i < polled && (fds[3 + i].revents & (POLLOUT | POLLERR | POLLHUP))) {
-                const ssize_t n = ::write(out.fd, out.data.constData() + out.written,
-                    size_t(std::min<qsizetype>(out.data.size() - out.written, 1 << 20)));
-                if (n > 0) {
-                    out.written += n;
-                    out.deadline = now + kClipTimeout;
-                } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-                    done = true; // the reader has gone
-                    dropBrokenPipeSignal();
-                }
-                done = done || out.written == out.data.size();
-            }
+            if (!done && i < polled && (fds[3 + i].revents & (POLLOUT | POLLERR | POLLHUP)))
+                done = out.writeSome(kClipTimeout) != PipeWriter::Result::Waiting;
             if (done)
                 ::close(out.fd);
             else
@@ -362,42 +325,40 @@ struct WaylandClipboardConnection::Connection final : DataControlEvents {
         return t;
     }
 
+    // A clip replaced while it is read is still read to its end: the
+    // compositor forwards a read only while the clip's owner holds it, so
+    // what comes whole is that clip's. A read that ends empty or stalls
+    // after the replacement means the owner let go: the clip is dropped.
     Transfer::Result readPipe(int fd, qsizetype limit, QByteArray &data)
     {
         Clock::time_point deadline = Clock::now() + kRequestTimeout;
-        std::vector<char> buffer(64 << 10);
         for (;;) {
             const Step s = step(fd, std::min(deadline, clipDeadline));
-            if (next)
-                return Transfer::Replaced;
             switch (s) {
             case Step::Stopped:
                 return Transfer::Stopped;
             case Step::Broken:
                 return Transfer::Broken;
             case Step::TimedOut:
-                return Transfer::TimedOut;
+                return next ? Transfer::Replaced : Transfer::TimedOut;
             case Step::Events:
                 continue;
             case Step::InputReady:
                 break;
             }
-            for (;;) {
-                const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-                if (n == 0)
-                    return Transfer::Ok;
-                if (n < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    if (errno == EAGAIN)
-                        break;
-                    return Transfer::Broken;
-                }
-                if (data.size() + n > limit)
-                    return Transfer::TooLarge;
-                data.append(buffer.data(), n);
-                deadline = Clock::now() + kRequestTimeout;
+            bool progressed = false;
+            switch (readAvailable(fd, limit, data, progressed)) {
+            case PipeRead::Ended:
+                return next && data.isEmpty() ? Transfer::Replaced : Transfer::Ok;
+            case PipeRead::TooLarge:
+                return Transfer::TooLarge;
+            case PipeRead::Failed:
+                return Transfer::Broken;
+            case PipeRead::Waiting:
+                break;
             }
+            if (progressed)
+                deadline = Clock::now() + kRequestTimeout;
         }
     }
 

@@ -23,7 +23,8 @@ namespace tavelo {
 // It takes every new selection offer, reads the marker formats and the
 // chosen data (a text, else an image) through non-blocking pipes, and hands
 // each clip over as one finished snapshot, in the order of the changes. A
-// clip replaced before it could be read whole is not handed over. The limits
+// clip replaced while it is read is handed over only if its owner still sent
+// it whole; one replaced before its turn is skipped. The limits
 // are those of the X11 reader: each read waits at most kRequestTimeout for
 // more data, a clip at most kClipTimeout in all, and data beyond the size
 // limits is not taken; such clips are handed over with the reason.
