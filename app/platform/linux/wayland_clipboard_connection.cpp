@@ -498,16 +498,6 @@ WaylandClipboardConnection::~WaylandClipboardConnection()
     m_thread.join();
 }
 
-QByteArray WaylandClipboardConnection::managerInterface() const
-{
-    return QByteArray(m_connection->binding->managerInterface());
-}
-
-bool WaylandClipboardConnection::connected() const
-{
-    return m_connection->alive;
-}
-
 bool WaylandClipboardConnection::setSelection(QList<Format> formats)
 {
     if (!m_connection->alive)

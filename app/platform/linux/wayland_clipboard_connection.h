@@ -59,13 +59,8 @@ public:
     WaylandClipboardConnection(const WaylandClipboardConnection &) = delete;
     WaylandClipboardConnection &operator=(const WaylandClipboardConnection &) = delete;
 
-    // The manager interface in use ("zwlr_data_control_manager_v1", ...).
-    QByteArray managerInterface() const;
-    // False once the compositor went away (or withdrew the seat): nothing
-    // arrives any more and the selection can no longer be set.
-    bool connected() const;
     // Makes a clip of these formats the selection (from any thread); false
-    // when the connection is gone.
+    // once the compositor went away (or withdrew the seat).
     bool setSelection(QList<Format> formats);
 
     struct Connection; // the thread's side
