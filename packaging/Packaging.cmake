@@ -19,4 +19,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/app")
 # Beside the libraries: text recognition's language data ("ara+eng") and the
 # SQLite driver that Qt loads at run time.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "tesseract-ocr-eng, tesseract-ocr-ara, libqt6sql6-sqlite")
+# The window natively on Wayland; without it Qt runs it through XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 include(CPack)

@@ -10,9 +10,10 @@ namespace tavelo {
 
 // The system clipboard as the logic sees it. Each new clip arrives whole, as
 // a snapshot read without holding the UI thread, in the order of the
-// changes. On X11 the program reads with X11SystemClipboard, elsewhere with
-// QtSystemClipboard; logic tests use a fake. Writing goes through Qt's
-// clipboard everywhere.
+// changes. On X11 the program reads with X11SystemClipboard, on Wayland
+// compositors with a data-control manager with WaylandSystemClipboard,
+// elsewhere with QtSystemClipboard (createSystemClipboard picks); logic tests
+// use a fake.
 class SystemClipboard : public QObject {
     Q_OBJECT
 public:
@@ -29,10 +30,18 @@ public:
     // read on as before.
     virtual void setFetching(bool fetching) { Q_UNUSED(fetching); }
 
+    // What the user should know about how far the clipboard is followed
+    // here (shown on the help page); empty when it is followed in full.
+    QString captureNotice() const { return m_captureNotice; }
+    void setCaptureNotice(const QString &notice) { m_captureNotice = notice; }
+
 Q_SIGNALS:
     // The clipboard's content was replaced (by anyone); `clip` is the new
     // content as read, or why it could not be read.
     void changed(const tavelo::ClipboardSnapshot &clip);
+
+private:
+    QString m_captureNotice;
 };
 
 } // namespace tavelo

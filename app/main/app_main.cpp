@@ -17,8 +17,8 @@
 #include "history/orphaned_images.h"
 #include "history/instance_commands.h"
 #include "main/runtime_window.h"
+#include "platform/linux/clipboard_backend.h"
 #include "platform/linux/hot_key_registrar.h"
-#include "platform/linux/x11_system_clipboard.h"
 #include "services/launch_at_login.h"
 #include "ui/common/after_frame.h"
 #include "ui/common/window_manager.h"
@@ -54,9 +54,12 @@ AppRuntime::AppRuntime(QWidget *root, ChannelRegistry &channels)
     // Capture runs from the start; its start loads the history and snippets.
     // The settings loaders have asked for their reads by now, so the history
     // store's cap (the maxUnpinned setting) holds its stored value before the
-    // stored history arrives.
-    m_capture = std::make_unique<ClipboardCapture>(*m_state);
-    m_capture->initState();
+    // stored history arrives. With a window, the sidebar's capture component
+    // does it; a second one here would record every copied image twice.
+    if (!m_ui) {
+        m_capture = std::make_unique<ClipboardCapture>(*m_state);
+        m_capture->initState();
+    }
     restoreOrphanedImagesOnceLoaded();
     m_commandWindow = m_window ? std::unique_ptr<InstanceWindow>(std::make_unique<RuntimeWindow>(*m_window))
                                : std::unique_ptr<InstanceWindow>(std::make_unique<NoWindow>());

@@ -5,7 +5,6 @@
 
 #include <xcb/xcb.h>
 
-#include "core/logging.h"
 #include "platform/linux/qt_system_clipboard.h"
 #include "platform/linux/x11_clipboard_reader.h"
 
@@ -61,16 +60,6 @@ void X11SystemClipboard::setFetching(bool fetching)
 {
     if (m_reader)
         m_reader->setFetching(fetching);
-}
-
-std::unique_ptr<SystemClipboard> createSystemClipboard()
-{
-    auto x11 = std::make_unique<X11SystemClipboard>();
-    if (x11->reads())
-        return x11;
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        qCWarning(lcCapture) << "no X11 connection of its own for the clipboard; reading through Qt";
-    return std::make_unique<QtSystemClipboard>();
 }
 
 } // namespace tavelo

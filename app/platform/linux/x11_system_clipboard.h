@@ -33,8 +33,4 @@ private:
     std::unique_ptr<X11ClipboardReader> m_reader;
 };
 
-// The program's clipboard: X11SystemClipboard when Qt runs on X11 (XWayland
-// included) and its own connection opens, else QtSystemClipboard.
-std::unique_ptr<SystemClipboard> createSystemClipboard();
-
 } // namespace tavelo

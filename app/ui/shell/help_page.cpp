@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/environment.h"
+#include "core/system_clipboard.h"
 #include "history/app_state.h"
 
 namespace tavelo {
@@ -44,6 +45,21 @@ QStringList helpTexts(const QString &supportEmail, const QString &privacyUrl)
     };
 }
 
+// Where the clipboard is followed only in part (Wayland without
+// data-control), the user is told how to reach the window.
+void HelpPage::addCaptureNotice(QWidget *area, QVBoxLayout *column)
+{
+    const QString notice = m_context.state.clipboard().captureNotice();
+    if (notice.isEmpty())
+        return;
+    auto *label = new QLabel(QStringLiteral("\u229B ") + notice, area);
+    label->setObjectName(QStringLiteral("helpCaptureNotice"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(label);
+}
+
 HelpPage::HelpPage(ScreenContext context, QWidget *parent) : QWidget(parent), m_context(context)
 {
     setObjectName(QStringLiteral("helpPage"));
@@ -75,6 +91,8 @@ HelpPage::HelpPage(ScreenContext context, QWidget *parent) : QWidget(parent), m_
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(label); // full width, so the text wraps at the column's edge
+        if (n == 3) // after "Tavelo will work in the background...", which it qualifies
+            addCaptureNotice(area, column);
     }
     m_requestFeature = new QPushButton(QStringLiteral("Request a feature…"), area);
     m_requestFeature->setObjectName(QStringLiteral("helpRequestFeatureButton"));

@@ -6,6 +6,7 @@
 #include "ui/common/screen_context.h"
 
 class QPushButton;
+class QVBoxLayout;
 
 namespace tavelo {
 
@@ -16,7 +17,8 @@ QStringList helpTexts(const QString &supportEmail, const QString &privacyUrl);
 // "https://example.com/privacy" -> "example.com/privacy".
 QString withoutScheme(const QString &url);
 
-// The help page: the hints and, while the feature-request flag is on, the
+// The help page: the hints (with the clipboard's notice, where it is
+// followed only in part) and, while the feature-request flag is on, the
 // "Request a feature…" button.
 class HelpPage : public QWidget {
     Q_OBJECT
@@ -30,6 +32,8 @@ Q_SIGNALS:
     void requestFeatureClicked();
 
 private:
+    void addCaptureNotice(QWidget *area, QVBoxLayout *column);
+
     ScreenContext m_context;
     QPushButton *m_requestFeature = nullptr;
 };
