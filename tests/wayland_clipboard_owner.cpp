@@ -4,10 +4,11 @@
 // wl-copy cannot), prints "ready" once the compositor has it, serves it until
 // another client takes the selection, then exits.
 //
-//   wayland_clipboard_owner [--hang] TYPE VALUE|@FILE [TYPE VALUE|@FILE ...]
+//   wayland_clipboard_owner [--hang] [--log-requests] TYPE VALUE|@FILE [TYPE VALUE|@FILE ...]
 //   wayland_clipboard_owner --serve-lines
 //
 // --hang: answers no request (keeps each pipe open, writes nothing).
+// --log-requests: prints each format asked for, one a line, after "ready".
 // --serve-lines: makes each line read from standard input a new text clip
 // (text/plain;charset=utf-8) and prints, once the compositor has it, the
 // monotonic time in nanoseconds taken just before the clip was set.
@@ -35,6 +36,7 @@ struct Owner {
     zwlr_data_control_manager_v1 *manager = nullptr;
     std::map<std::string, std::string> formats;
     bool hang = false;
+    bool logRequests = false;
     bool cancelled = false;
     std::vector<int> held;
 };
@@ -61,6 +63,10 @@ const wl_registry_listener kRegistry { onGlobal, onGlobalRemove };
 void onSend(void *data, zwlr_data_control_source_v1 *, const char *mimeType, int32_t fd)
 {
     auto *owner = static_cast<Owner *>(data);
+    if (owner->logRequests) {
+        std::printf("%s\n", mimeType);
+        std::fflush(stdout);
+    }
     if (owner->hang) {
         owner->held.push_back(fd);
         return;
@@ -136,6 +142,10 @@ int main(int argc, char **argv)
         const std::string arg = argv[i];
         if (arg == "--serve-lines") {
             serveLines = true;
+            continue;
+        }
+        if (arg == "--log-requests") {
+            owner.logRequests = true;
             continue;
         }
         if (arg == "--hang") {

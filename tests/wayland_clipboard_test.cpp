@@ -237,6 +237,48 @@ TEST_F(CaptureOnWayland, ConcealedClipsRecordNothing)
     EXPECT_EQ(texts(), QStringList { QStringLiteral("not secret") });
 }
 
+// What an owner was asked for, in order, once it has ended.
+std::string requestsTo(QProcess *owner)
+{
+    owner->waitForFinished(10000);
+    QList<QByteArray> lines = owner->readAllStandardOutput().split('\n');
+    lines.removeAll(QByteArray());
+    lines.removeAll(QByteArray("ready"));
+    return lines.join(' ').toStdString();
+}
+
+// Paused capture asks no owner for anything; a secret clip's owner is asked
+// for its marker only, never for the text.
+TEST_F(CaptureOnWayland, PausedAndSecretClipsAreNeverRead)
+{
+    // Clips are read until capture has read its settings.
+    EXPECT_EQ(wlCopy("before pausing"), CaptureOutcome::TextHandedToStore);
+    state.captureEnabled.write(false);
+    EXPECT_EQ(ownerCopy({ QStringLiteral("--log-requests"), QStringLiteral("text/plain;charset=utf-8"),
+                  QStringLiteral("copied while paused") }),
+        CaptureOutcome::CaptureOff);
+    QProcess *paused = owners.last();
+    state.captureEnabled.write(true);
+
+    EXPECT_EQ(ownerCopy({ QStringLiteral("--log-requests"), QStringLiteral("text/plain;charset=utf-8"),
+                  QStringLiteral("hunter2"), QStringLiteral("x-kde-passwordManagerHint"), QStringLiteral("secret") }),
+        CaptureOutcome::Concealed);
+    QProcess *secret = owners.last();
+
+    EXPECT_EQ(ownerCopy({ QStringLiteral("--log-requests"), QStringLiteral("text/plain;charset=utf-8"),
+                  QStringLiteral("copied after resuming") }),
+        CaptureOutcome::TextHandedToStore);
+    QProcess *resumed = owners.last();
+    EXPECT_EQ(wlCopy("the last copy"), CaptureOutcome::TextHandedToStore); // ends the owners
+
+    EXPECT_EQ(requestsTo(paused), "");
+    EXPECT_EQ(requestsTo(secret), "x-kde-passwordManagerHint");
+    EXPECT_EQ(requestsTo(resumed), "text/plain;charset=utf-8");
+    EXPECT_EQ(texts(),
+        (QStringList { QStringLiteral("the last copy"), QStringLiteral("copied after resuming"),
+            QStringLiteral("before pausing") }));
+}
+
 // A copy-back is served to other programs until one of them copies; the
 // clip is read back like any other, and the history holds it once.
 TEST_F(CaptureOnWayland, CopyBackIsServedUntilAnotherProgramCopies)

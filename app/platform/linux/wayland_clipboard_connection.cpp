@@ -93,6 +93,7 @@ struct WaylandClipboardConnection::Connection final : DataControlEvents {
     std::vector<QList<Format>> queued; // selections asked for, not yet set
     std::atomic<bool> stopping { false };
     std::atomic<bool> alive { true };
+    std::atomic<bool> fetching { true }; // false: clips are passed on unread
     bool finished = false; // the device was withdrawn
 
     QHash<wl_proxy *, QList<QByteArray>> offers; // announced offers and their formats
@@ -373,6 +374,10 @@ struct WaylandClipboardConnection::Connection final : DataControlEvents {
             if (!clip.formats.contains(format))
                 clip.formats.append(format);
         }
+        if (!fetching) {
+            clip.withheld = ClipboardSnapshot::Withheld::WhilePaused;
+            return clip;
+        }
         clipDeadline = Clock::now() + kClipTimeout;
         const auto failed = [&](Transfer::Result result, const QByteArray &mimeType,
                                 qsizetype limit) -> std::optional<ClipboardSnapshot> {
@@ -390,6 +395,14 @@ struct WaylandClipboardConnection::Connection final : DataControlEvents {
             if (value.result != Transfer::Ok)
                 return failed(value.result, name, kMaxMarkerBytes);
             clip.markers.insert(marker, value.data);
+        }
+        if (isConcealedByFormats(clip.formats, clip.markers)) {
+            clip.withheld = ClipboardSnapshot::Withheld::Concealed; // a secret is never read in
+            return clip;
+        }
+        if (!fetching) {
+            clip.withheld = ClipboardSnapshot::Withheld::WhilePaused;
+            return clip;
         }
 
         for (const QByteArray &name : textFormats()) {
@@ -496,6 +509,11 @@ WaylandClipboardConnection::~WaylandClipboardConnection()
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(m_connection->wakeFd, &one, sizeof one);
     m_thread.join();
+}
+
+void WaylandClipboardConnection::setFetching(bool fetching)
+{
+    m_connection->fetching = fetching;
 }
 
 bool WaylandClipboardConnection::setSelection(QList<Format> formats)

@@ -63,6 +63,10 @@ public:
     // once the compositor went away (or withdrew the seat).
     bool setSelection(QList<Format> formats);
 
+    // Whether clips' data is read (from any thread); when not, each new
+    // selection is passed on with its formats only, marked withheld.
+    void setFetching(bool fetching);
+
     struct Connection; // the thread's side
 
 private:

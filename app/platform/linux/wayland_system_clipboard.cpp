@@ -52,4 +52,10 @@ bool WaylandSystemClipboard::setFiles(const QStringList &paths)
     return m_connection && m_connection->setSelection(fileFormats(paths));
 }
 
+void WaylandSystemClipboard::setFetching(bool fetching)
+{
+    if (m_connection)
+        m_connection->setFetching(fetching);
+}
+
 } // namespace tavelo

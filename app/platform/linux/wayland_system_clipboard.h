@@ -25,6 +25,7 @@ public:
 
     bool setText(const QString &text) override;
     bool setFiles(const QStringList &paths) override;
+    void setFetching(bool fetching) override;
 
     // The formats a copied text or file list is offered in.
     static QList<WaylandClipboardConnection::Format> textFormats(const QString &text);
