@@ -21,6 +21,17 @@ QString stringOf(const rapidjson::Value &v)
     return QString::fromUtf8(v.GetString(), static_cast<qsizetype>(v.GetStringLength()));
 }
 
+// The two known types share one string each instead of one per record.
+QString sharedType(const rapidjson::Value &v)
+{
+    const QLatin1StringView type(v.GetString(), qsizetype(v.GetStringLength()));
+    if (type == ClipboardItem::kTypeText)
+        return ClipboardItem::kTypeText;
+    if (type == ClipboardItem::kTypeImage)
+        return ClipboardItem::kTypeImage;
+    return stringOf(v);
+}
+
 // The member's value, or nullptr when it is absent or null.
 const rapidjson::Value *member(const rapidjson::Value &obj, const char *name)
 {
@@ -116,7 +127,7 @@ std::optional<ClipboardItem> ClipboardItem::fromJsonUtf8(const QByteArray &json)
     if ((v = member(doc, "type"))) {
         if (!v->IsString())
             return std::nullopt;
-        data.type = stringOf(*v);
+        data.type = sharedType(*v);
     }
     if ((v = member(doc, "pinned"))) {
         if (!v->IsBool())
