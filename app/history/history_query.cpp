@@ -132,10 +132,16 @@ void HistoryQuery::order(const ClipboardItems &items, SortBy view, SortBy sort, 
             m_order.push_back(i);
     sortPositions(m_order, data, sort);
 
-    m_unsearched.clear();
-    m_unsearched.reserve(qsizetype(m_order.size()));
-    for (qsizetype i : m_order)
-        m_unsearched.append(data[i]);
+    // Every record in the store's order (the usual view): the view is the
+    // store's list itself, not a copy of it.
+    if (qsizetype(m_order.size()) == items.size() && std::is_sorted(m_order.begin(), m_order.end())) {
+        m_unsearched = items;
+    } else {
+        m_unsearched.clear();
+        m_unsearched.reserve(qsizetype(m_order.size()));
+        for (qsizetype i : m_order)
+            m_unsearched.append(data[i]);
+    }
 
     m_ordered = true;
     m_orderedFrom = items;
