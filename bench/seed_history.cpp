@@ -1,19 +1,27 @@
 // Fills a data folder with a history for screenshots and timings (every
 // text distinct, as the history keeps them):
 //
-//   tavelo_seed --dir DIR [--texts N] [--images M] [--mixed] [--light] [--image-size WxH]
+//   tavelo_seed --dir DIR [--texts N] [--images M] [--mixed | --lengths MIN-MAX]
+//               [--texts-file FILE] [--light] [--image-size WxH]
 //
 // Writes N text records and M image records (PNG files drawn here, in DIR)
-// under the history key of DIR's preference store, newest first. --mixed
-// makes the texts a mix of the card kinds (web addresses, colours, code,
-// e-mail and phone numbers, long texts, tags, pins); --light stores the
-// light theme. Above 5000 records the cap is raised to keep them all.
+// under the history key of DIR's preference store, newest first, in the
+// store's current layout (one row per record). --mixed makes the texts a mix
+// of the card kinds (web addresses, colours, code, e-mail and phone numbers,
+// long texts, tags, pins); --lengths makes plain sentences of MIN to MAX
+// characters, their lengths spread evenly. --texts-file also writes the texts
+// as a JSON array, newest first, for seeding another program with the same
+// history. --light stores the light theme. Above 5000 records the cap is
+// raised to keep them all.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPainter>
 
 #include <chrono>
@@ -42,6 +50,18 @@ QString sentence(int seed, int words)
     QString s = out.join(QLatin1Char(' '));
     s[0] = s[0].toUpper();
     return s + QLatin1Char('.');
+}
+
+// A sentence of exactly `length` characters (at least its number's), distinct
+// for each i.
+QString sentenceOfLength(int i, int length)
+{
+    QString s = QStringLiteral("%1 ").arg(i);
+    for (int word = 0; s.size() < length; ++word)
+        s += QString::fromLatin1(kWords[(i * 7 + word * 13) % int(std::size(kWords))]) + QLatin1Char(' ');
+    s.truncate(qMax(length, int(QString::number(i).size())));
+    s[s.size() - 1] = QLatin1Char('.');
+    return s;
 }
 
 QString mixedText(int i)
@@ -96,6 +116,10 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("image-size"), QStringLiteral("Drawn image size."), QStringLiteral("WxH"),
                       QStringLiteral("1200x800")});
     parser.addOption({QStringLiteral("mixed"), QStringLiteral("Mix the card kinds.")});
+    parser.addOption({QStringLiteral("lengths"), QStringLiteral("Plain texts of MIN to MAX characters."),
+                      QStringLiteral("min-max")});
+    parser.addOption({QStringLiteral("texts-file"), QStringLiteral("Also write the texts, as a JSON array."),
+                      QStringLiteral("file")});
     parser.addOption({QStringLiteral("light"), QStringLiteral("Store the light theme.")});
     parser.process(app);
     if (!parser.isSet(QStringLiteral("dir"))) {
@@ -110,12 +134,16 @@ int main(int argc, char *argv[])
     const bool mixed = parser.isSet(QStringLiteral("mixed"));
     const QStringList dims = parser.value(QStringLiteral("image-size")).split(QLatin1Char('x'));
     const QSize imageSize(dims.value(0).toInt(), dims.value(1).toInt());
+    const QStringList lengths = parser.value(QStringLiteral("lengths")).split(QLatin1Char('-'));
+    const int minLength = lengths.value(0).toInt();
+    const int lengthSpread = qMax(1, lengths.value(1).toInt() - minLength + 1);
 
     // Newest first; one record a minute, images spread among the texts.
     const int total = texts + images;
     const auto now = std::chrono::system_clock::now();
-    QStringList stored;
+    QList<ClipboardItem> stored;
     stored.reserve(total);
+    QJsonArray textsOut;
     int textIndex = 0, imageIndex = 0;
     for (int i = 0; i < total; ++i) {
         const QString createdAt = timeForm(now - std::chrono::minutes(i));
@@ -123,24 +151,47 @@ int main(int argc, char *argv[])
         if (image) {
             const QString path = dir + QLatin1Char('/') + createdAt + QStringLiteral(".png");
             drawImage(imageIndex, imageSize).save(path, "PNG");
-            stored.append(ClipboardItem(path, createdAt, ClipboardItem::kTypeImage, imageIndex % 5 == 0).toJsonString());
+            stored.append(ClipboardItem(path, createdAt, ClipboardItem::kTypeImage, imageIndex % 5 == 0));
             ++imageIndex;
         } else {
-            const QString text = mixed ? mixedText(textIndex) : sentence(textIndex, 6 + textIndex % 30)
-                    + QStringLiteral(" (%1)").arg(textIndex);
+            const QString text = mixed ? mixedText(textIndex)
+                : minLength > 0        ? sentenceOfLength(textIndex, minLength + (textIndex * 7919) % lengthSpread)
+                                       : sentence(textIndex, 6 + textIndex % 30) + QStringLiteral(" (%1)").arg(textIndex);
             QStringList tags;
             if (mixed && textIndex % 4 == 0)
                 tags = {QStringLiteral("work")};
             if (mixed && textIndex % 8 == 0)
                 tags.append(QStringLiteral("ideas"));
-            stored.append(ClipboardItem(text, createdAt, ClipboardItem::kTypeText, mixed && textIndex % 9 == 3, tags)
-                              .toJsonString());
+            stored.append(ClipboardItem(text, createdAt, ClipboardItem::kTypeText, mixed && textIndex % 9 == 3, tags));
+            textsOut.append(text);
             ++textIndex;
         }
     }
 
     PreferenceStore prefs(preferenceStorePath());
-    prefs.setStringList(prefkeys::kHistory, stored).waitForFinished();
+    const auto textOf = [](const QByteArray &json) {
+        const std::optional<ClipboardItem> item = ClipboardItem::fromJsonUtf8(json);
+        return item ? item->text() : QString();
+    };
+    const bool written = prefs.editRecordList(prefkeys::kHistory, textOf, [&stored](RecordListEditor &editor) {
+                                  if (!editor.clear())
+                                      return false;
+                                  for (const ClipboardItem &item : stored)
+                                      if (!editor.append(item.text(), item.toJsonUtf8()))
+                                          return false;
+                                  return true;
+                              }).result();
+    if (!written) {
+        std::fprintf(stderr, "could not write the history\n");
+        return 1;
+    }
+    if (parser.isSet(QStringLiteral("texts-file"))) {
+        QFile out(parser.value(QStringLiteral("texts-file")));
+        if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(textsOut).toJson(QJsonDocument::Compact)) < 0) {
+            std::fprintf(stderr, "could not write %s\n", qPrintable(out.fileName()));
+            return 1;
+        }
+    }
     AppSettings settings;
     // The cap keeps every seeded record (the default keeps 5000 unpinned).
     if (total > settings.maxUnpinned.defaultValue())

@@ -8,18 +8,13 @@
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <leptonica/allheaders.h>
-#include <tesseract/baseapi.h>
-#include <tesseract/ocrclass.h>
-#include <tesseract/resultiterator.h>
-
-#include <omp.h>
-
+#include <dlfcn.h>
 #include <malloc.h>
 
 #include <cerrno>
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <sys/resource.h>
@@ -27,12 +22,12 @@
 #include <vector>
 
 #include "core/logging.h"
+#include "ocr_engine.h"
 
 namespace tavelo {
 
 namespace {
 
-const char kLanguages[] = "ara+eng";
 // Used when the image does not say its resolution: screenshots are made for the screen.
 constexpr int kScreenDpi = 96;
 
@@ -243,20 +238,6 @@ LoadedImage loadForRecognition(const QString &path, const std::atomic<bool> *can
     return { std::move(image), std::nullopt };
 }
 
-// Tesseract's OpenMP loops ask for more threads than this machine class has
-// cores; their spinning threads compete with the UI thread and make one
-// recognition several times slower. Each recognition runs on one thread instead
-// (the pool still runs several recognitions side by side). The setting belongs
-// to the calling thread, so every thread that recognises makes it once.
-void runEngineLoopsSerially()
-{
-    thread_local const bool serial = [] {
-        omp_set_max_active_levels(0);
-        return true;
-    }();
-    Q_UNUSED(serial);
-}
-
 // Worker threads run at a lower priority than the UI. QThread's LowPriority has
 // no effect under Linux's normal scheduler, so the thread's nice value is raised
 // as well (threads the engine starts inherit it).
@@ -268,39 +249,6 @@ void lowerThisThreadsPriority()
     const int current = ::getpriority(PRIO_PROCESS, thread);
     if (errno == 0 && current < kNice)
         ::setpriority(PRIO_PROCESS, thread, kNice);
-}
-
-// Loading the language models takes longer than reading a typical screenshot,
-// so each worker thread keeps its engine between calls. The engine is not safe
-// to share between threads; each call clears its image and results.
-struct ThreadEngine {
-    QByteArray prefix;
-    std::unique_ptr<tesseract::TessBaseAPI> api;
-};
-thread_local ThreadEngine t_engine;
-
-tesseract::TessBaseAPI *engineFor(const QByteArray &prefix, QString *error)
-{
-    if (t_engine.api && t_engine.prefix == prefix)
-        return t_engine.api.get();
-    t_engine.api.reset();
-    auto api = std::make_unique<tesseract::TessBaseAPI>();
-    // The data folder is passed in rather than left to the engine's own lookup,
-    // so the environment is read once, on the thread that asked.
-    const char *datapath = prefix.isEmpty() ? nullptr : prefix.constData();
-    if (api->Init(datapath, kLanguages, tesseract::OEM_LSTM_ONLY) != 0) {
-        const QString where
-            = prefix.isEmpty() ? QStringLiteral("the default tessdata folder") : QString::fromLocal8Bit(prefix);
-        *error = QStringLiteral("Tesseract couldn't load the languages '%1' from %2")
-                     .arg(QLatin1String(kLanguages), where);
-        return nullptr;
-    }
-    // The whole image with automatic layout analysis, so columns and separate
-    // blocks come out in reading order.
-    api->SetPageSegMode(tesseract::PSM_AUTO);
-    t_engine.prefix = prefix;
-    t_engine.api = std::move(api);
-    return t_engine.api.get();
 }
 
 // The image as 24-bit RGB, transparent parts over white (as it would be seen).
@@ -322,26 +270,40 @@ int sourceDpi(const QImage &image)
     return dpi >= 70 && dpi <= 1200 ? dpi : kScreenDpi;
 }
 
-bool cancelRequested(void *flag, int)
+// The engine's module (ocr_engine.h), loaded once, on first use: from the
+// folder of the code that loads it (the window module's, installed or built),
+// else from where the build put it (programs that link the host directly).
+RecognizeRgb loadEngine(QString *error)
 {
-    return static_cast<const std::atomic<bool> *>(flag)->load();
-}
-
-QStringList recognizedLines(tesseract::TessBaseAPI &api)
-{
-    QStringList lines;
-    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-    if (!it)
-        return lines;
-    do {
-        std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-        if (!utf8)
-            continue;
-        const QString line = QString::fromUtf8(utf8.get()).trimmed();
-        if (!line.isEmpty())
-            lines.append(line);
-    } while (it->Next(tesseract::RIL_TEXTLINE));
-    return lines;
+    static std::once_flag once;
+    static RecognizeRgb recognizeRgb = nullptr;
+    static QString failure;
+    std::call_once(once, [] {
+        QStringList candidates;
+        Dl_info self{};
+        if (::dladdr(reinterpret_cast<void *>(&loadEngine), &self) && self.dli_fname) {
+            const QString object = QFile::decodeName(self.dli_fname);
+            candidates.append(object.left(object.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("libtavelo_ocr.so"));
+        }
+        candidates.append(QStringLiteral(TAVELO_OCR_MODULE_BUILT_AT));
+        for (const QString &path : std::as_const(candidates)) {
+            if (!QFile::exists(path))
+                continue;
+            void *module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+            if (!module) {
+                failure = QStringLiteral("Tesseract could not be loaded: ") + QString::fromLocal8Bit(::dlerror());
+                return;
+            }
+            recognizeRgb = reinterpret_cast<RecognizeRgb>(::dlsym(module, "tavelo_ocr_recognize_rgb"));
+            if (!recognizeRgb)
+                failure = QStringLiteral("Tesseract could not be loaded: ") + QString::fromLocal8Bit(::dlerror());
+            return;
+        }
+        failure = QStringLiteral("Tesseract could not be loaded: libtavelo_ocr.so is missing");
+    });
+    if (!recognizeRgb)
+        *error = failure;
+    return recognizeRgb;
 }
 
 } // namespace
@@ -395,36 +357,11 @@ RecognitionOutcome TextRecognizer::recognizeFile(
     if (rgb.isNull())
         return resourceLimit(path, QStringLiteral("out of memory"));
 
-    runEngineLoopsSerially();
-    try {
-        QString error;
-        tesseract::TessBaseAPI *api = engineFor(tessdataPrefix, &error);
-        if (!api)
-            return visionError(error);
-        api->SetImage(rgb.constBits(), rgb.width(), rgb.height(), 3, static_cast<int>(rgb.bytesPerLine()));
-        rgb = QImage(); // the engine has its own copy
-        api->SetSourceResolution(dpi);
-
-        tesseract::ETEXT_DESC monitor;
-        if (cancel) {
-            monitor.cancel = &cancelRequested;
-            monitor.cancel_this = const_cast<std::atomic<bool> *>(cancel);
-        }
-        if (api->Recognize(&monitor) != 0) {
-            t_engine.api.reset(); // start the next call from a fresh engine
-            return visionError(QStringLiteral("Tesseract could not recognise the image"));
-        }
-        const QStringList lines = recognizedLines(*api);
-        // The engine stays loaded for the next image, but nothing of this one.
-        api->Clear();
-        return RecognitionOutcome::success(lines.join(QLatin1Char('\n')));
-    } catch (const std::bad_alloc &) {
-        t_engine.api.reset();
-        return resourceLimit(path, QStringLiteral("out of memory"));
-    } catch (const std::exception &e) {
-        t_engine.api.reset();
-        return visionError(QString::fromLocal8Bit(e.what()));
-    }
+    QString error;
+    const RecognizeRgb recognizeRgb = loadEngine(&error);
+    if (!recognizeRgb)
+        return visionError(error);
+    return recognizeRgb(rgb, dpi, tessdataPrefix, cancel, path);
 }
 
 void TextRecognizer::returnFreedMemory()

@@ -16,7 +16,7 @@ deb="$(ls "$work"/tavelo_*.deb)"
 failed=0
 contents="$(dpkg-deb -c "$deb" | awk '{print $6}')"
 for path in ./usr/bin/tavelo ./usr/lib/tavelo/libAppLogic.so ./usr/lib/tavelo/libApp.so \
-    ./usr/lib/tavelo/libtavelo_window.so ./usr/share/applications/tavelo.desktop \
+    ./usr/lib/tavelo/libtavelo_window.so ./usr/lib/tavelo/libtavelo_ocr.so ./usr/share/applications/tavelo.desktop \
     ./usr/share/metainfo/com.morvane.Tavelo.metainfo.xml ./usr/share/icons/hicolor/scalable/apps/tavelo.svg \
     ./usr/share/icons/hicolor/16x16/apps/tavelo.png ./usr/share/icons/hicolor/256x256/apps/tavelo.png; do
     grep -qx "$path" <<<"$contents" || { echo "missing from the package: $path"; failed=1; }
@@ -31,7 +31,14 @@ done
 dpkg-deb -x "$deb" "$work/root"
 version="$("$work/root/usr/bin/tavelo" --version)" || { echo "the packaged program does not start"; failed=1; }
 [[ "$version" == "tavelo $(dpkg-deb -f "$deb" Version)" ]] || { echo "version: $version"; failed=1; }
-if ldd "$work/root/usr/lib/tavelo/libtavelo_window.so" | grep "not found"; then failed=1; fi
+# Tesseract is loaded with the first recognition, not with the window.
+if ldd "$work/root/usr/lib/tavelo/libtavelo_window.so" | grep -q libtesseract; then
+    echo "the window module links Tesseract"
+    failed=1
+fi
+for module in libtavelo_window.so libtavelo_ocr.so; do
+    if ldd "$work/root/usr/lib/tavelo/$module" | grep "not found"; then failed=1; fi
+done
 if (( failed )); then
     echo "package: FAILED"
     exit 1

@@ -233,7 +233,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, SearchLowerCasing,
         CaseMatch { "noAccentFolding", QStringLiteral("café"), QStringLiteral("cafe"), false },
         CaseMatch { "romanNumeral", QStringLiteral("Chapter Ⅻ"), QStringLiteral("ⅻ"), true },
         CaseMatch { "supplementaryPlane", QString::fromUcs4(U"\U00010400x"), QString::fromUcs4(U"\U00010428X"), true },
-        CaseMatch { "emojiUntouched", QStringLiteral("ok 😀 DONE"), QStringLiteral("😀 done"), true }),
+        CaseMatch { "emojiUntouched", QStringLiteral("ok 😀 DONE"), QStringLiteral("😀 done"), true },
+        // ASCII texts are searched without a lower-cased copy.
+        CaseMatch { "asciiTextKelvinSignQuery", QStringLiteral("KELVIN"), QStringLiteral("\u212Aelvin"), true },
+        CaseMatch { "asciiNeighboursOfCapitals", QStringLiteral("@[AZ]`"), QStringLiteral("@[az]`"), true },
+        CaseMatch { "asciiNeighboursNotFolded", QStringLiteral("@[AZ]"), QStringLiteral("`{az}"), false },
+        CaseMatch { "asciiTextNonAsciiQuery", QStringLiteral("STRASSE"), QStringLiteral("straße"), false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The kept work (order, lower-cased texts) must give exactly what computing
@@ -359,4 +364,43 @@ TEST(SubstringSearch, AgreesWithQtOnEveryShapeOfInput)
     EXPECT_FALSE(containsSubstring(long40, QStringLiteral("ba")));
     EXPECT_TRUE(containsSubstring(QString(), QString()));
     EXPECT_FALSE(containsSubstring(QString(), QStringLiteral("a")));
+}
+
+// The test on ASCII texts folds capitals as it goes: it must answer as the
+// plain test on the lower-cased text, at every position relative to its
+// eight-unit blocks, whatever the needle holds.
+TEST(SubstringSearch, FoldingAsciiAgreesWithLowerCasingFirst)
+{
+    const QString alphabet = QStringLiteral("aAbBzZ@[`{ ");
+    const QString needleExtras = QStringLiteral("\u00e9\u212a");
+    std::mt19937 random(11);
+    const auto randomText = [&](const QString &from, int length) {
+        QString t;
+        for (int i = 0; i < length; ++i)
+            t += from.at(int(random() % from.size()));
+        return t;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const QString haystack = randomText(alphabet, int(random() % 40));
+        QString needle = round % 3 == 0 && !haystack.isEmpty()
+            ? haystack.mid(int(random() % haystack.size()), int(random() % 12)).toLower()
+            : randomText(alphabet + needleExtras, int(random() % 6)).toLower();
+        ASSERT_EQ(containsSubstringFoldingAscii(haystack, needle), containsSubstring(haystack.toLower(), needle))
+            << "haystack " << haystack.toStdString() << " needle " << needle.toStdString();
+    }
+}
+
+// An ASCII text's key is the record's own string (no copy in memory); any
+// other text's key is its lower-cased copy.
+TEST(SearchTextIndex, OnlyTextsBeyondAsciiAreCopied)
+{
+    const ClipboardItems items { text(QStringLiteral("Plain ASCII"), "02.000"), text(QStringLiteral("ÄRGER"), "01.000") };
+    SearchTextIndex index([](const ClipboardItem &item) -> const QString & { return item.text(); });
+    const QList<SearchTextIndex::Key> &keys = index.keys(items);
+    ASSERT_EQ(keys.size(), 2);
+    EXPECT_TRUE(keys[0].foldAscii);
+    EXPECT_EQ(keys[0].text.constData(), items[0].text().constData());
+    EXPECT_FALSE(keys[1].foldAscii);
+    EXPECT_EQ(keys[1].text, QStringLiteral("ärger"));
+    EXPECT_TRUE(keys[0].contains(QStringLiteral("ascii")));
 }

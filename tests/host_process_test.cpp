@@ -2,6 +2,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QWidget>
 
@@ -275,6 +277,57 @@ TEST_F(TaveloProcess, OtherDataFolderRunsSideBySide)
         ASSERT_TRUE(finishes(p));
         EXPECT_EQ(p->exitCode(), 0);
     }
+}
+
+// Whether the process has mapped Tesseract's library.
+bool mapsTesseract(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libtesseract");
+}
+
+// Tesseract (several MB resident) is loaded with the first recognition, not
+// at start; once loaded from its module it reads a copied image.
+TEST_F(TaveloProcess, TesseractIsLoadedForTheFirstImageOnly)
+{
+    QProcess *tavelo = start();
+    ASSERT_NE(waitForWindow(), 0u);
+    QTest::qWait(1000); // the history loaded, the backfill looked for images
+    EXPECT_FALSE(mapsTesseract(tavelo->processId()));
+
+    QImage image(900, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font;
+    font.setPixelSize(64);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("Invoice"));
+    painter.end();
+    const QString png = folder.path(QStringLiteral("copied.png"));
+    ASSERT_TRUE(image.save(png, "PNG"));
+    QProcess owner;
+    owner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    owner.start(QStringLiteral(TAVELO_OFFER_HELPER), {QStringLiteral("--png"), png});
+
+    PreferenceStore prefs(dataDir + QStringLiteral("/preferences.sqlite"), PreferenceStore::Access::ReadOnly);
+    std::optional<ClipboardItem> newest;
+    const bool read = waitUntil(
+        [&] {
+            const PrefRead<QStringList> stored = prefAs<QStringList>(prefs.value(prefkeys::kHistory).result());
+            newest = stored.present() && !stored.value.isEmpty() ? ClipboardItem::fromJsonString(stored.value.first())
+                                                                 : std::nullopt;
+            return newest && newest->ocrDone();
+        },
+        60000);
+    owner.kill();
+    owner.waitForFinished();
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(newest->isImage());
+    EXPECT_TRUE(newest->ocrText().contains(QStringLiteral("Invoice"))) << newest->ocrText().toStdString();
+    EXPECT_TRUE(mapsTesseract(tavelo->processId()));
+    tavelo->terminate();
+    ASSERT_TRUE(finishes(tavelo));
 }
 
 // A copy made just before the program is told to end is still stored: the

@@ -68,6 +68,11 @@ int primaryCode(const QSqlError &error)
     return error.nativeErrorCode().toInt() & 0xff;
 }
 
+// SQLite's page cache, per connection (its default is 2000 KiB). A load reads
+// every row once, in order, and a capture touches a few pages, so a cache
+// that holds the tree's upper levels serves both; the OS caches the file.
+constexpr int kPageCacheKiB = 512;
+
 bool exec(QSqlDatabase &db, const QString &sql, QString *error = nullptr, int *code = nullptr)
 {
     QSqlQuery q(db);
@@ -377,6 +382,7 @@ struct PreferenceStore::Worker : RecordLists {
         // Reading the schema fails on a file that is not a database.
         if (!exec(d, QStringLiteral("PRAGMA journal_mode=WAL"), error, code)
             || !exec(d, QStringLiteral("PRAGMA synchronous=NORMAL"), error, code)
+            || !exec(d, QStringLiteral("PRAGMA cache_size=-%1").arg(kPageCacheKiB), error, code)
             || !exec(d, QStringLiteral("SELECT count(*) FROM sqlite_master"), error, code))
             return false;
         for (const char *sql : kSchema)

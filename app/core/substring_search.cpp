@@ -48,4 +48,66 @@ bool containsSubstring(QStringView haystack, QStringView needle)
     return false;
 }
 
+namespace {
+
+char16_t foldAscii(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c;
+}
+
+bool equalFolded(const char16_t *h, const char16_t *s, qsizetype m)
+{
+    for (qsizetype k = 0; k < m; ++k)
+        if (foldAscii(h[k]) != s[k])
+            return false;
+    return true;
+}
+
+#if defined(__SSE2__)
+// Eight code units with A to Z made small.
+__m128i foldAscii8(const char16_t *at)
+{
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    const __m128i fromA = _mm_sub_epi16(units, _mm_set1_epi16('A'));
+    // fromA in 0..25 (the units are ASCII, so no wrap-around reaches it).
+    const __m128i capital = _mm_and_si128(_mm_cmpgt_epi16(fromA, _mm_set1_epi16(-1)),
+                                          _mm_cmplt_epi16(fromA, _mm_set1_epi16(26)));
+    return _mm_or_si128(units, _mm_and_si128(capital, _mm_set1_epi16(0x20)));
+}
+#endif
+
+} // namespace
+
+bool containsSubstringFoldingAscii(QStringView asciiHaystack, QStringView needle)
+{
+    const qsizetype n = asciiHaystack.size();
+    const qsizetype m = needle.size();
+    if (m == 0)
+        return true;
+    if (m > n)
+        return false;
+    const char16_t *h = asciiHaystack.utf16();
+    const char16_t *s = needle.utf16();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi16(static_cast<short>(s[0]));
+    const __m128i last = _mm_set1_epi16(static_cast<short>(s[m - 1]));
+    for (; i + m + 7 <= n; i += 8) {
+        const __m128i both = _mm_and_si128(_mm_cmpeq_epi16(first, foldAscii8(h + i)),
+                                           _mm_cmpeq_epi16(last, foldAscii8(h + i + m - 1)));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(both)); // two bits per code unit
+        while (mask != 0) {
+            const int bit = __builtin_ctz(mask);
+            if (equalFolded(h + i + bit / 2 + 1, s + 1, m - 2))
+                return true;
+            mask &= ~(3u << bit);
+        }
+    }
+#endif
+    for (; i <= n - m; ++i)
+        if (foldAscii(h[i]) == s[0] && equalFolded(h + i + 1, s + 1, m - 1))
+            return true;
+    return false;
+}
+
 } // namespace tavelo

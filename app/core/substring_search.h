@@ -11,4 +11,9 @@ namespace tavelo {
 // last code unit together, and only those are compared in full.
 bool containsSubstring(QStringView haystack, QStringView needle);
 
+// Whether `needle` occurs in `haystack` with its capitals A to Z made small,
+// for a haystack of ASCII code units only: the same answer as
+// containsSubstring(haystack.toLower(), needle), without the lower-cased copy.
+bool containsSubstringFoldingAscii(QStringView asciiHaystack, QStringView needle);
+
 } // namespace tavelo

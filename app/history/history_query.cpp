@@ -132,10 +132,16 @@ void HistoryQuery::order(const ClipboardItems &items, SortBy view, SortBy sort, 
             m_order.push_back(i);
     sortPositions(m_order, data, sort);
 
-    m_unsearched.clear();
-    m_unsearched.reserve(qsizetype(m_order.size()));
-    for (qsizetype i : m_order)
-        m_unsearched.append(data[i]);
+    // Every record in the store's order (the usual view): the view is the
+    // store's list itself, not a copy of it.
+    if (qsizetype(m_order.size()) == items.size() && std::is_sorted(m_order.begin(), m_order.end())) {
+        m_unsearched = items;
+    } else {
+        m_unsearched.clear();
+        m_unsearched.reserve(qsizetype(m_order.size()));
+        for (qsizetype i : m_order)
+            m_unsearched.append(data[i]);
+    }
 
     m_ordered = true;
     m_orderedFrom = items;
@@ -152,11 +158,11 @@ ClipboardItems HistoryQuery::run(
         return m_unsearched;
 
     const QString needle = query.toLower();
-    const QList<QString> &lowered = m_searchIndex.lowered(items);
+    const QList<SearchTextIndex::Key> &keys = m_searchIndex.keys(items);
     const ClipboardItem *data = items.constData();
     m_matches.clear();
     for (qsizetype i : m_order)
-        if (containsSubstring(lowered.at(i), needle))
+        if (keys.at(i).contains(needle))
             m_matches.push_back(i);
     // Nothing found: the view stays as it was rather than going blank.
     if (m_matches.empty())
@@ -180,11 +186,11 @@ ClipboardItems SnippetsQuery::run(const ClipboardItems &snippets, const QString 
     sortByCreatedAt(order, snippets.constData(), true);
 
     const QString needle = query.toLower();
-    const QList<QString> *lowered = needle.isEmpty() ? nullptr : &m_searchIndex.lowered(snippets);
+    const QList<SearchTextIndex::Key> *keys = needle.isEmpty() ? nullptr : &m_searchIndex.keys(snippets);
     ClipboardItems out;
     out.reserve(qsizetype(order.size()));
     for (qsizetype i : order)
-        if (!lowered || containsSubstring(lowered->at(i), needle))
+        if (!keys || keys->at(i).contains(needle))
             out.append(snippets.at(i));
     return out;
 }

@@ -43,7 +43,7 @@ const QString &historySearchText(const ClipboardItem &item);
 //
 // Results are the same as computing from scratch, but the work is kept: the
 // filtered and sorted order until the list or a filter or the sort changes,
-// and each record's lower-cased text until the record's text changes, so a
+// and each record's search key (search_text_index.h) until the record's text changes, so a
 // keystroke costs one substring test per record in view.
 class HistoryQuery {
 public:

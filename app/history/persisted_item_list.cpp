@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/freed_memory.h"
 #include "core/logging.h"
 #include "history/storage_notice.h"
 #include "models/time_form.h"
@@ -187,10 +188,16 @@ QCoro::Task<> PersistedItemList::loadOnce()
     m_loading = true;
     m_pendingLoad = readStored();
     QPointer<PersistedItemList> self(this);
-    const StoredList stored = co_await *m_pendingLoad;
-    if (!self || m_loaded) // released meanwhile, or dispose() finished the load
-        co_return;
-    finishLoad(stored);
+    {
+        const StoredList stored = co_await *m_pendingLoad;
+        if (!self || m_loaded) // released meanwhile, or dispose() finished the load
+            co_return;
+        finishLoad(stored);
+    }
+    // The rows read, the parsers' buffers and the load's own lists are gone
+    // now, much of them in the parsing threads' arenas.
+    if (read().size() >= kTrimAfterLoadOf)
+        returnFreedMemory();
 }
 
 void PersistedItemList::finishLoad(const StoredList &stored)

@@ -56,6 +56,9 @@ public:
     static constexpr int kWriteDeadlineMs = 1000;
     static constexpr int kRetryDelayMs = 5000;
     static constexpr int kBackupsKept = 3;
+    // A load of at least this many records returns the memory it freed to
+    // the system (freed_memory.h).
+    static constexpr int kTrimAfterLoadOf = 1000;
 
     ~PersistedItemList() override;
 

@@ -33,14 +33,12 @@ const std::vector<qsizetype> &SearchSuggestions::filter(const ClipboardItems &it
         return m_rows;
     }
     const QString needle = typed.toLower();
-    const QList<QString> &lowered = m_index.lowered(items);
+    const QList<SearchTextIndex::Key> &keys = m_index.keys(items);
     const ClipboardItem *data = items.constData();
     for (qsizetype i = 0; i < items.size(); ++i) {
         // Lower-casing keeps white space, so the trimmed lower-cased text is
         // the lower-cased trimmed key.
-        const QStringView key = data[i].type() == ClipboardItem::kTypeImage ? QStringView(lowered.at(i)).trimmed()
-                                                                              : QStringView(lowered.at(i));
-        if (containsSubstring(key, needle))
+        if (keys.at(i).contains(needle, data[i].type() == ClipboardItem::kTypeImage))
             m_rows.push_back(i);
     }
     return m_rows;

@@ -4,6 +4,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <memory>
+
 namespace tavelo {
 
 namespace {
@@ -21,6 +23,17 @@ QString stringOf(const rapidjson::Value &v)
     return QString::fromUtf8(v.GetString(), static_cast<qsizetype>(v.GetStringLength()));
 }
 
+// The two known types share one string each instead of one per record.
+QString sharedType(const rapidjson::Value &v)
+{
+    const QLatin1StringView type(v.GetString(), qsizetype(v.GetStringLength()));
+    if (type == ClipboardItem::kTypeText)
+        return ClipboardItem::kTypeText;
+    if (type == ClipboardItem::kTypeImage)
+        return ClipboardItem::kTypeImage;
+    return stringOf(v);
+}
+
 // The member's value, or nullptr when it is absent or null.
 const rapidjson::Value *member(const rapidjson::Value &obj, const char *name)
 {
@@ -36,31 +49,38 @@ ClipboardItem::ClipboardItem() : ClipboardItem(QString(), QString()) {}
 
 ClipboardItem::ClipboardItem(QString text, QString createdAt, QString type, bool pinned,
                              QStringList tags, QString ocrText, bool ocrDone)
-    : d(std::make_shared<const Data>(Data{std::move(text), std::move(createdAt), std::move(type),
-                                          pinned, std::move(tags), std::move(ocrText), ocrDone}))
 {
+    auto *data = new Data;
+    data->text = std::move(text);
+    data->createdAt = std::move(createdAt);
+    data->type = std::move(type);
+    data->tags = std::move(tags);
+    data->ocrText = std::move(ocrText);
+    data->pinned = pinned;
+    data->ocrDone = ocrDone;
+    d.reset(data);
 }
 
 ClipboardItem ClipboardItem::withPinned(bool pinned) const
 {
-    Data copy = *d;
-    copy.pinned = pinned;
-    return ClipboardItem(std::make_shared<const Data>(std::move(copy)));
+    auto *copy = new Data(*d);
+    copy->pinned = pinned;
+    return ClipboardItem(copy);
 }
 
 ClipboardItem ClipboardItem::withTags(QStringList tags) const
 {
-    Data copy = *d;
-    copy.tags = std::move(tags);
-    return ClipboardItem(std::make_shared<const Data>(std::move(copy)));
+    auto *copy = new Data(*d);
+    copy->tags = std::move(tags);
+    return ClipboardItem(copy);
 }
 
 ClipboardItem ClipboardItem::withOcr(QString ocrText, bool ocrDone) const
 {
-    Data copy = *d;
-    copy.ocrText = std::move(ocrText);
-    copy.ocrDone = ocrDone;
-    return ClipboardItem(std::make_shared<const Data>(std::move(copy)));
+    auto *copy = new Data(*d);
+    copy->ocrText = std::move(ocrText);
+    copy->ocrDone = ocrDone;
+    return ClipboardItem(copy);
 }
 
 QByteArray ClipboardItem::toJsonUtf8() const
@@ -102,48 +122,48 @@ std::optional<ClipboardItem> ClipboardItem::fromJsonUtf8(const QByteArray &json)
     if (doc.HasParseError() || !doc.IsObject())
         return std::nullopt;
 
-    Data data;
+    auto data = std::make_unique<Data>();
     const rapidjson::Value *v = member(doc, "text");
     if (!v || !v->IsString())
         return std::nullopt;
-    data.text = stringOf(*v);
+    data->text = stringOf(*v);
     v = member(doc, "createdAt");
     if (!v || !v->IsString())
         return std::nullopt;
-    data.createdAt = stringOf(*v);
+    data->createdAt = stringOf(*v);
 
-    data.type = kTypeText;
+    data->type = kTypeText;
     if ((v = member(doc, "type"))) {
         if (!v->IsString())
             return std::nullopt;
-        data.type = stringOf(*v);
+        data->type = sharedType(*v);
     }
     if ((v = member(doc, "pinned"))) {
         if (!v->IsBool())
             return std::nullopt;
-        data.pinned = v->GetBool();
+        data->pinned = v->GetBool();
     }
     if ((v = member(doc, "tags"))) {
         if (!v->IsArray())
             return std::nullopt;
-        data.tags.reserve(static_cast<qsizetype>(v->Size()));
+        data->tags.reserve(static_cast<qsizetype>(v->Size()));
         for (const auto &tag : v->GetArray()) {
             if (!tag.IsString())
                 return std::nullopt;
-            data.tags.append(stringOf(tag));
+            data->tags.append(stringOf(tag));
         }
     }
     if ((v = member(doc, "ocrText"))) {
         if (!v->IsString())
             return std::nullopt;
-        data.ocrText = stringOf(*v);
+        data->ocrText = stringOf(*v);
     }
     if ((v = member(doc, "ocrDone"))) {
         if (!v->IsBool())
             return std::nullopt;
-        data.ocrDone = v->GetBool();
+        data->ocrDone = v->GetBool();
     }
-    return ClipboardItem(std::make_shared<const Data>(std::move(data)));
+    return ClipboardItem(data.release());
 }
 
 std::optional<ClipboardItem> ClipboardItem::fromJsonString(const QString &json)

@@ -1,17 +1,17 @@
 #pragma once
 
+#include <QExplicitlySharedDataPointer>
 #include <QHashFunctions>
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <optional>
 
 namespace tavelo {
 
 // One history entry or snippet. An immutable value: the with...() operations
 // return a changed copy. The fields share one block, so copying a record (and
-// a list of them) costs a reference count.
+// a list of them) costs a reference count; a record is one pointer.
 class ClipboardItem {
 public:
     static inline const QString kTypeText = QStringLiteral("String");
@@ -50,17 +50,17 @@ public:
     friend bool operator!=(const ClipboardItem &a, const ClipboardItem &b) { return !(a == b); }
 
 private:
-    struct Data {
+    struct Data : QSharedData {
         QString text;
         QString createdAt;
         QString type;
-        bool pinned = false;
         QStringList tags;
         QString ocrText;
+        bool pinned = false;
         bool ocrDone = false;
     };
-    explicit ClipboardItem(std::shared_ptr<const Data> data) : d(std::move(data)) {}
-    std::shared_ptr<const Data> d;
+    explicit ClipboardItem(const Data *data) : d(data) {}
+    QExplicitlySharedDataPointer<const Data> d;
 };
 
 size_t qHash(const ClipboardItem &item, size_t seed = 0) noexcept;
