@@ -1,9 +1,6 @@
 #include "platform/linux/wayland_clipboard_connection.h"
 
-#include <QBuffer>
 #include <QHash>
-#include <QImage>
-#include <QImageReader>
 
 #include <wayland-client.h>
 
@@ -18,6 +15,7 @@
 #include <vector>
 
 #include "core/logging.h"
+#include "platform/linux/clip_formats.h"
 #include "platform/linux/wayland_data_control_binding.h"
 #include "platform/linux/wayland_pipe_transfer.h"
 
@@ -32,14 +30,6 @@ const QList<QByteArray> &textFormats()
 {
     static const QList<QByteArray> names { "text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT" };
     return names;
-}
-
-// As the X11 reader lists them: X11 text names are "text/plain".
-QString formatOf(const QByteArray &mimeType)
-{
-    if (mimeType == "UTF8_STRING" || mimeType == "STRING" || mimeType == "TEXT" || mimeType == "COMPOUND_TEXT")
-        return QStringLiteral("text/plain");
-    return QString::fromUtf8(mimeType);
 }
 
 // What one read through a pipe gave.
@@ -370,7 +360,7 @@ struct WaylandClipboardConnection::Connection final : DataControlEvents {
         ClipboardSnapshot clip;
         const QList<QByteArray> mimeTypes = offers.value(offer);
         for (const QByteArray &mimeType : mimeTypes) {
-            const QString format = formatOf(mimeType);
+            const QString format = clipFormatOf(mimeType);
             if (!clip.formats.contains(format))
                 clip.formats.append(format);
         }
@@ -417,31 +407,13 @@ struct WaylandClipboardConnection::Connection final : DataControlEvents {
             return clip;
         }
 
-        // "image/png" as offered; else the first image Qt can read, as PNG.
-        QByteArray image;
-        if (mimeTypes.contains("image/png")) {
-            image = "image/png";
-        } else {
-            const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
-            for (const QByteArray &name : mimeTypes)
-                if (image.isEmpty() && name.startsWith("image/") && readable.contains(name))
-                    image = name;
-        }
+        const QByteArray image = imageFormatToRead(mimeTypes);
         if (image.isEmpty())
             return clip;
         const Transfer data = receive(offer, image, kMaxImageBytes);
         if (data.result != Transfer::Ok)
             return failed(data.result, image, kMaxImageBytes);
-        if (image == "image/png") {
-            clip.png = data.data;
-            return clip;
-        }
-        const QImage decoded = QImage::fromData(data.data);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!decoded.isNull() && decoded.save(&buffer, "PNG"))
-            clip.png = png;
+        clip.png = imageAsPng(data.data, image);
         return clip;
     }
 

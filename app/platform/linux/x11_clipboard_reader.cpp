@@ -1,9 +1,6 @@
 #include "platform/linux/x11_clipboard_reader.h"
 
-#include <QBuffer>
 #include <QHash>
-#include <QImage>
-#include <QImageReader>
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -17,6 +14,7 @@
 #include <unistd.h>
 
 #include "core/logging.h"
+#include "platform/linux/clip_formats.h"
 
 namespace tavelo {
 
@@ -62,13 +60,6 @@ const QList<QByteArray> &textTargets()
 {
     static const QList<QByteArray> names{"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT"};
     return names;
-}
-
-QString formatOf(const QByteArray &target)
-{
-    if (target == "UTF8_STRING" || target == "STRING" || target == "TEXT" || target == "COMPOUND_TEXT")
-        return QStringLiteral("text/plain");
-    return QString::fromLatin1(target);
 }
 
 QString transferProblem(Transfer::Result result, const QByteArray &target, qsizetype limit)
@@ -342,7 +333,7 @@ struct X11ClipboardReader::Connection {
                 continue;
             atoms.insert(name, list[i]);
             order.append(name);
-            const QString format = formatOf(name);
+            const QString format = clipFormatOf(name);
             if (!clip.formats.contains(format))
                 clip.formats.append(format);
         }
@@ -394,33 +385,13 @@ struct X11ClipboardReader::Connection {
     bool readImage(xcb_window_t window, const QHash<QByteArray, xcb_atom_t> &atoms, const QList<QByteArray> &order,
                    ClipboardSnapshot &clip, const Failed &failed)
     {
-        // "image/png" as offered; else the first image Qt can read, as PNG.
-        QByteArray target;
-        if (atoms.contains("image/png")) {
-            target = "image/png";
-        } else {
-            const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
-            for (const QByteArray &name : order)
-                if (target.isEmpty() && name.startsWith("image/") && readable.contains(name))
-                    target = name;
-        }
+        const QByteArray target = imageFormatToRead(order);
         if (target.isEmpty())
             return true;
         const Transfer image = transfer(window, atoms.value(target), limits.imageBytes);
         if (image.result != Transfer::Ok)
             return failed(image.result, target, limits.imageBytes);
-        if (target == "image/png") {
-            clip.png = image.data;
-            return true;
-        }
-        const QImage decoded = QImage::fromData(image.data);
-        if (decoded.isNull())
-            return true;
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (decoded.save(&buffer, "PNG"))
-            clip.png = png;
+        clip.png = imageAsPng(image.data, target);
         return true;
     }
 
