@@ -33,18 +33,6 @@ namespace {
 
 constexpr int kTimeoutMs = 60000;
 
-QList<quint32> visibleTaveloWindows()
-{
-    const ClientResult r = runClient(QStringLiteral("xdotool"),
-        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-            QStringLiteral("^Tavelo$") });
-    QList<quint32> ids;
-    for (const QByteArray &line : r.out.split('\n'))
-        if (!line.trimmed().isEmpty())
-            ids.append(line.trimmed().toUInt());
-    return ids;
-}
-
 QString clipboardText()
 {
     return QString::fromUtf8(runClient(
@@ -88,16 +76,14 @@ protected:
         for (auto [name, value] : { std::pair { "TAVELO_DATA_DIR", dataDir }, std::pair { "XDG_RUNTIME_DIR", runtime },
                  std::pair { "XDG_CONFIG_HOME", folder.path(QStringLiteral("config")) },
                  std::pair { "XDG_DATA_HOME", folder.path(QStringLiteral("share")) } }) {
-            saved.append({ name, qgetenv(name) });
-            qputenv(name, QFile::encodeName(value));
+            environment.set(name, value);
         }
     }
 
     void TearDown() override
     {
         stopProgram();
-        for (const auto &[name, value] : saved)
-            value.isNull() ? qunsetenv(name) : qputenv(name, value);
+        environment.restore();
     }
 
     ClientResult tavelo(const QStringList &arguments, const QByteArray &input = {})
@@ -154,7 +140,7 @@ protected:
 
     TempFolder folder;
     QString dataDir;
-    QList<std::pair<const char *, QByteArray>> saved;
+    ScopedEnvironment environment;
 };
 
 } // namespace

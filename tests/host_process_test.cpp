@@ -79,19 +79,6 @@ QList<quint32> stackingOrder()
     return order;
 }
 
-// Visible windows named "Tavelo", as xdotool finds them.
-QList<quint32> visibleTaveloWindows()
-{
-    const ClientResult r = runClient(QStringLiteral("xdotool"),
-        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-            QStringLiteral("^Tavelo$") });
-    QList<quint32> ids;
-    for (const QByteArray &line : r.out.split('\n'))
-        if (!line.trimmed().isEmpty())
-            ids.append(line.trimmed().toUInt());
-    return ids;
-}
-
 quint32 focusedWindow()
 {
     const ClientResult r

@@ -40,8 +40,7 @@ protected:
                  std::pair { "XDG_CONFIG_HOME", folder.path(QStringLiteral("config")) },
                  std::pair { "XDG_DATA_HOME", folder.path(QStringLiteral("share")) },
                  std::pair { "QT_QPA_PLATFORM", QStringLiteral("wayland") } }) {
-            saved.append({ name, qgetenv(name) });
-            qputenv(name, QFile::encodeName(value));
+            environment.set(name, value);
         }
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QStringLiteral(TAVELO_BINARY), {});
@@ -65,8 +64,7 @@ protected:
             if (!program.waitForFinished(kTimeoutMs))
                 program.kill();
         }
-        for (const auto &[name, value] : saved)
-            value.isNull() ? qunsetenv(name) : qputenv(name, value);
+        environment.restore();
     }
 
     ClientResult tavelo(const QStringList &arguments)
@@ -113,7 +111,7 @@ protected:
     SwayServer sway;
     TempFolder folder;
     QString dataDir;
-    QList<std::pair<const char *, QByteArray>> saved;
+    ScopedEnvironment environment;
     QProcess program;
     QList<QProcess *> owners;
 };

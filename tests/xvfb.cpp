@@ -1,6 +1,7 @@
 #include "xvfb.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QTimer>
 
@@ -85,6 +86,32 @@ ClientResult runClient(const QString &program, const QStringList &arguments, con
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     return result;
+}
+
+QList<quint32> visibleTaveloWindows()
+{
+    const ClientResult r = runClient(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+            QStringLiteral("^Tavelo$") });
+    QList<quint32> ids;
+    for (const QByteArray &line : r.out.split('\n'))
+        if (!line.trimmed().isEmpty())
+            ids.append(line.trimmed().toUInt());
+    return ids;
+}
+
+void ScopedEnvironment::set(const char *name, const QString &value)
+{
+    m_saved.append({ name, qgetenv(name) });
+    qputenv(name, QFile::encodeName(value));
+}
+
+void ScopedEnvironment::restore()
+{
+    // Latest first, so a name set twice gets its first value back.
+    for (auto it = m_saved.crbegin(); it != m_saved.crend(); ++it)
+        it->second.isNull() ? qunsetenv(it->first) : qputenv(it->first, it->second);
+    m_saved.clear();
 }
 
 } // namespace tavelo::testing

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 namespace tavelo::testing {
 
@@ -35,5 +38,24 @@ struct ClientResult {
 // and waits for it to exit, running this process's event loop meanwhile.
 ClientResult runClient(const QString &program, const QStringList &arguments, const QByteArray &input = {},
                        int timeoutMs = 20000);
+
+// Visible windows named "Tavelo", as xdotool finds them.
+QList<quint32> visibleTaveloWindows();
+
+// Sets environment variables that programs started later inherit, and puts
+// back the earlier values when it goes.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment() = default;
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+    ~ScopedEnvironment() { restore(); }
+
+    void set(const char *name, const QString &value);
+    void restore();
+
+private:
+    QList<std::pair<const char *, QByteArray>> m_saved;
+};
 
 } // namespace tavelo::testing

@@ -506,16 +506,23 @@ struct PreferenceStore::Worker : RecordLists {
         QSqlDatabase d = open();
         if (!d.isOpen())
             return false;
+        return inTransaction(d, [&] {
+            if (!holdsRecordList(d, key, idOf))
+                return false;
+            RowEditor editor(d, key, idOf);
+            return change(editor);
+        });
+    }
+
+    // Runs `work` in one transaction, committed when it succeeds and rolled
+    // back otherwise; the outcome sets or clears the write problem.
+    bool inTransaction(QSqlDatabase &d, const std::function<bool()> &work)
+    {
         if (!d.transaction()) {
             writeFailed(d);
             return false;
         }
-        bool ok = holdsRecordList(d, key, idOf);
-        if (ok) {
-            RowEditor editor(d, key, idOf);
-            ok = change(editor);
-        }
-        if (ok && d.commit()) {
+        if (work() && d.commit()) {
             writeSucceeded();
             return true;
         }
@@ -567,20 +574,9 @@ struct PreferenceStore::Worker : RecordLists {
         QSqlDatabase d = open();
         if (readOnly || !d.isOpen())
             return false;
-        if (!d.transaction()) {
-            writeFailed(d);
-            return false;
-        }
-        bool ok = removeRows(d, key);
-        if (ok && !std::holds_alternative<std::monostate>(value))
-            ok = insert(d, key, value);
-        if (ok && d.commit()) {
-            writeSucceeded();
-            return true;
-        }
-        d.rollback();
-        writeFailed(d);
-        return false;
+        return inTransaction(d, [&] {
+            return removeRows(d, key) && (std::holds_alternative<std::monostate>(value) || insert(d, key, value));
+        });
     }
 
     bool removeRows(QSqlDatabase &d, const QString &key)
