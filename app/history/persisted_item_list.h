@@ -77,6 +77,13 @@ public:
     // The texts of the records added but not written, while writing fails
     // (empty while writes go through, however late the next one is).
     Cell<QSet<QString>> notSaved;
+    // Whether the record with this text is in `notSaved`; hashes the text
+    // only while something is unsaved, as cards ask on every paint.
+    bool isNotSaved(const QString &text) const
+    {
+        const QSet<QString> &texts = notSaved.read();
+        return !texts.isEmpty() && texts.contains(text);
+    }
     // How many writes were handed to the preference store (for diagnostics
     // and tests of the debounce).
     int writesStarted() const { return m_writesStarted; }

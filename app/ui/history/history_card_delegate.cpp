@@ -212,7 +212,7 @@ void HistoryCardDelegate::paintCard(QPainter *p, const QRectF &cell, const Clipb
     const QFontMetricsF fm(small);
     // A record that cannot be saved says so where its time would be (there
     // is no room for both beside a full action row; it was captured just now).
-    if (m_state.historyStore().notSaved.read().contains(record.text()))
+    if (m_state.historyStore().isNotSaved(record.text()))
         paintNotSavedMark(p, g.time, false);
     else
         p->drawText(g.time, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(c.time, Qt::ElideRight, g.time.width()));

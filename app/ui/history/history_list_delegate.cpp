@@ -243,7 +243,7 @@ void HistoryListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
         p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetricsF(dateFont).elidedText(creationDateLabel(record.createdAt()), Qt::ElideRight,
                                                        r.width()));
-        if (m_state.historyStore().notSaved.read().contains(record.text()))
+        if (m_state.historyStore().isNotSaved(record.text()))
             paintNotSavedMark(p, r, true);
     };
 
