@@ -120,3 +120,94 @@ TEST(ClipboardItem, TextForm)
               QStringLiteral("ClipboardItem(text: %1, createdAt: c, type: image, pinned: true, tags: [a, b], "
                              "ocrText: o, ocrDone: true)"));
 }
+
+// Records keep a time form in eight bytes: every text must come back as it
+// was, and packed forms must sort as their texts do, or the history's order
+// would change.
+TEST(ClipboardItem, TimesComeBackAsWrittenAndSortAsTheirTexts)
+{
+    const QStringList times {
+        QStringLiteral("2024-03-05T14:07:09.123"),
+        QStringLiteral("2024-03-05T14:07:09.123000"), // six digits that a short form would lose
+        QStringLiteral("2024-03-05T14:07:09.123001"),
+        QStringLiteral("2024-03-05T14:07:09.124"),
+        QStringLiteral("2024-03-05T14:07:09.999999"),
+        QStringLiteral("0000-01-01T00:00:00.000"),
+        QStringLiteral("9999-12-31T23:59:59.999999"),
+        QStringLiteral("1969-12-31T23:59:59.999"),
+        // Not a time form as written: kept as text, in the same order.
+        QStringLiteral("2024-13-05T14:07:09.123"),
+        QStringLiteral("2024-03-05T24:00:00.000"),
+        QStringLiteral("2024-03-05T14:07:60.000"),
+        QStringLiteral("2024-03-05 14:07:09.123"),
+        QStringLiteral("2024-03-05T14:07:09.1234"),
+        QStringLiteral("2024-03-05T14:07:09"),
+        QStringLiteral("2024-03-05T14:07:09.12a"),
+        QStringLiteral("٢٠٢٤-03-05T14:07:09.123"),
+        QStringLiteral("c"),
+        QString(),
+    };
+    QList<ClipboardItem> items;
+    for (const QString &time : times) {
+        const ClipboardItem item(QStringLiteral("t"), time);
+        EXPECT_EQ(item.createdAt(), time);
+        const auto back = ClipboardItem::fromJsonUtf8(item.toJsonUtf8());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->createdAt(), time);
+        EXPECT_EQ(*back, item);
+        items.append(*back);
+    }
+    for (const ClipboardItem &a : items)
+        for (const ClipboardItem &b : items) {
+            const int expected = QString::compare(a.createdAt(), b.createdAt());
+            EXPECT_EQ(ClipboardItem::compareCreatedAt(a, b) < 0, expected < 0)
+                << a.createdAt().toStdString() << " " << b.createdAt().toStdString();
+            EXPECT_EQ(ClipboardItem::compareCreatedAt(a, b) == 0, expected == 0)
+                << a.createdAt().toStdString() << " " << b.createdAt().toStdString();
+        }
+}
+
+// Texts are kept as UTF-8: what comes back must be what went in, whatever
+// the characters, and a prefix must be the prefix of the decoded text.
+TEST(ClipboardItem, TextsComeBackWholeAndInPrefixes)
+{
+    const QStringList texts {
+        QString(),
+        QStringLiteral("plain ASCII"),
+        QStringLiteral("é 漢字 😀 mixed 😀😀 عربى\n"),
+        QStringLiteral("😀😀😀😀😀😀😀"),
+        QString(QChar(u'\0')) + QStringLiteral("after a NUL"),
+    };
+    for (const QString &text : texts) {
+        const ClipboardItem item(text, QStringLiteral("2024-03-05T14:07:09.123"));
+        EXPECT_EQ(item.text(), text);
+        EXPECT_EQ(item.textUtf8(), text.toUtf8());
+        EXPECT_TRUE(item.hasText(text));
+        EXPECT_FALSE(item.hasText(text + QLatin1Char('x')));
+        for (qsizetype length = 0; length <= text.size() + 1; ++length)
+            EXPECT_EQ(item.textLeft(length), text.left(length)) << text.toStdString() << " " << length;
+    }
+
+    // Bytes that are not UTF-8 read as QString reads them, and are written so.
+    const QByteArray broken("{\"text\":\"a\xff" "b\xc3\",\"createdAt\":\"c\"}");
+    const auto item = ClipboardItem::fromJsonUtf8(broken);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text(), QString::fromUtf8("a\xff" "b\xc3"));
+    EXPECT_TRUE(item->textUtf8().isValidUtf8());
+}
+
+// What most records lack is not kept for them; a change to one field keeps
+// the others, wherever they are kept.
+TEST(ClipboardItem, FieldsOutsideTheCommonCaseSurviveChanges)
+{
+    const ClipboardItem odd(QStringLiteral("t"), QStringLiteral("yesterday"), QStringLiteral("file"), false,
+                            { QStringLiteral("a") }, QStringLiteral("ocr"), false);
+    const ClipboardItem changed = odd.withPinned(true).withTags({}).withOcr(QString(), true);
+    EXPECT_EQ(changed.createdAt(), QStringLiteral("yesterday"));
+    EXPECT_EQ(changed.type(), QStringLiteral("file"));
+    EXPECT_FALSE(changed.isText());
+    EXPECT_FALSE(changed.isImage());
+    EXPECT_TRUE(changed.tags().isEmpty());
+    EXPECT_TRUE(changed.ocrText().isEmpty());
+    EXPECT_EQ(changed.withTags({ QStringLiteral("a") }).withOcr(QStringLiteral("ocr"), false).withPinned(false), odd);
+}

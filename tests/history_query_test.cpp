@@ -368,7 +368,7 @@ TEST(SubstringSearch, AgreesWithQtOnEveryShapeOfInput)
 
 // The test on ASCII texts folds capitals as it goes: it must answer as the
 // plain test on the lower-cased text, at every position relative to its
-// eight-unit blocks, whatever the needle holds.
+// blocks (eight code units, sixteen bytes), whatever the needle holds.
 TEST(SubstringSearch, FoldingAsciiAgreesWithLowerCasingFirst)
 {
     const QString alphabet = QStringLiteral("aAbBzZ@[`{ ");
@@ -381,12 +381,19 @@ TEST(SubstringSearch, FoldingAsciiAgreesWithLowerCasingFirst)
         return t;
     };
     for (int round = 0; round < 20000; ++round) {
-        const QString haystack = randomText(alphabet, int(random() % 40));
+        const QString haystack = randomText(alphabet, int(random() % 60));
         QString needle = round % 3 == 0 && !haystack.isEmpty()
             ? haystack.mid(int(random() % haystack.size()), int(random() % 12)).toLower()
             : randomText(alphabet + needleExtras, int(random() % 6)).toLower();
-        ASSERT_EQ(containsSubstringFoldingAscii(haystack, needle), containsSubstring(haystack.toLower(), needle))
+        const bool expected = containsSubstring(haystack.toLower(), needle);
+        ASSERT_EQ(containsSubstringFoldingAscii(haystack, needle), expected)
             << "haystack " << haystack.toStdString() << " needle " << needle.toStdString();
+        if (QtPrivate::isAscii(needle)) {
+            const QByteArray bytes = haystack.toLatin1();
+            const QByteArray needleBytes = needle.toLatin1();
+            ASSERT_EQ(containsSubstringFoldingAscii(QLatin1StringView(bytes), QLatin1StringView(needleBytes)), expected)
+                << "haystack " << haystack.toStdString() << " needle " << needle.toStdString() << " (bytes)";
+        }
     }
 }
 
@@ -395,12 +402,14 @@ TEST(SubstringSearch, FoldingAsciiAgreesWithLowerCasingFirst)
 TEST(SearchTextIndex, OnlyTextsBeyondAsciiAreCopied)
 {
     const ClipboardItems items { text(QStringLiteral("Plain ASCII"), "02.000"), text(QStringLiteral("ÄRGER"), "01.000") };
-    SearchTextIndex index([](const ClipboardItem &item) -> const QString & { return item.text(); });
+    SearchTextIndex index([](const ClipboardItem &item) -> QAnyStringView { return QUtf8StringView(item.textUtf8()); });
     const QList<SearchTextIndex::Key> &keys = index.keys(items);
     ASSERT_EQ(keys.size(), 2);
-    EXPECT_TRUE(keys[0].foldAscii);
-    EXPECT_EQ(keys[0].text.constData(), items[0].text().constData());
-    EXPECT_FALSE(keys[1].foldAscii);
-    EXPECT_EQ(keys[1].text, QStringLiteral("ärger"));
-    EXPECT_TRUE(keys[0].contains(QStringLiteral("ascii")));
+    EXPECT_FALSE(keys[0].utf16);
+    EXPECT_EQ(keys[0].data, items[0].textUtf8().constData());
+    EXPECT_TRUE(keys[1].utf16);
+    EXPECT_EQ(QStringView(static_cast<const QChar *>(keys[1].data), keys[1].size), QStringLiteral("ärger"));
+    EXPECT_TRUE(keys[0].contains(SearchTextIndex::Needle(QStringLiteral("ASCII"))));
+    EXPECT_FALSE(keys[0].contains(SearchTextIndex::Needle(QStringLiteral("ascii\u00e9"))));
+    EXPECT_TRUE(keys[1].contains(SearchTextIndex::Needle(QStringLiteral("RGE"))));
 }

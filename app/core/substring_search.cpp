@@ -76,7 +76,64 @@ __m128i foldAscii8(const char16_t *at)
 }
 #endif
 
+char foldAsciiByte(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c | 0x20) : c;
+}
+
+bool equalFoldedBytes(const char *h, const char *s, qsizetype m)
+{
+    for (qsizetype k = 0; k < m; ++k)
+        if (foldAsciiByte(h[k]) != s[k])
+            return false;
+    return true;
+}
+
+#if defined(__SSE2__)
+// Sixteen ASCII bytes with A to Z made small.
+__m128i foldAscii16(const char *at)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    // ASCII bytes are below 0x80, so the signed compares see them as they are.
+    const __m128i capital = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('A' - 1)),
+                                          _mm_cmplt_epi8(bytes, _mm_set1_epi8('Z' + 1)));
+    return _mm_or_si128(bytes, _mm_and_si128(capital, _mm_set1_epi8(0x20)));
+}
+#endif
+
 } // namespace
+
+bool containsSubstringFoldingAscii(QLatin1StringView asciiHaystack, QLatin1StringView needle)
+{
+    const qsizetype n = asciiHaystack.size();
+    const qsizetype m = needle.size();
+    if (m == 0)
+        return true;
+    if (m > n)
+        return false;
+    const char *h = asciiHaystack.data();
+    const char *s = needle.data();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(s[0]);
+    const __m128i last = _mm_set1_epi8(s[m - 1]);
+    for (; i + m + 15 <= n; i += 16) {
+        const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(first, foldAscii16(h + i)),
+                                           _mm_cmpeq_epi8(last, foldAscii16(h + i + m - 1)));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(both));
+        while (mask != 0) {
+            const int bit = __builtin_ctz(mask);
+            if (equalFoldedBytes(h + i + bit + 1, s + 1, m - 2))
+                return true;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i <= n - m; ++i)
+        if (foldAsciiByte(h[i]) == s[0] && equalFoldedBytes(h + i + 1, s + 1, m - 1))
+            return true;
+    return false;
+}
 
 bool containsSubstringFoldingAscii(QStringView asciiHaystack, QStringView needle)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLatin1StringView>
 #include <QStringView>
 
 namespace tavelo {
@@ -15,5 +16,7 @@ bool containsSubstring(QStringView haystack, QStringView needle);
 // for a haystack of ASCII code units only: the same answer as
 // containsSubstring(haystack.toLower(), needle), without the lower-cased copy.
 bool containsSubstringFoldingAscii(QStringView asciiHaystack, QStringView needle);
+// The same for a haystack and a needle of ASCII bytes, sixteen at a time.
+bool containsSubstringFoldingAscii(QLatin1StringView asciiHaystack, QLatin1StringView needle);
 
 } // namespace tavelo

@@ -7,8 +7,9 @@ namespace tavelo {
 namespace {
 qsizetype positionOf(const ClipboardItems &shown, const QString &text)
 {
+    const QByteArray utf8 = text.toUtf8();
     for (qsizetype i = 0; i < shown.size(); ++i)
-        if (shown[i].text() == text)
+        if (shown[i].hasTextUtf8(utf8))
             return i;
     return -1;
 }
@@ -44,9 +45,10 @@ SelectionSummary summarizeSelection(const QSet<QString> &selection, const Clipbo
     summary.count = int(selection.size());
     if (selection.isEmpty())
         return summary;
+    const QSet<QByteArray> selected = utf8Texts(selection);
     int found = 0, pinned = 0;
     for (const ClipboardItem &item : all) {
-        if (!selection.contains(item.text()))
+        if (!selected.contains(item.textUtf8()))
             continue;
         ++found;
         if (item.pinned())

@@ -88,9 +88,11 @@ ListedEntries listEntries(const ClipboardItems &history, SortBy view, qsizetype 
 ListedEntries searchEntries(const ClipboardItems &history, const QString &query)
 {
     ListedEntries out;
-    const QString needle = query.toLower();
+    const SearchTextIndex::Needle needle(query);
+    SearchTextIndex index(historySearchText);
+    const QList<SearchTextIndex::Key> &keys = index.keys(history);
     for (qsizetype i = 0; i < history.size(); ++i)
-        if (containsSubstring(historySearchText(history.at(i)).toLower(), needle))
+        if (keys.at(i).contains(needle))
             out.append({ i, history.at(i) });
     return out;
 }
@@ -108,7 +110,8 @@ QString plainEntryLine(const ListedEntry &entry, int indexWidth, int columns)
     const QString head = QStringLiteral("%1  %2  ")
                              .arg(entry.index, indexWidth)
                              .arg(entry.item.isImage() ? QStringLiteral("image") : QStringLiteral("text"), -5);
-    const QStringView line = firstLine(entry.item.text());
+    const QString text = entry.item.text();
+    const QStringView line = firstLine(text);
     if (columns <= 0)
         return head + line.toString();
     if (head.size() >= columns)

@@ -7,7 +7,7 @@ namespace tavelo {
 
 bool copyItemToClipboard(AppState &app, const ClipboardItem &item, bool trim)
 {
-    const bool isText = item.type() == ClipboardItem::kTypeText;
+    const bool isText = item.isText();
     // An image goes as its file, not as image data; it may be gone by now.
     const bool written = isText ? app.clipboard().setText(trim ? normalizeCopiedText(item.text()) : item.text())
                                 : app.clipboard().setFiles({ item.text() });

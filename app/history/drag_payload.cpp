@@ -25,7 +25,7 @@ bool defaultFileExists(const QString &path)
 
 std::optional<DragPayload> dragPayloadFor(const ClipboardItem &item, const FileExists &exists)
 {
-    if (item.type() == ClipboardItem::kTypeText)
+    if (item.isText())
         return TextDragPayload { item.text() };
     if (exists(item.text()))
         return FileDragPayload { item.text() };

@@ -17,9 +17,9 @@ bool keptByView(const ClipboardItem &item, SortBy view)
     case SortBy::pinned:
         return item.pinned();
     case SortBy::images:
-        return item.type() == ClipboardItem::kTypeImage;
+        return item.isImage();
     case SortBy::text:
-        return item.type() == ClipboardItem::kTypeText;
+        return item.isText();
     case SortBy::all:
     case SortBy::newest:
     case SortBy::oldest:
@@ -34,7 +34,8 @@ bool keptByView(const ClipboardItem &item, SortBy view)
 void sortByCreatedAt(std::vector<qsizetype> &order, const ClipboardItem *items, bool newestFirst)
 {
     const auto before = [items, newestFirst](qsizetype a, qsizetype b) {
-        return newestFirst ? items[b].createdAt() < items[a].createdAt() : items[a].createdAt() < items[b].createdAt();
+        return newestFirst ? ClipboardItem::compareCreatedAt(items[b], items[a]) < 0
+                           : ClipboardItem::compareCreatedAt(items[a], items[b]) < 0;
     };
     if (std::is_sorted(order.begin(), order.end(), before))
         return;
@@ -43,7 +44,7 @@ void sortByCreatedAt(std::vector<qsizetype> &order, const ClipboardItem *items, 
         std::reverse(order.begin(), order.end());
         for (auto run = order.begin(); run != order.end();) {
             auto end = std::next(run);
-            while (end != order.end() && items[*end].createdAt() == items[*run].createdAt())
+            while (end != order.end() && ClipboardItem::compareCreatedAt(items[*end], items[*run]) == 0)
                 ++end;
             std::reverse(run, end);
             run = end;
@@ -67,20 +68,20 @@ void sortPositions(std::vector<qsizetype> &order, const ClipboardItem *items, So
         return;
     case SortBy::images:
         std::stable_partition(
-            order.begin(), order.end(), [items](qsizetype i) { return items[i].type() == ClipboardItem::kTypeImage; });
+            order.begin(), order.end(), [items](qsizetype i) { return items[i].isImage(); });
         return;
     case SortBy::text:
         std::stable_partition(
-            order.begin(), order.end(), [items](qsizetype i) { return items[i].type() == ClipboardItem::kTypeText; });
+            order.begin(), order.end(), [items](qsizetype i) { return items[i].isText(); });
         return;
     case SortBy::all:
         return;
     }
 }
 
-const QString &snippetSearchText(const ClipboardItem &item)
+QAnyStringView snippetSearchText(const ClipboardItem &item)
 {
-    return item.text();
+    return QUtf8StringView(item.textUtf8());
 }
 
 } // namespace
@@ -90,7 +91,7 @@ SidebarCounts countHistory(const ClipboardItems &items)
     SidebarCounts counts;
     counts.all = static_cast<int>(items.size());
     for (const ClipboardItem &item : items) {
-        if (item.type() == ClipboardItem::kTypeImage)
+        if (item.isImage())
             ++counts.images;
         else
             ++counts.text;
@@ -113,9 +114,11 @@ TagCounts countTags(const ClipboardItems &items)
     return out;
 }
 
-const QString &historySearchText(const ClipboardItem &item)
+QAnyStringView historySearchText(const ClipboardItem &item)
 {
-    return item.type() == ClipboardItem::kTypeImage ? item.ocrText() : item.text();
+    if (item.isImage())
+        return item.ocrText();
+    return QUtf8StringView(item.textUtf8());
 }
 
 void HistoryQuery::order(const ClipboardItems &items, SortBy view, SortBy sort, const std::optional<QString> &tag)
@@ -157,7 +160,7 @@ ClipboardItems HistoryQuery::run(
     if (query.isEmpty() || m_order.empty())
         return m_unsearched;
 
-    const QString needle = query.toLower();
+    const SearchTextIndex::Needle needle(query);
     const QList<SearchTextIndex::Key> &keys = m_searchIndex.keys(items);
     const ClipboardItem *data = items.constData();
     m_matches.clear();
@@ -185,7 +188,7 @@ ClipboardItems SnippetsQuery::run(const ClipboardItems &snippets, const QString 
     std::iota(order.begin(), order.end(), qsizetype(0));
     sortByCreatedAt(order, snippets.constData(), true);
 
-    const QString needle = query.toLower();
+    const SearchTextIndex::Needle needle(query);
     const QList<SearchTextIndex::Key> *keys = needle.isEmpty() ? nullptr : &m_searchIndex.keys(snippets);
     ClipboardItems out;
     out.reserve(qsizetype(order.size()));

@@ -34,7 +34,7 @@ SidebarCounts countHistory(const ClipboardItems &items);
 TagCounts countTags(const ClipboardItems &items);
 
 // What the search looks in: an image's recognised text, any other record's text.
-const QString &historySearchText(const ClipboardItem &item);
+QAnyStringView historySearchText(const ClipboardItem &item);
 
 // The history as the grid shows it: filtered by view and tag, sorted, then
 // searched. A search that matches nothing leaves the view unsearched.

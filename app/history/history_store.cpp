@@ -112,8 +112,9 @@ ClipboardItems HistoryStore::evictBeyondCap(const ClipboardItems &candidate, QSt
 
 void HistoryStore::pinSingleItem(const QString &text)
 {
+    const QByteArray utf8 = text.toUtf8();
     updateEach([&](const ClipboardItem &item) -> std::optional<ClipboardItem> {
-        if (item.text() != text)
+        if (!item.hasTextUtf8(utf8))
             return std::nullopt;
         return item.withPinned(!item.pinned());
     });
@@ -121,8 +122,9 @@ void HistoryStore::pinSingleItem(const QString &text)
 
 void HistoryStore::pinMany(const QSet<QString> &texts, bool pinned)
 {
+    const QSet<QByteArray> utf8 = utf8Texts(texts);
     updateEach([&](const ClipboardItem &item) -> std::optional<ClipboardItem> {
-        if (!texts.contains(item.text()))
+        if (!utf8.contains(item.textUtf8()))
             return std::nullopt;
         return item.withPinned(pinned);
     });
@@ -130,8 +132,9 @@ void HistoryStore::pinMany(const QSet<QString> &texts, bool pinned)
 
 void HistoryStore::toggleTag(const QString &text, const QString &tag)
 {
+    const QByteArray utf8 = text.toUtf8();
     updateEach([&](const ClipboardItem &item) -> std::optional<ClipboardItem> {
-        if (item.text() != text)
+        if (!item.hasTextUtf8(utf8))
             return std::nullopt;
         QStringList tags = item.tags();
         if (tags.contains(tag))
@@ -144,8 +147,9 @@ void HistoryStore::toggleTag(const QString &text, const QString &tag)
 
 void HistoryStore::tagMany(const QSet<QString> &texts, const QString &tag)
 {
+    const QSet<QByteArray> utf8 = utf8Texts(texts);
     updateEach([&](const ClipboardItem &item) -> std::optional<ClipboardItem> {
-        if (!texts.contains(item.text()) || item.tags().contains(tag))
+        if (!utf8.contains(item.textUtf8()) || item.tags().contains(tag))
             return std::nullopt;
         return item.withTags(item.tags() + QStringList{tag});
     });
@@ -153,17 +157,19 @@ void HistoryStore::tagMany(const QSet<QString> &texts, const QString &tag)
 
 void HistoryStore::removeSingleItem(const QString &text)
 {
-    removeWhere([&](const ClipboardItem &item) { return item.text() == text; });
+    const QByteArray utf8 = text.toUtf8();
+    removeWhere([&](const ClipboardItem &item) { return item.hasTextUtf8(utf8); });
 }
 
 void HistoryStore::removeMany(const QSet<QString> &texts)
 {
+    const QSet<QByteArray> utf8 = utf8Texts(texts);
     QStringList files;
     for (const ClipboardItem &item : read())
-        if (item.isImage() && texts.contains(item.text()))
+        if (item.isImage() && utf8.contains(item.textUtf8()))
             files.append(item.text());
     deleteFiles(std::move(files));
-    removeWhere([&](const ClipboardItem &item) { return texts.contains(item.text()); });
+    removeWhere([&](const ClipboardItem &item) { return utf8.contains(item.textUtf8()); });
 }
 
 void HistoryStore::clearUnpinnedData()
@@ -198,7 +204,7 @@ void HistoryStore::clearDataBasedOnUserSelection(const QList<ItemsToDelete> &cho
     if (text) {
         // Text entries go; pinned ones too when asked.
         removeWhere([&](const ClipboardItem &item) {
-            return pinned ? item.type() == ClipboardItem::kTypeText : !item.isImage() && !item.pinned();
+            return pinned ? item.isText() : !item.isImage() && !item.pinned();
         });
         return;
     }
@@ -208,14 +214,15 @@ void HistoryStore::clearDataBasedOnUserSelection(const QList<ItemsToDelete> &cho
             files.append(item.text());
     deleteFiles(std::move(files));
     removeWhere([&](const ClipboardItem &item) {
-        return pinned ? item.isImage() : item.type() != ClipboardItem::kTypeText && !item.pinned();
+        return pinned ? item.isImage() : !item.isText() && !item.pinned();
     });
 }
 
 void HistoryStore::setOcrResult(const QString &path, const std::optional<QString> &text)
 {
+    const QByteArray utf8 = path.toUtf8();
     updateEach([&](const ClipboardItem &item) -> std::optional<ClipboardItem> {
-        if (!item.isImage() || item.text() != path)
+        if (!item.isImage() || !item.hasTextUtf8(utf8))
             return std::nullopt;
         return item.withOcr(text.value_or(QString()), true);
     });

@@ -124,8 +124,9 @@ QCoro::Task<QByteArray> InstanceCommands::carryOut(InstanceRequest request)
     if (command == QLatin1String("add")) {
         if (request.text.isEmpty())
             co_return failed(QStringLiteral("EMPTY_TEXT"), QStringLiteral("an empty text is not added"));
+        const QByteArray utf8 = request.text.toUtf8();
         const bool known = std::any_of(
-            history.cbegin(), history.cend(), [&](const ClipboardItem &item) { return item.text() == request.text; });
+            history.cbegin(), history.cend(), [&](const ClipboardItem &item) { return item.hasTextUtf8(utf8); });
         store.addTextItem(request.text);
         co_return done(known ? QStringLiteral("Already in the history") : QStringLiteral("Added"));
     }

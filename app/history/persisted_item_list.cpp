@@ -170,11 +170,11 @@ PersistedItemList::StoredList PersistedItemList::parseStored(const QList<QByteAr
             ++stored.unreadable;
             continue;
         }
-        if (stored.texts.contains(item->text())) {
+        if (stored.texts.contains(item->textUtf8())) {
             ++stored.duplicates;
             continue;
         }
-        stored.texts.insert(item->text());
+        stored.texts.insert(item->textUtf8());
         stored.items.append(std::move(*item));
         stored.storedAt.append(i);
     }
@@ -234,7 +234,7 @@ void PersistedItemList::finishLoad(const StoredList &stored)
     merged.reserve(read().size() + stored.items.size());
     bool storedWon = false;
     for (const ClipboardItem &item : read()) {
-        if (stored.texts.contains(item.text()))
+        if (stored.texts.contains(item.textUtf8()))
             storedWon = true;
         else
             merged.append(item);
@@ -254,8 +254,9 @@ void PersistedItemList::finishLoad(const StoredList &stored)
 
 bool PersistedItemList::contains(const QString &text) const
 {
+    const QByteArray utf8 = text.toUtf8();
     for (const ClipboardItem &item : read())
-        if (item.text() == text)
+        if (item.hasTextUtf8(utf8))
             return true;
     return false;
 }

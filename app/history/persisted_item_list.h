@@ -77,12 +77,12 @@ public:
     // The texts of the records added but not written, while writing fails
     // (empty while writes go through, however late the next one is).
     Cell<QSet<QString>> notSaved;
-    // Whether the record with this text is in `notSaved`; hashes the text
-    // only while something is unsaved, as cards ask on every paint.
-    bool isNotSaved(const QString &text) const
+    // Whether the record is in `notSaved`; decodes and hashes its text only
+    // while something is unsaved, as cards ask on every paint.
+    bool isNotSaved(const ClipboardItem &record) const
     {
         const QSet<QString> &texts = notSaved.read();
-        return !texts.isEmpty() && texts.contains(text);
+        return !texts.isEmpty() && texts.contains(record.text());
     }
     // How many writes were handed to the preference store (for diagnostics
     // and tests of the debounce).
@@ -136,7 +136,7 @@ private:
     struct StoredList {
         bool present = false;   // the list key holds a list
         ClipboardItems items;   // the readable records, the first of each text
-        QSet<QString> texts;    // their texts
+        QSet<QByteArray> texts; // their texts (UTF-8)
         qsizetype unreadable = 0;
         qsizetype duplicates = 0;
         QList<qsizetype> storedAt; // each readable record's place in the stored list

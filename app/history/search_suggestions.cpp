@@ -7,13 +7,13 @@ namespace tavelo {
 
 QString searchMatchKey(const ClipboardItem &item)
 {
-    return item.type() == ClipboardItem::kTypeImage ? item.ocrText().trimmed() : item.text();
+    return item.isImage() ? item.ocrText().trimmed() : item.text();
 }
 
 QString searchSuggestionLabel(const ClipboardItem &item)
 {
     QString key = searchMatchKey(item);
-    if (key.isEmpty() && item.type() == ClipboardItem::kTypeImage)
+    if (key.isEmpty() && item.isImage())
         return QStringLiteral("Image");
     return key;
 }
@@ -32,13 +32,13 @@ const std::vector<qsizetype> &SearchSuggestions::filter(const ClipboardItems &it
             m_rows.push_back(i);
         return m_rows;
     }
-    const QString needle = typed.toLower();
+    const SearchTextIndex::Needle needle(typed);
     const QList<SearchTextIndex::Key> &keys = m_index.keys(items);
     const ClipboardItem *data = items.constData();
     for (qsizetype i = 0; i < items.size(); ++i) {
         // Lower-casing keeps white space, so the trimmed lower-cased text is
         // the lower-cased trimmed key.
-        if (keys.at(i).contains(needle, data[i].type() == ClipboardItem::kTypeImage))
+        if (keys.at(i).contains(needle, data[i].isImage()))
             m_rows.push_back(i);
     }
     return m_rows;
@@ -53,7 +53,7 @@ const std::vector<qsizetype> &SearchSuggestions::filterSearched(const ClipboardI
     if (typed.isEmpty() || items.isEmpty() || blankAtAnEnd)
         return filter(items, typed);
     m_rows.clear();
-    if (!containsSubstring(historySearchText(items.front()).toLower(), needle))
+    if (!containsSubstring(historySearchText(items.front()).toString().toLower(), needle))
         return m_rows; // nothing was found
     m_rows.reserve(items.size());
     for (qsizetype i = 0; i < items.size(); ++i)

@@ -1,36 +1,73 @@
 #include "history/search_text_index.h"
 
+#include <optional>
+#include <type_traits>
+
 #include "core/substring_search.h"
 
 namespace tavelo {
 
-bool SearchTextIndex::Key::contains(QStringView loweredNeedle, bool trimmed) const
+SearchTextIndex::Needle::Needle(const QString &typed)
+    : lowered(typed.toLower())
+    , isAscii(QtPrivate::isAscii(lowered))
 {
-    const QStringView haystack = trimmed ? QStringView(text).trimmed() : QStringView(text);
-    return foldAscii ? containsSubstringFoldingAscii(haystack, loweredNeedle)
-                     : containsSubstring(haystack, loweredNeedle);
+    if (isAscii)
+        ascii = lowered.toLatin1();
 }
+
+bool SearchTextIndex::Key::contains(const Needle &needle, bool trimmed) const
+{
+    if (utf16) {
+        const QStringView haystack(static_cast<const QChar *>(data), size);
+        return containsSubstringFoldingAscii(trimmed ? haystack.trimmed() : haystack, needle.lowered);
+    }
+    // Latin-1 keys are ASCII alone: a needle with anything else is not there.
+    if (!needle.isAscii)
+        return needle.isEmpty();
+    const QLatin1StringView haystack(static_cast<const char *>(data), size);
+    return containsSubstringFoldingAscii(trimmed ? haystack.trimmed() : haystack, QLatin1StringView(needle.ascii));
+}
+
+namespace {
+
+// The key of a text that is ASCII alone, viewing the text itself.
+std::optional<SearchTextIndex::Key> asciiKey(QAnyStringView text)
+{
+    return text.visit([](auto view) -> std::optional<SearchTextIndex::Key> {
+        if constexpr (std::is_same_v<decltype(view), QStringView>) {
+            if (QtPrivate::isAscii(view))
+                return SearchTextIndex::Key::of(view);
+        } else {
+            const QLatin1StringView bytes(view.data(), view.size());
+            if (QtPrivate::isAscii(bytes))
+                return SearchTextIndex::Key::of(bytes);
+        }
+        return std::nullopt;
+    });
+}
+
+} // namespace
 
 const QList<SearchTextIndex::Key> &SearchTextIndex::keys(const ClipboardItems &items)
 {
     if (m_built && items.isSharedWith(m_items) && items.size() == m_items.size())
         return m_keys;
 
-    QHash<const QChar *, Lowered> loweredByBuffer;
+    QHash<const void *, Lowered> loweredByBuffer;
     QList<Key> keys;
     keys.reserve(items.size());
     for (const ClipboardItem &item : items) {
-        const QString &text = m_searchable(item);
-        if (QtPrivate::isAscii(text)) {
-            keys.append(Key { text, true });
+        const QAnyStringView text = m_searchable(item);
+        if (const std::optional<Key> ascii = asciiKey(text)) {
+            keys.append(*ascii);
             continue;
         }
-        const QChar *buffer = text.constData();
+        const void *buffer = text.data();
         auto known = m_loweredByBuffer.constFind(buffer);
-        Lowered entry = known != m_loweredByBuffer.cend() && known->size == text.size()
+        Lowered entry = known != m_loweredByBuffer.cend() && known->bytes == text.size_bytes()
             ? *known
-            : Lowered { text.size(), text.toLower() };
-        keys.append(Key { entry.lowered, false });
+            : Lowered { text.size_bytes(), text.toString().toLower() };
+        keys.append(Key::of(QStringView(entry.lowered)));
         loweredByBuffer.insert(buffer, std::move(entry));
     }
     // The old list goes only now: until here it kept the old buffers alive.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QAnyStringView>
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -13,11 +15,12 @@ namespace tavelo {
 // from one list to the next. A keystroke then costs one substring test per
 // record.
 //
-// Most texts are ASCII alone: those are searched as they are, their capitals
-// folded during the test, so they cost no copy (lower-casing an ASCII text
-// changes only A to Z). Any other text keeps a lower-cased copy, which the
-// next list reuses: lists are replaced whole but share their records' texts,
-// so only texts not seen in the previous list are lower-cased again.
+// Most texts are ASCII alone: those are searched as they are (a record's
+// UTF-8 text is then Latin-1 too), their capitals folded during the test, so
+// they cost no copy (lower-casing an ASCII text changes only A to Z). Any
+// other text keeps a lower-cased copy, which the next list reuses: lists are
+// replaced whole but share their records' texts, so only texts not seen in
+// the previous list are lower-cased again.
 //
 // Texts are recognised by their buffer: an index holds the list it was built
 // from, so every buffer it knows stays alive and unchanged (shared strings are
@@ -25,16 +28,33 @@ namespace tavelo {
 // the same text.
 class SearchTextIndex {
 public:
-    using SearchableText = const QString &(*)(const ClipboardItem &);
+    // A record's searchable text: a view of UTF-8 or UTF-16 the record holds.
+    using SearchableText = QAnyStringView (*)(const ClipboardItem &);
 
-    // One record's searchable text as the test needs it.
+    // What is searched for, lower-cased once per search.
+    struct Needle {
+        explicit Needle(const QString &typed);
+        QString lowered;
+        QByteArray ascii; // `lowered` as Latin-1 when it is ASCII alone
+        bool isAscii = false;
+        bool isEmpty() const { return lowered.isEmpty(); }
+    };
+
+    // One record's searchable text as the test needs it: ASCII text as
+    // Latin-1 or UTF-16, or a lower-cased UTF-16 copy. In every form, folding
+    // A to Z during the test gives the lower-cased text (a lower-cased copy
+    // has no capitals A to Z left).
     struct Key {
-        QString text; // the text itself when foldAscii, else its lower-cased copy
-        bool foldAscii = false;
+        const void *data = nullptr;
+        qsizetype size = 0; // in code units
+        bool utf16 = false; // else Latin-1
+
+        static Key of(QStringView text) { return Key { text.data(), text.size(), true }; }
+        static Key of(QLatin1StringView text) { return Key { text.data(), text.size(), false }; }
 
         // Whether the lower-cased text (trimmed first when asked) contains
-        // `loweredNeedle`.
-        bool contains(QStringView loweredNeedle, bool trimmed = false) const;
+        // the needle.
+        bool contains(const Needle &needle, bool trimmed = false) const;
     };
 
     explicit SearchTextIndex(SearchableText searchable)
@@ -47,7 +67,7 @@ public:
 
 private:
     struct Lowered {
-        qsizetype size;
+        qsizetype bytes;
         QString lowered;
     };
 
@@ -55,7 +75,7 @@ private:
     ClipboardItems m_items; // the list indexed; keeps its texts' buffers alive
     bool m_built = false;
     QList<Key> m_keys;
-    QHash<const QChar *, Lowered> m_loweredByBuffer; // the texts that are not ASCII alone
+    QHash<const void *, Lowered> m_loweredByBuffer; // the texts that are not ASCII alone
 };
 
 } // namespace tavelo

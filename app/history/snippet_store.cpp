@@ -43,7 +43,8 @@ bool SnippetStore::addSnippet(const QString &text)
 
 void SnippetStore::removeSnippet(const QString &text)
 {
-    removeWhere([&](const ClipboardItem &item) { return item.text() == text; });
+    const QByteArray utf8 = text.toUtf8();
+    removeWhere([&](const ClipboardItem &item) { return item.hasTextUtf8(utf8); });
 }
 
 } // namespace tavelo

@@ -6,16 +6,22 @@
 
 #include <memory>
 
+#include "models/time_form.h"
+
 namespace tavelo {
 
 namespace {
 
 using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
+void writeUtf8(JsonWriter &w, const QByteArray &utf8)
+{
+    w.String(utf8.constData(), static_cast<rapidjson::SizeType>(utf8.size()));
+}
+
 void writeString(JsonWriter &w, const QString &s)
 {
-    const QByteArray utf8 = s.toUtf8();
-    w.String(utf8.constData(), static_cast<rapidjson::SizeType>(utf8.size()));
+    writeUtf8(w, s.toUtf8());
 }
 
 QString stringOf(const rapidjson::Value &v)
@@ -23,15 +29,12 @@ QString stringOf(const rapidjson::Value &v)
     return QString::fromUtf8(v.GetString(), static_cast<qsizetype>(v.GetStringLength()));
 }
 
-// The two known types share one string each instead of one per record.
-QString sharedType(const rapidjson::Value &v)
+// The text as UTF-8. Bytes that are not UTF-8 are replaced as QString would
+// replace them, so a record reads the same as when texts were decoded.
+QByteArray utf8Of(const rapidjson::Value &v)
 {
-    const QLatin1StringView type(v.GetString(), qsizetype(v.GetStringLength()));
-    if (type == ClipboardItem::kTypeText)
-        return ClipboardItem::kTypeText;
-    if (type == ClipboardItem::kTypeImage)
-        return ClipboardItem::kTypeImage;
-    return stringOf(v);
+    const QByteArrayView bytes(v.GetString(), qsizetype(v.GetStringLength()));
+    return bytes.isValidUtf8() ? bytes.toByteArray() : QString::fromUtf8(bytes).toUtf8();
 }
 
 // The member's value, or nullptr when it is absent or null.
@@ -43,22 +46,120 @@ const rapidjson::Value *member(const rapidjson::Value &obj, const char *name)
     return &it->value;
 }
 
+const QString &emptyString()
+{
+    static const QString empty;
+    return empty;
+}
+
 } // namespace
 
 ClipboardItem::ClipboardItem() : ClipboardItem(QString(), QString()) {}
 
-ClipboardItem::ClipboardItem(QString text, QString createdAt, QString type, bool pinned,
+ClipboardItem::ClipboardItem(const QString &text, const QString &createdAt, const QString &type, bool pinned,
                              QStringList tags, QString ocrText, bool ocrDone)
 {
     auto *data = new Data;
-    data->text = std::move(text);
-    data->createdAt = std::move(createdAt);
-    data->type = std::move(type);
-    data->tags = std::move(tags);
-    data->ocrText = std::move(ocrText);
+    data->text = text.toUtf8();
     data->pinned = pinned;
     data->ocrDone = ocrDone;
+    auto *extra = new Extra;
+    extra->tags = std::move(tags);
+    extra->ocrText = std::move(ocrText);
+    setType(*data, *extra, type);
+    setCreatedAt(*data, *extra, createdAt);
+    attach(*data, extra);
     d.reset(data);
+}
+
+void ClipboardItem::setType(Data &data, Extra &extra, const QString &type)
+{
+    extra.type.clear();
+    if (type == kTypeText) {
+        data.kind = Kind::text;
+    } else if (type == kTypeImage) {
+        data.kind = Kind::image;
+    } else {
+        data.kind = Kind::other;
+        extra.type = type;
+    }
+}
+
+void ClipboardItem::setCreatedAt(Data &data, Extra &extra, const QString &createdAt)
+{
+    data.createdAt = packTimeForm(QStringView(createdAt));
+    extra.createdAt = data.createdAt ? QString() : createdAt;
+}
+
+void ClipboardItem::attach(Data &data, Extra *extra)
+{
+    if (extra->isEmpty()) {
+        delete extra;
+        data.extra.reset();
+    } else {
+        data.extra.reset(extra);
+    }
+}
+
+ClipboardItem::Extra ClipboardItem::editableExtra() const
+{
+    return d->extra ? Extra(*d->extra) : Extra();
+}
+
+QString ClipboardItem::textLeft(qsizetype length) const
+{
+    const QByteArray &utf8 = d->text;
+    // Each code unit takes at most three bytes (a pair four), so the first
+    // 3 * length bytes hold at least `length` of them, with the sequence cut
+    // at the end taken whole.
+    if (length < 0 || utf8.size() <= 3 * length)
+        return QString::fromUtf8(utf8).left(length < 0 ? utf8.size() : length);
+    qsizetype end = 3 * length;
+    qsizetype lead = end;
+    while (lead > 0 && (uchar(utf8[lead - 1]) & 0xC0) == 0x80)
+        --lead;
+    if (lead > 0 && uchar(utf8[lead - 1]) >= 0xC0) {
+        const uchar first = uchar(utf8[lead - 1]);
+        const qsizetype bytes = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+        end = qMin(utf8.size(), qMax(end, lead - 1 + bytes));
+    }
+    return QString::fromUtf8(QByteArrayView(utf8).first(end)).left(length);
+}
+
+QString ClipboardItem::createdAt() const
+{
+    return d->createdAt ? unpackTimeForm(d->createdAt) : (d->extra ? d->extra->createdAt : QString());
+}
+
+const QString &ClipboardItem::type() const
+{
+    switch (d->kind) {
+    case Kind::text:
+        return kTypeText;
+    case Kind::image:
+        return kTypeImage;
+    case Kind::other:
+        break;
+    }
+    return d->extra ? d->extra->type : emptyString();
+}
+
+const QStringList &ClipboardItem::tags() const
+{
+    static const QStringList none;
+    return d->extra ? d->extra->tags : none;
+}
+
+const QString &ClipboardItem::ocrText() const
+{
+    return d->extra ? d->extra->ocrText : emptyString();
+}
+
+int ClipboardItem::compareCreatedAt(const ClipboardItem &a, const ClipboardItem &b)
+{
+    if (a.d->createdAt && b.d->createdAt)
+        return a.d->createdAt < b.d->createdAt ? -1 : (a.d->createdAt > b.d->createdAt ? 1 : 0);
+    return QString::compare(a.createdAt(), b.createdAt());
 }
 
 ClipboardItem ClipboardItem::withPinned(bool pinned) const
@@ -71,14 +172,18 @@ ClipboardItem ClipboardItem::withPinned(bool pinned) const
 ClipboardItem ClipboardItem::withTags(QStringList tags) const
 {
     auto *copy = new Data(*d);
-    copy->tags = std::move(tags);
+    auto *extra = new Extra(editableExtra());
+    extra->tags = std::move(tags);
+    attach(*copy, extra);
     return ClipboardItem(copy);
 }
 
 ClipboardItem ClipboardItem::withOcr(QString ocrText, bool ocrDone) const
 {
     auto *copy = new Data(*d);
-    copy->ocrText = std::move(ocrText);
+    auto *extra = new Extra(editableExtra());
+    extra->ocrText = std::move(ocrText);
+    attach(*copy, extra);
     copy->ocrDone = ocrDone;
     return ClipboardItem(copy);
 }
@@ -89,20 +194,20 @@ QByteArray ClipboardItem::toJsonUtf8() const
     JsonWriter w(buffer);
     w.StartObject();
     w.Key("text");
-    writeString(w, d->text);
+    writeUtf8(w, d->text);
     w.Key("createdAt");
-    writeString(w, d->createdAt);
+    writeString(w, createdAt());
     w.Key("type");
-    writeString(w, d->type);
+    writeString(w, type());
     w.Key("pinned");
     w.Bool(d->pinned);
     w.Key("tags");
     w.StartArray();
-    for (const QString &tag : d->tags)
+    for (const QString &tag : tags())
         writeString(w, tag);
     w.EndArray();
     w.Key("ocrText");
-    writeString(w, d->ocrText);
+    writeString(w, ocrText());
     w.Key("ocrDone");
     w.Bool(d->ocrDone);
     w.EndObject();
@@ -123,20 +228,22 @@ std::optional<ClipboardItem> ClipboardItem::fromJsonUtf8(const QByteArray &json)
         return std::nullopt;
 
     auto data = std::make_unique<Data>();
+    Extra extra;
     const rapidjson::Value *v = member(doc, "text");
     if (!v || !v->IsString())
         return std::nullopt;
-    data->text = stringOf(*v);
+    data->text = utf8Of(*v);
     v = member(doc, "createdAt");
     if (!v || !v->IsString())
         return std::nullopt;
-    data->createdAt = stringOf(*v);
+    data->createdAt = packTimeForm(QByteArrayView(v->GetString(), qsizetype(v->GetStringLength())));
+    if (!data->createdAt)
+        extra.createdAt = stringOf(*v);
 
-    data->type = kTypeText;
     if ((v = member(doc, "type"))) {
         if (!v->IsString())
             return std::nullopt;
-        data->type = sharedType(*v);
+        setType(*data, extra, stringOf(*v));
     }
     if ((v = member(doc, "pinned"))) {
         if (!v->IsBool())
@@ -146,23 +253,24 @@ std::optional<ClipboardItem> ClipboardItem::fromJsonUtf8(const QByteArray &json)
     if ((v = member(doc, "tags"))) {
         if (!v->IsArray())
             return std::nullopt;
-        data->tags.reserve(static_cast<qsizetype>(v->Size()));
+        extra.tags.reserve(static_cast<qsizetype>(v->Size()));
         for (const auto &tag : v->GetArray()) {
             if (!tag.IsString())
                 return std::nullopt;
-            data->tags.append(stringOf(tag));
+            extra.tags.append(stringOf(tag));
         }
     }
     if ((v = member(doc, "ocrText"))) {
         if (!v->IsString())
             return std::nullopt;
-        data->ocrText = stringOf(*v);
+        extra.ocrText = stringOf(*v);
     }
     if ((v = member(doc, "ocrDone"))) {
         if (!v->IsBool())
             return std::nullopt;
         data->ocrDone = v->GetBool();
     }
+    attach(*data, new Extra(std::move(extra)));
     return ClipboardItem(data.release());
 }
 
@@ -176,23 +284,32 @@ QString ClipboardItem::toString() const
     const auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
     return QStringLiteral("ClipboardItem(text: %1, createdAt: %2, type: %3, pinned: %4, tags: [%5], "
                           "ocrText: %6, ocrDone: %7)")
-        .arg(d->text, d->createdAt, d->type, flag(d->pinned), d->tags.join(QStringLiteral(", ")),
-             d->ocrText, flag(d->ocrDone));
+        .arg(text(), createdAt(), type(), flag(d->pinned), tags().join(QStringLiteral(", ")), ocrText(),
+             flag(d->ocrDone));
 }
 
 bool operator==(const ClipboardItem &a, const ClipboardItem &b)
 {
     if (a.d == b.d)
         return true;
-    return a.d->text == b.d->text && a.d->createdAt == b.d->createdAt && a.d->type == b.d->type
-        && a.d->pinned == b.d->pinned && a.d->tags == b.d->tags && a.d->ocrText == b.d->ocrText
-        && a.d->ocrDone == b.d->ocrDone;
+    return a.d->text == b.d->text && a.d->createdAt == b.d->createdAt && a.d->kind == b.d->kind
+        && a.d->pinned == b.d->pinned && a.d->ocrDone == b.d->ocrDone && a.type() == b.type()
+        && a.createdAt() == b.createdAt() && a.tags() == b.tags() && a.ocrText() == b.ocrText();
+}
+
+QSet<QByteArray> utf8Texts(const QSet<QString> &texts)
+{
+    QSet<QByteArray> utf8;
+    utf8.reserve(texts.size());
+    for (const QString &text : texts)
+        utf8.insert(text.toUtf8());
+    return utf8;
 }
 
 size_t qHash(const ClipboardItem &item, size_t seed) noexcept
 {
     QtPrivate::QHashCombine combine;
-    seed = combine(seed, item.text());
+    seed = combine(seed, item.textUtf8());
     seed = combine(seed, item.createdAt());
     seed = combine(seed, item.type());
     seed = combine(seed, item.pinned());

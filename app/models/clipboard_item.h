@@ -2,6 +2,7 @@
 
 #include <QExplicitlySharedDataPointer>
 #include <QHashFunctions>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -12,25 +13,44 @@ namespace tavelo {
 // One history entry or snippet. An immutable value: the with...() operations
 // return a changed copy. The fields share one block, so copying a record (and
 // a list of them) costs a reference count; a record is one pointer.
+//
+// A history holds thousands of records, so the block is small: the text is
+// kept as UTF-8 (half the bytes of UTF-16 for most texts), a time form as
+// eight bytes, the type as a number, and what most records lack (tags,
+// recognised text, an unknown type, a time in another form) in a second block
+// made only when needed. text() decodes; hot paths use textUtf8(),
+// hasText() and compareCreatedAt() instead.
 class ClipboardItem {
 public:
     static inline const QString kTypeText = QStringLiteral("String");
     static inline const QString kTypeImage = QStringLiteral("image");
 
     ClipboardItem();
-    ClipboardItem(QString text, QString createdAt, QString type = kTypeText, bool pinned = false,
-                  QStringList tags = {}, QString ocrText = {}, bool ocrDone = false);
+    ClipboardItem(const QString &text, const QString &createdAt, const QString &type = kTypeText,
+                  bool pinned = false, QStringList tags = {}, QString ocrText = {}, bool ocrDone = false);
 
-    const QString &text() const { return d->text; }
-    const QString &createdAt() const { return d->createdAt; }
-    const QString &type() const { return d->type; }
+    QString text() const { return QString::fromUtf8(d->text); }
+    const QByteArray &textUtf8() const { return d->text; }
+    // At most the first `length` UTF-16 code units of text(), decoding only
+    // those (a text can be megabytes long).
+    QString textLeft(qsizetype length) const;
+    // Whether text() is `text` (compared as UTF-8, without decoding).
+    bool hasText(const QString &text) const { return d->text == text.toUtf8(); }
+    bool hasTextUtf8(const QByteArray &utf8) const { return d->text == utf8; }
+
+    QString createdAt() const;
+    const QString &type() const;
     bool pinned() const { return d->pinned; }
-    const QStringList &tags() const { return d->tags; }
-    const QString &ocrText() const { return d->ocrText; }
+    const QStringList &tags() const;
+    const QString &ocrText() const;
     bool ocrDone() const { return d->ocrDone; }
 
-    bool isImage() const { return d->type == kTypeImage; }
-    bool isText() const { return d->type == kTypeText; }
+    bool isImage() const { return d->kind == Kind::image; }
+    bool isText() const { return d->kind == Kind::text; }
+
+    // createdAt() of a against that of b, as QString::compare does (negative,
+    // zero, positive), mostly without making either text.
+    static int compareCreatedAt(const ClipboardItem &a, const ClipboardItem &b);
 
     ClipboardItem withPinned(bool pinned) const;
     ClipboardItem withTags(QStringList tags) const;
@@ -50,20 +70,35 @@ public:
     friend bool operator!=(const ClipboardItem &a, const ClipboardItem &b) { return !(a == b); }
 
 private:
-    struct Data : QSharedData {
-        QString text;
-        QString createdAt;
-        QString type;
+    enum class Kind : quint8 { text, image, other };
+    // What few records have; shared between the copies a with...() makes.
+    struct Extra : QSharedData {
+        QString type;      // when kind is other
+        QString createdAt; // when it is not a time form packTimeForm takes
         QStringList tags;
         QString ocrText;
+        bool isEmpty() const { return type.isEmpty() && createdAt.isEmpty() && tags.isEmpty() && ocrText.isEmpty(); }
+    };
+    struct Data : QSharedData {
+        Kind kind = Kind::text;
         bool pinned = false;
         bool ocrDone = false;
+        QByteArray text;
+        quint64 createdAt = 0; // packTimeForm's form; 0 when the text is in extra
+        QExplicitlySharedDataPointer<const Extra> extra;
     };
     explicit ClipboardItem(const Data *data) : d(data) {}
+    static void setType(Data &data, Extra &extra, const QString &type);
+    static void setCreatedAt(Data &data, Extra &extra, const QString &createdAt);
+    static void attach(Data &data, Extra *extra); // keeps `extra` only when it holds something
+    Extra editableExtra() const;
     QExplicitlySharedDataPointer<const Data> d;
 };
 
 size_t qHash(const ClipboardItem &item, size_t seed = 0) noexcept;
+
+// The texts as UTF-8, to find records by textUtf8() without decoding each.
+QSet<QByteArray> utf8Texts(const QSet<QString> &texts);
 
 using ClipboardItems = QList<ClipboardItem>;
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 #include <chrono>
 #include <functional>
@@ -13,6 +15,15 @@ using Clock = std::function<std::chrono::system_clock::time_point()>;
 // microseconds when they are not zero) and no zone, so that comparing two
 // such texts character by character orders them in time.
 QString timeForm(std::chrono::system_clock::time_point when);
+
+// A time form in eight bytes, for records that keep thousands of them: the
+// form's fields packed so that comparing two packed forms gives the order of
+// comparing the texts. 0 for a text that is not exactly a time form (as
+// timeForm writes it, with three or six digits after the seconds).
+quint64 packTimeForm(QStringView text);
+quint64 packTimeForm(QByteArrayView latin1);
+// The text packed by packTimeForm, the same characters.
+QString unpackTimeForm(quint64 packed);
 
 // The time form of the current moment by the clock in force.
 QString timeFormNow();

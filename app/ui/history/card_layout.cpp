@@ -26,7 +26,9 @@ CardContent describeCard(const ClipboardItem &item, const DetectedContent &kind,
     c.selected = selected;
     if (c.image)
         return c;
-    c.body = trimWhiteSpace(item.text());
+    // A card shows a few hundred characters: a text megabytes long is not
+    // decoded whole on every paint.
+    c.body = trimWhiteSpace(item.textLeft(kCardTextLimit));
     if (const auto *url = std::get_if<UrlContent>(&kind)) {
         c.topRow = CardTopRow::favicon;
         c.host = url->host;

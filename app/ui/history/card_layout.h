@@ -12,6 +12,9 @@
 
 namespace tavelo {
 
+// The most of a text a card's body takes: far more than a card can show.
+constexpr qsizetype kCardTextLimit = 20000;
+
 // The optional row above a text card's body.
 enum class CardTopRow { none, favicon, swatch };
 
@@ -23,7 +26,7 @@ struct CardContent {
     QString host;          // favicon row
     quint32 swatchArgb = 0; // swatch row
     bool code = false;     // body in the monospaced font
-    QString body;          // text trimmed at both ends (text entries)
+    QString body;          // text trimmed at both ends (text entries), its first kCardTextLimit code units
     QStringList tags;
     QString time;          // "Mar 5 14:07"
     bool pinned = false;

@@ -104,18 +104,19 @@ DetectedContent HistoryCardDelegate::contentKind(const ClipboardItem &record) co
 {
     if (!record.isText() || !m_state.smartTypeDetectionFlag.read())
         return PlainTextContent{};
-    if (auto it = m_kinds.constFind(record.text()); it != m_kinds.constEnd())
+    if (auto it = m_kinds.constFind(record.textUtf8()); it != m_kinds.constEnd())
         return *it;
     if (m_kinds.size() > kMaxKindCache)
         m_kinds.clear();
     const DetectedContent kind = detectContentType(record.text());
-    m_kinds.insert(record.text(), kind);
+    m_kinds.insert(record.textUtf8(), kind);
     return kind;
 }
 
 CardContent HistoryCardDelegate::content(const ClipboardItem &record) const
 {
-    return describeCard(record, contentKind(record), m_state.selectedItems.read().contains(record.text()));
+    const QSet<QString> &selection = m_state.selectedItems.read();
+    return describeCard(record, contentKind(record), !selection.isEmpty() && selection.contains(record.text()));
 }
 
 CardGeometry HistoryCardDelegate::geometry(const QRectF &cell, const ClipboardItem &record) const
@@ -212,7 +213,7 @@ void HistoryCardDelegate::paintCard(QPainter *p, const QRectF &cell, const Clipb
     const QFontMetricsF fm(small);
     // A record that cannot be saved says so where its time would be (there
     // is no room for both beside a full action row; it was captured just now).
-    if (m_state.historyStore().isNotSaved(record.text()))
+    if (m_state.historyStore().isNotSaved(record))
         paintNotSavedMark(p, g.time, false);
     else
         p->drawText(g.time, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(c.time, Qt::ElideRight, g.time.width()));

@@ -85,7 +85,7 @@ private:
     int m_pressRow = -1;
     CardPart m_pressPart = CardPart::none;
     bool m_showFocus = true;
-    mutable QHash<QString, DetectedContent> m_kinds;
+    mutable QHash<QByteArray, DetectedContent> m_kinds; // by UTF-8 text, shared with the record
     mutable QHash<QString, QString> m_timeLabels; // by createdAt
     mutable QCache<QString, BodyText> m_bodies;
     mutable QCache<QString, QImage> m_shadows;

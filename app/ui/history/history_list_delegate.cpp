@@ -64,6 +64,15 @@ bool hasExpandArrow(const QString &text)
     return text.size() >= 64 || text.contains(QLatin1Char('\n'));
 }
 
+bool hasExpandArrow(const ClipboardItem &record)
+{
+    const QByteArray &utf8 = record.textUtf8();
+    if (utf8.contains('\n'))
+        return true;
+    // Fewer than 64 bytes are fewer than 64 code units; more may be either.
+    return utf8.size() >= 64 && hasExpandArrow(record.textLeft(64));
+}
+
 ClipboardItemExpandableHeader ClipboardItemExpandableHeader::place(const QRectF &top, bool withArrow)
 {
     ClipboardItemExpandableHeader h;
@@ -146,7 +155,8 @@ QSize HistoryListDelegate::sizeFor(const ClipboardItem &record) const
     if (record.isImage())
         height += dateHeight() + kImageBoxHeight;
     else
-        height += bodyTextHeight(record.text(), isExpanded(record.text())) + dateHeight();
+        height += (isExpanded(record) ? bodyTextHeight(record.text(), true) : bodyTextHeight(QString(), false))
+            + dateHeight();
     return QSize(int(m_itemWidth + 2 * kMargin), int(std::ceil(height)));
 }
 
@@ -165,7 +175,7 @@ ExpandablePart HistoryListDelegate::hitTest(const QRectF &cell, const ClipboardI
     if (!box.contains(pos))
         return ExpandablePart::none;
     const QRectF content = box.adjusted(kPadding, kPadding, -kPadding, -kPadding);
-    const auto header = ClipboardItemExpandableHeader::place(content, record.isText() && hasExpandArrow(record.text()));
+    const auto header = ClipboardItemExpandableHeader::place(content, record.isText() && hasExpandArrow(record));
     if (header.copyButton.contains(pos))
         return ExpandablePart::copyButton;
     if (header.pinButton.contains(pos))
@@ -197,7 +207,7 @@ void HistoryListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     p->drawPath(frame);
 
     const QRectF content = box.adjusted(kPadding, kPadding, -kPadding, -kPadding);
-    const bool arrow = record.isText() && hasExpandArrow(record.text());
+    const bool arrow = record.isText() && hasExpandArrow(record);
     const auto header = ClipboardItemExpandableHeader::place(content, arrow);
     // The header's frame: the top corners rounded.
     QPainterPath headerFrame;
@@ -217,7 +227,7 @@ void HistoryListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     button(header.pinButton, ExpandablePart::pinButton,
            record.pinned() ? QStringLiteral("pin.fill") : QStringLiteral("pin"));
     button(header.deleteButton, ExpandablePart::deleteButton, QStringLiteral("trash"));
-    const bool expanded = isExpanded(record.text());
+    const bool expanded = isExpanded(record);
     if (arrow) {
         p->save();
         p->translate(header.arrow.center());
@@ -243,7 +253,7 @@ void HistoryListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
         p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetricsF(dateFont).elidedText(creationDateLabel(record.createdAt()), Qt::ElideRight,
                                                        r.width()));
-        if (m_state.historyStore().isNotSaved(record.text()))
+        if (m_state.historyStore().isNotSaved(record))
             paintNotSavedMark(p, r, true);
     };
 
@@ -269,9 +279,9 @@ void HistoryListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
             drawSymbol(*p, imageBox, QStringLiteral("photo"), 28, kGrey);
         }
     } else {
-        const qreal textHeight = bodyTextHeight(record.text(), expanded);
+        const QString text = withLineSeparators(expanded ? record.text() : record.textLeft(2000));
+        const qreal textHeight = bodyTextHeight(text, expanded);
         const QRectF textBox(content.left(), y, content.width(), textHeight);
-        QString text = withLineSeparators(expanded ? record.text() : record.text().left(2000));
         QTextLayout layout(text, textFont());
         QTextOption textOption;
         textOption.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -34,6 +34,7 @@ struct ClipboardItemExpandableHeader {
 
 // Whether a text gets the expand arrow: it has a line feed or at least 64 code units.
 bool hasExpandArrow(const QString &text);
+bool hasExpandArrow(const ClipboardItem &record); // without decoding a long text
 
 // One entry of the expandable list: its header, then a text (two lines while
 // collapsed, all of it when expanded) and its date, or its date and image.
@@ -63,6 +64,11 @@ public:
     ExpandablePart hitTest(const QRectF &cell, const ClipboardItem &record, const QPointF &pos) const;
 
     bool isExpanded(const QString &text) const { return m_expanded.contains(text); }
+    // Decodes the record's text only while some record is expanded.
+    bool isExpanded(const ClipboardItem &record) const
+    {
+        return !m_expanded.isEmpty() && m_expanded.contains(record.text());
+    }
     bool hasExpanded() const { return !m_expanded.isEmpty(); }
     // The button held down (drawn at opacity 0.4 until released).
     void setPressed(int row, ExpandablePart part);

@@ -15,7 +15,7 @@ QVariant HistoryListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return item.isImage() ? QStringLiteral("Image") : item.text().left(500);
+        return item.isImage() ? QStringLiteral("Image") : item.textLeft(500);
     case RecordRole:
         return QVariant::fromValue(item);
     default:
@@ -45,14 +45,14 @@ void HistoryListModel::ensureRowIndex() const
     m_rowOfText.clear();
     m_rowOfText.reserve(m_items.size());
     for (int i = 0; i < m_items.size(); ++i)
-        m_rowOfText.insert(m_items[i].text(), i);
+        m_rowOfText.insert(m_items[i].textUtf8(), i);
     m_rowIndexValid = true;
 }
 
 int HistoryListModel::rowOf(const QString &text) const
 {
     ensureRowIndex();
-    return m_rowOfText.value(text, -1);
+    return m_rowOfText.value(text.toUtf8(), -1);
 }
 
 void HistoryListModel::resetRows(const ClipboardItems &items)
@@ -71,8 +71,8 @@ namespace {
 // its text's string through pin, tag and recognition changes).
 bool sameEntry(const ClipboardItem &a, const ClipboardItem &b)
 {
-    const QString &x = a.text();
-    const QString &y = b.text();
+    const QByteArray &x = a.textUtf8();
+    const QByteArray &y = b.textUtf8();
     return x.size() == y.size() && (x.constData() == y.constData() || x == y);
 }
 
@@ -114,13 +114,13 @@ QList<int> matchRows(const ClipboardItems &old, const ClipboardItems &next)
     // Otherwise by the text's string, which costs no hashing of texts.
     QList<int> rowInNext(old.size(), -1);
     QList<bool> taken(next.size(), false);
-    QHash<const QChar *, int> rowOfString;
+    QHash<const char *, int> rowOfString;
     rowOfString.reserve(next.size());
     for (int row = 0; row < next.size(); ++row)
-        rowOfString.insert(next[row].text().constData(), row);
+        rowOfString.insert(next[row].textUtf8().constData(), row);
     int matched = 0;
     for (int row = 0; row < old.size(); ++row) {
-        const auto it = rowOfString.constFind(old[row].text().constData());
+        const auto it = rowOfString.constFind(old[row].textUtf8().constData());
         if (it != rowOfString.constEnd() && !taken[*it] && sameEntry(old[row], next[*it])) {
             rowInNext[row] = *it;
             taken[*it] = true;
@@ -130,12 +130,12 @@ QList<int> matchRows(const ClipboardItems &old, const ClipboardItems &next)
     // No string in common: the list was read in anew (or shares nothing);
     // its records are found by text.
     if (matched == 0) {
-        QHash<QString, int> rowOfText;
+        QHash<QByteArray, int> rowOfText;
         rowOfText.reserve(next.size());
         for (int row = 0; row < next.size(); ++row)
-            rowOfText.insert(next[row].text(), row);
+            rowOfText.insert(next[row].textUtf8(), row);
         for (int row = 0; row < old.size(); ++row) {
-            const auto it = rowOfText.constFind(old[row].text());
+            const auto it = rowOfText.constFind(old[row].textUtf8());
             if (it != rowOfText.constEnd() && !taken[*it]) {
                 rowInNext[row] = *it;
                 taken[*it] = true;

@@ -61,7 +61,7 @@ private:
     void ensureRowIndex() const;
 
     ClipboardItems m_items;
-    mutable QHash<QString, int> m_rowOfText;
+    mutable QHash<QByteArray, int> m_rowOfText; // by UTF-8 text, shared with the record
     mutable bool m_rowIndexValid = false;
     UpdateStats m_lastUpdate;
 };
