@@ -20,9 +20,9 @@ using namespace tavelo;
 
 namespace {
 
-// Mixed-case words, some beyond ASCII; one record in ten an image with
-// recognised text; some pinned and tagged.
-ClipboardItems typicalRecords(int count)
+// Mixed-case words, some beyond ASCII unless `asciiOnly`; one record in ten
+// an image with recognised text; some pinned and tagged.
+ClipboardItems typicalRecords(int count, bool asciiOnly)
 {
     static const QStringList words {
         QStringLiteral("Lorem"),
@@ -52,7 +52,8 @@ ClipboardItems typicalRecords(int count)
         const int length = 100 + int(random() % 401);
         QString text = QStringLiteral("record %1 ").arg(i);
         while (text.size() < length)
-            text += words.at(int(random() % words.size())) + QLatin1Char(' ');
+            if (const QString &word = words.at(int(random() % words.size())); !asciiOnly || QtPrivate::isAscii(word))
+                text += word + QLatin1Char(' ');
         text.truncate(length);
         const QString createdAt = QStringLiteral("2024-03-05T14:07:09.%1").arg(count - i, 6, 10, QLatin1Char('0'));
         const QStringList tags = i % 7 == 0 ? QStringList { QStringLiteral("work") } : QStringList {};
@@ -72,10 +73,10 @@ struct Fixture {
     testing::FakeSystemClipboard clipboard;
     AppState app { prefs, channels, clipboard };
 
-    explicit Fixture(int count)
+    explicit Fixture(int count, bool asciiOnly = false)
     {
         QStringList json;
-        for (const ClipboardItem &item : typicalRecords(count))
+        for (const ClipboardItem &item : typicalRecords(count, asciiOnly))
             json.append(item.toJsonString());
         app.maxUnpinned.write(count); // the cap keeps every record
         prefs.setStringList(prefkeys::kHistory, json).waitForFinished();
@@ -91,7 +92,7 @@ const QStringList kTyping { QStringLiteral("i"), QStringLiteral("in"), QStringLi
 
 void BM_SearchKeystroke(benchmark::State &state)
 {
-    Fixture fixture(static_cast<int>(state.range(0)));
+    Fixture fixture(static_cast<int>(state.range(0)), state.range(1) != 0);
     fixture.app.sortOrder.write(SortBy::newest);
     fixture.app.searchQuery.write(QStringLiteral("warm")); // lower-cases the texts once
     qsizetype shown = 0;
@@ -102,18 +103,19 @@ void BM_SearchKeystroke(benchmark::State &state)
     }
     state.counters["shown"] = benchmark::Counter(double(shown), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_SearchKeystroke)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+// Second argument: 1 for texts of ASCII alone (searched without a copy).
+BENCHMARK(BM_SearchKeystroke)->ArgsProduct({ { 10'000, 100'000 }, { 0, 1 } })->Unit(benchmark::kMillisecond);
 
 // A query nobody matches: every record is tested and the view falls back.
 void BM_SearchKeystrokeNoMatch(benchmark::State &state)
 {
-    Fixture fixture(static_cast<int>(state.range(0)));
+    Fixture fixture(static_cast<int>(state.range(0)), state.range(1) != 0);
     fixture.app.searchQuery.write(QStringLiteral("warm"));
     int step = 0;
     for (auto _ : state)
         fixture.app.searchQuery.write(QStringLiteral("zq%1").arg(step++ % 2));
 }
-BENCHMARK(BM_SearchKeystrokeNoMatch)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchKeystrokeNoMatch)->ArgsProduct({ { 10'000, 100'000 }, { 0, 1 } })->Unit(benchmark::kMillisecond);
 
 // A change of the store while a search is shown (pinning one record): the
 // order and the lower-cased texts are brought up to date, then searched.

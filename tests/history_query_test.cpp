@@ -405,9 +405,9 @@ TEST(SearchTextIndex, OnlyTextsBeyondAsciiAreCopied)
     SearchTextIndex index([](const ClipboardItem &item) -> QAnyStringView { return QUtf8StringView(item.textUtf8()); });
     const QList<SearchTextIndex::Key> &keys = index.keys(items);
     ASSERT_EQ(keys.size(), 2);
-    EXPECT_FALSE(keys[0].utf16);
+    EXPECT_EQ(keys[0].form, SearchTextIndex::Key::Form::asciiLatin1);
     EXPECT_EQ(keys[0].data, items[0].textUtf8().constData());
-    EXPECT_TRUE(keys[1].utf16);
+    EXPECT_EQ(keys[1].form, SearchTextIndex::Key::Form::lowered);
     EXPECT_EQ(QStringView(static_cast<const QChar *>(keys[1].data), keys[1].size), QStringLiteral("ärger"));
     EXPECT_TRUE(keys[0].contains(SearchTextIndex::Needle(QStringLiteral("ASCII"))));
     EXPECT_FALSE(keys[0].contains(SearchTextIndex::Needle(QStringLiteral("ascii\u00e9"))));

@@ -17,11 +17,14 @@ SearchTextIndex::Needle::Needle(const QString &typed)
 
 bool SearchTextIndex::Key::contains(const Needle &needle, bool trimmed) const
 {
-    if (utf16) {
-        const QStringView haystack(static_cast<const QChar *>(data), size);
-        return containsSubstringFoldingAscii(trimmed ? haystack.trimmed() : haystack, needle.lowered);
+    if (form != Form::asciiLatin1) {
+        QStringView haystack(static_cast<const QChar *>(data), size);
+        if (trimmed)
+            haystack = haystack.trimmed();
+        return form == Form::lowered ? containsSubstring(haystack, needle.lowered)
+                                     : containsSubstringFoldingAscii(haystack, needle.lowered);
     }
-    // Latin-1 keys are ASCII alone: a needle with anything else is not there.
+    // An ASCII text does not hold a needle with anything else.
     if (!needle.isAscii)
         return needle.isEmpty();
     const QLatin1StringView haystack(static_cast<const char *>(data), size);
@@ -36,11 +39,11 @@ std::optional<SearchTextIndex::Key> asciiKey(QAnyStringView text)
     return text.visit([](auto view) -> std::optional<SearchTextIndex::Key> {
         if constexpr (std::is_same_v<decltype(view), QStringView>) {
             if (QtPrivate::isAscii(view))
-                return SearchTextIndex::Key::of(view);
+                return SearchTextIndex::Key::ascii(view);
         } else {
             const QLatin1StringView bytes(view.data(), view.size());
             if (QtPrivate::isAscii(bytes))
-                return SearchTextIndex::Key::of(bytes);
+                return SearchTextIndex::Key::ascii(bytes);
         }
         return std::nullopt;
     });
@@ -67,7 +70,7 @@ const QList<SearchTextIndex::Key> &SearchTextIndex::keys(const ClipboardItems &i
         Lowered entry = known != m_loweredByBuffer.cend() && known->bytes == text.size_bytes()
             ? *known
             : Lowered { text.size_bytes(), text.toString().toLower() };
-        keys.append(Key::of(QStringView(entry.lowered)));
+        keys.append(Key::lowered(entry.lowered));
         loweredByBuffer.insert(buffer, std::move(entry));
     }
     // The old list goes only now: until here it kept the old buffers alive.

@@ -41,16 +41,17 @@ public:
     };
 
     // One record's searchable text as the test needs it: ASCII text as
-    // Latin-1 or UTF-16, or a lower-cased UTF-16 copy. In every form, folding
-    // A to Z during the test gives the lower-cased text (a lower-cased copy
-    // has no capitals A to Z left).
+    // Latin-1 or UTF-16, its capitals folded during the test, or a
+    // lower-cased UTF-16 copy, compared as it is.
     struct Key {
+        enum class Form : quint8 { asciiLatin1, asciiUtf16, lowered };
         const void *data = nullptr;
         qsizetype size = 0; // in code units
-        bool utf16 = false; // else Latin-1
+        Form form = Form::asciiLatin1;
 
-        static Key of(QStringView text) { return Key { text.data(), text.size(), true }; }
-        static Key of(QLatin1StringView text) { return Key { text.data(), text.size(), false }; }
+        static Key ascii(QLatin1StringView text) { return Key { text.data(), text.size(), Form::asciiLatin1 }; }
+        static Key ascii(QStringView text) { return Key { text.data(), text.size(), Form::asciiUtf16 }; }
+        static Key lowered(QStringView text) { return Key { text.data(), text.size(), Form::lowered }; }
 
         // Whether the lower-cased text (trimmed first when asked) contains
         // the needle.
