@@ -205,7 +205,17 @@ TEST_F(TaveloProcess, SecondStartLeavesAndBringsTheFirstWindowToTheFront)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, 20000));
     other.activateWindow();
     const quint32 otherId = static_cast<quint32>(other.winId());
-    ASSERT_TRUE(waitUntil([&] { return stackingOrder().indexOf(otherId) > stackingOrder().indexOf(window); }));
+    // A program slow to start (a loaded machine) may raise its window after
+    // the other one came up: the other one is raised again until it covers it.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (stackingOrder().indexOf(otherId) > stackingOrder().indexOf(window))
+                return true;
+            other.raise();
+            other.activateWindow();
+            return false;
+        },
+        kStartTimeoutMs));
     ASSERT_TRUE(waitUntil([&] { return focusedWindow() == otherId; }, kStartTimeoutMs));
 
     expectHandOver();
