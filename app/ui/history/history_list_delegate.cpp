@@ -279,8 +279,9 @@ void HistoryListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
             drawSymbol(*p, imageBox, QStringLiteral("photo"), 28, kGrey);
         }
     } else {
-        const QString text = withLineSeparators(expanded ? record.text() : record.textLeft(2000));
-        const qreal textHeight = bodyTextHeight(text, expanded);
+        const QString whole = expanded ? record.text() : QString(); // a collapsed text shows its start
+        const qreal textHeight = bodyTextHeight(whole, expanded);
+        const QString text = withLineSeparators(expanded ? whole : record.textLeft(2000));
         const QRectF textBox(content.left(), y, content.width(), textHeight);
         QTextLayout layout(text, textFont());
         QTextOption textOption;
