@@ -467,6 +467,34 @@ TEST_F(CaptureOnX11, TheTextOfAConcealedClipIsNeverAskedFor)
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("the last copy"), QStringLiteral("hunter2")}));
 }
 
+// Through Qt's clipboard too: nothing is asked of an owner while capture is
+// paused, and no text of a clip whose formats mark it secret.
+TEST_F(CaptureThroughQt, PausedAndConcealedClipsAreNotRead)
+{
+    // Recorded once capture has read its settings; until then clips are read.
+    EXPECT_EQ(xclipCopy("before pausing"), CaptureOutcome::TextHandedToStore);
+    state.captureEnabled.write(false);
+    qsizetype before = handled.size();
+    QProcess *paused = xcbOwnerCopy({QStringLiteral("--log-requests"), QStringLiteral("--text"),
+                                     QStringLiteral("copied while paused")});
+    EXPECT_EQ(outcomeAfter(before), CaptureOutcome::CaptureOff);
+
+    state.captureEnabled.write(true);
+    before = handled.size();
+    QProcess *secret = xcbOwnerCopy({QStringLiteral("--log-requests"), QStringLiteral("--text"),
+                                     QStringLiteral("hunter2"), QStringLiteral("--format"),
+                                     QStringLiteral("x-kde-passwordManagerHint=secret")});
+    EXPECT_EQ(outcomeAfter(before), CaptureOutcome::Concealed);
+
+    EXPECT_EQ(xclipCopy("the last copy"), CaptureOutcome::TextHandedToStore); // ends the owners
+    EXPECT_EQ(requestsTo(paused), "");
+    const QStringList asked = QString::fromStdString(requestsTo(secret)).split(QLatin1Char(' '));
+    for (const char *textTarget : {"UTF8_STRING", "STRING", "TEXT", "text/plain", "text/plain;charset=utf-8"})
+        EXPECT_FALSE(asked.contains(QLatin1String(textTarget))) << textTarget;
+    EXPECT_TRUE(asked.contains(QStringLiteral("x-kde-passwordManagerHint")));
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("the last copy"), QStringLiteral("before pausing")}));
+}
+
 // A noisy picture whose PNG is larger than `bytes`.
 QByteArray noisePngOver(qsizetype bytes)
 {

@@ -36,7 +36,15 @@ std::optional<QByteArray> imagePngOf(const QMimeData &mime)
 QtSystemClipboard::QtSystemClipboard(QObject *parent) : SystemClipboard(parent)
 {
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
-            [this] { Q_EMIT changed(snapshotOf(QGuiApplication::clipboard()->mimeData())); });
+            [this] {
+                if (m_fetching) {
+                    Q_EMIT changed(snapshotOf(QGuiApplication::clipboard()->mimeData()));
+                    return;
+                }
+                ClipboardSnapshot paused;
+                paused.withheld = ClipboardSnapshot::Withheld::WhilePaused;
+                Q_EMIT changed(paused);
+            });
 }
 
 ClipboardSnapshot QtSystemClipboard::snapshotOf(const QMimeData *mime)
@@ -48,6 +56,10 @@ ClipboardSnapshot QtSystemClipboard::snapshotOf(const QMimeData *mime)
     for (const QString &marker : kClipboardMarkerFormats)
         if (clip.formats.contains(marker))
             clip.markers.insert(marker, mime->data(marker));
+    if (isConcealedByFormats(clip.formats, clip.markers)) {
+        clip.withheld = ClipboardSnapshot::Withheld::Concealed; // a secret is never read in
+        return clip;
+    }
     // Only a plain text counts: QMimeData::hasText() also accepts a list of
     // file URLs (a copied file), which is not a text the user copied.
     if (clip.formats.contains(QStringLiteral("text/plain")))

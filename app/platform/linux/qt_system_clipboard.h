@@ -16,13 +16,20 @@ public:
 
     bool setText(const QString &text) override { return putText(text); }
     bool setFiles(const QStringList &paths) override { return putFiles(paths); }
+    // While off, a change is passed on without asking Qt for the clip at all.
+    void setFetching(bool fetching) override { m_fetching = fetching; }
 
     // Writing to Qt's clipboard, shared by every SystemClipboard of the program.
     static bool putText(const QString &text);
     static bool putFiles(const QStringList &paths);
 
     // The snapshot of a clip Qt offers (nothing read when `mime` is null).
+    // A clip whose formats mark it concealed has only its formats and
+    // markers read.
     static ClipboardSnapshot snapshotOf(const QMimeData *mime);
+
+private:
+    bool m_fetching = true;
 };
 
 } // namespace tavelo
