@@ -14,6 +14,8 @@ n="${N:-10000}"
 copies="${COPIES:-20}"
 # shellcheck source=scripts/private_xvfb.sh
 source "$root/scripts/private_xvfb.sh"
+# shellcheck source=bench/copyq_peer.sh
+source "$root/bench/copyq_peer.sh"
 
 io_of() { # sums a field of /proc/PID/io over the pids given
   local field=$1; shift
@@ -23,11 +25,6 @@ io_of() { # sums a field of /proc/PID/io over the pids given
   done
   echo "$total"
 }
-rss_of() { # kB, summed
-  local total=0
-  for pid in "$@"; do total=$((total + $(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status"))); done
-  echo "$total"
-}
 
 "$build/bench/tavelo_seed" --dir "$work/data" --texts "$n" --images 0 >/dev/null
 TAVELO_DATA_DIR="$work/data" XDG_CONFIG_HOME="$work/config" \
@@ -35,13 +32,7 @@ TAVELO_DATA_DIR="$work/data" XDG_CONFIG_HOME="$work/config" \
 app_pid=$!
 xdotool search --sync --onlyvisible --name '^Tavelo$' >/dev/null
 
-cqhome="$work/copyq"
-mkdir -p "$cqhome"
-cq() { env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$cqhome" copyq "$@"; }
-cq >/dev/null 2>&1 &
-cq_pid=$!
-trap 'cq exit >/dev/null 2>&1 || true; cleanup' EXIT
-sleep 3
+start_copyq
 cq config maxitems "$((n + copies + 10))" >/dev/null
 cq enable >/dev/null 2>&1 || true
 cq eval "var t=''; while (t.length < 500) t += 'lorem ipsum dolor sit amet ';

@@ -12,6 +12,8 @@ build="${1:-$root/build}"
 records="${2:-10000}"
 # shellcheck source=scripts/private_xvfb.sh
 source "$root/scripts/private_xvfb.sh"
+# shellcheck source=bench/copyq_peer.sh
+source "$root/bench/copyq_peer.sh"
 tavelo="$build/native_host/tavelo"
 
 "$build/bench/tavelo_seed" --dir "$work/data" --texts "$records" --mixed >/dev/null
@@ -27,12 +29,7 @@ for _ in $(seq 300); do "$tavelo" hide >/dev/null 2>&1 && break; sleep 0.1; done
 "$tavelo" list --limit 1 >/dev/null
 
 # CopyQ, headless and private on the same display, with as many items.
-cqhome="$work/copyq"
-mkdir -p "$cqhome"
-cq() { env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$cqhome" copyq "$@"; }
-cq >/dev/null 2>&1 &
-cq_pid=$!
-sleep 3
+start_copyq
 cq config maxitems $((records + 100)) >/dev/null
 cq eval "for (var i=0;i<$records;i++) add('text ' + i)" >/dev/null
 copyq_cmd="env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME=$cqhome copyq"
@@ -44,5 +41,4 @@ hyperfine -N --warmup 3 --runs 30 \
   "$copyq_cmd read $(seq -s ' ' 0 19)" \
   "$copyq_cmd toggle"
 
-cq exit >/dev/null 2>&1 || true
-wait "$cq_pid" 2>/dev/null || true
+stop_copyq

@@ -5,7 +5,6 @@
 // after scrolling through 10,000 texts and 300 images.
 
 #include <QApplication>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -22,6 +21,7 @@
 #include "core/preference_store.h"
 #include "core/system_clipboard.h"
 #include "fake_system_clipboard.h"
+#include "process_memory.h"
 #include "history/app_state.h"
 #include "history/history_store.h"
 #include "settings/preference_keys.h"
@@ -217,17 +217,6 @@ void BM_BulkDeleteThousand(benchmark::State &s)
     }
 }
 BENCHMARK(BM_BulkDeleteThousand)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
 
 // 10,000 texts and 300 images, every screen painted and every image decoded.
 void BM_ResidentAfterScrollingThroughAll(benchmark::State &s)

@@ -10,7 +10,6 @@
 // the number of records is the cost of one record.
 
 #include <QApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -23,6 +22,7 @@
 #include "core/method_channel.h"
 #include "core/preference_store.h"
 #include "fake_system_clipboard.h"
+#include "process_memory.h"
 #include "history/app_state.h"
 #include "history/history_store.h"
 #include "ui/common/window_manager.h"
@@ -33,17 +33,6 @@
 using namespace tavelo;
 
 namespace {
-
-qint64 residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
 
 void settle()
 {
@@ -79,7 +68,7 @@ int main(int argc, char **argv)
     window.resize(1280, 800);
     window.show();
     settle();
-    const qint64 shown = residentKb();
+    const qint64 shown = residentKiB();
 
     QLineEdit *field = home->findChild<SearchWidget *>()->field();
     field->setFocus();
@@ -88,7 +77,7 @@ int main(int argc, char **argv)
     field->clear();
     settle();
     std::printf("records %lld shown_kb %lld searched_kb %lld\n", qlonglong(state.historyStore().read().size()),
-                qlonglong(shown), qlonglong(residentKb()));
+                qlonglong(shown), qlonglong(residentKiB()));
     window.close();
     state.flushStores();
     return 0;

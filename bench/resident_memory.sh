@@ -18,12 +18,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
 # shellcheck source=scripts/private_xvfb.sh
 source "$root/scripts/private_xvfb.sh"
+# shellcheck source=bench/copyq_peer.sh
+source "$root/bench/copyq_peer.sh"
 
-rss_of() { # kB, summed over the pids given
-  local total=0
-  for pid in "$@"; do total=$((total + $(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status"))); done
-  echo "$total"
-}
 mb() { awk -v k="$1" 'BEGIN { printf "%.1f MB", k / 1024 }'; }
 per_record() { awk -v a="$1" -v b="$2" -v n="$3" 'BEGIN { printf "%.0f B", (b - a) * 1024 / n }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -54,13 +51,7 @@ stop_tavelo() {
 start_tavelo "$work/t0"; tavelo0=$(rss_of "$app_pid"); stop_tavelo
 start_tavelo "$work/t10k"; tavelo10k=$(rss_of "$app_pid"); stop_tavelo
 
-cqhome="$work/copyq"
-mkdir -p "$cqhome"
-cq() { env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$cqhome" copyq "$@"; }
-cq >/dev/null 2>&1 &
-cq_pid=$!
-trap 'cq exit >/dev/null 2>&1 || true; cleanup' EXIT
-sleep 3
+start_copyq
 cq config maxitems 10000 >/dev/null # its largest
 cq_rss() { rss_of "$cq_pid" $(pgrep -P "$cq_pid" || true); }
 cq_add() { # FILE FROM: adds its texts from index FROM on, the last first (so the first ends on top)
@@ -71,8 +62,7 @@ for (var i = t.length - 1; i >= $2; i -= 500) add.apply(this, t.slice(Math.max($
 copyq0=$(cq_rss)
 cq_add "$work/texts10k.json" 0
 copyq10k_count=$(cq count); copyq10k=$(cq_rss)
-cq exit >/dev/null 2>&1 || true
-wait "$cq_pid" 2>/dev/null || true
+stop_copyq
 
 read -r _ _ _ h0 _ h0s <<<"$("$build/bench/history_memory" "$work/t0" 2>/dev/null)"
 read -r _ h100k_count _ h100k _ h100ks <<<"$("$build/bench/history_memory" "$work/t100k" 2>/dev/null)"

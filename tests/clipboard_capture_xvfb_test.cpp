@@ -122,6 +122,20 @@ protected:
         return owner;
     }
 
+    // Copies `text` through a logging xcb owner while capture is paused
+    // (once capture has read its settings: until then clips are read), checks
+    // that it is not recorded, and resumes. The owner, for requestsTo().
+    QProcess *copyWhilePaused(const QString &text)
+    {
+        EXPECT_EQ(xclipCopy("before pausing"), CaptureOutcome::TextHandedToStore);
+        state.captureEnabled.write(false);
+        const qsizetype before = handled.size();
+        QProcess *owner = xcbOwnerCopy({QStringLiteral("--log-requests"), QStringLiteral("--text"), text});
+        EXPECT_EQ(outcomeAfter(before), CaptureOutcome::CaptureOff);
+        state.captureEnabled.write(true);
+        return owner;
+    }
+
     // The targets an xcb owner started with "--log-requests" was asked for,
     // once it has ended (another program took the clipboard), so that no
     // request is missed.
@@ -413,16 +427,8 @@ TEST_F(CaptureOnX11, TheClipAfterAHungOwnerIsRecordedAtOnce)
 // again; the next copy is read and recorded as usual.
 TEST_F(CaptureOnX11, WhileCaptureIsOffNoClipIsRead)
 {
-    // Recorded once capture has read its settings; until then clips are read.
-    EXPECT_EQ(xclipCopy("before pausing"), CaptureOutcome::TextHandedToStore);
-    state.captureEnabled.write(false);
-    qsizetype before = handled.size();
-    QProcess *paused = xcbOwnerCopy({QStringLiteral("--log-requests"), QStringLiteral("--text"),
-                                     QStringLiteral("copied while paused")});
-    EXPECT_EQ(outcomeAfter(before), CaptureOutcome::CaptureOff);
-
-    state.captureEnabled.write(true);
-    before = handled.size();
+    QProcess *paused = copyWhilePaused(QStringLiteral("copied while paused"));
+    const qsizetype before = handled.size();
     QProcess *resumed = xcbOwnerCopy({QStringLiteral("--log-requests"), QStringLiteral("--text"),
                                       QStringLiteral("copied after resuming")});
     EXPECT_EQ(outcomeAfter(before), CaptureOutcome::TextHandedToStore);
@@ -471,16 +477,8 @@ TEST_F(CaptureOnX11, TheTextOfAConcealedClipIsNeverAskedFor)
 // paused, and no text of a clip whose formats mark it secret.
 TEST_F(CaptureThroughQt, PausedAndConcealedClipsAreNotRead)
 {
-    // Recorded once capture has read its settings; until then clips are read.
-    EXPECT_EQ(xclipCopy("before pausing"), CaptureOutcome::TextHandedToStore);
-    state.captureEnabled.write(false);
-    qsizetype before = handled.size();
-    QProcess *paused = xcbOwnerCopy({QStringLiteral("--log-requests"), QStringLiteral("--text"),
-                                     QStringLiteral("copied while paused")});
-    EXPECT_EQ(outcomeAfter(before), CaptureOutcome::CaptureOff);
-
-    state.captureEnabled.write(true);
-    before = handled.size();
+    QProcess *paused = copyWhilePaused(QStringLiteral("copied while paused"));
+    const qsizetype before = handled.size();
     QProcess *secret = xcbOwnerCopy({QStringLiteral("--log-requests"), QStringLiteral("--text"),
                                      QStringLiteral("hunter2"), QStringLiteral("--format"),
                                      QStringLiteral("x-kde-passwordManagerHint=secret")});

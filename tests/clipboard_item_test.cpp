@@ -182,8 +182,8 @@ TEST(ClipboardItem, TextsComeBackWholeAndInPrefixes)
         const ClipboardItem item(text, QStringLiteral("2024-03-05T14:07:09.123"));
         EXPECT_EQ(item.text(), text);
         EXPECT_EQ(item.textUtf8(), text.toUtf8());
-        EXPECT_TRUE(item.hasText(text));
-        EXPECT_FALSE(item.hasText(text + QLatin1Char('x')));
+        EXPECT_TRUE(item.hasTextUtf8(text.toUtf8()));
+        EXPECT_FALSE(item.hasTextUtf8((text + QLatin1Char('x')).toUtf8()));
         for (qsizetype length = 0; length <= text.size() + 1; ++length)
             EXPECT_EQ(item.textLeft(length), text.left(length)) << text.toStdString() << " " << length;
     }

@@ -18,8 +18,8 @@ namespace tavelo {
 // kept as UTF-8 (half the bytes of UTF-16 for most texts), a time form as
 // eight bytes, the type as a number, and what most records lack (tags,
 // recognised text, an unknown type, a time in another form) in a second block
-// made only when needed. text() decodes; hot paths use textUtf8(),
-// hasText() and compareCreatedAt() instead.
+// made only when needed. text() decodes; code that walks every record uses
+// textUtf8(), hasTextUtf8() and compareCreatedAt() instead.
 class ClipboardItem {
 public:
     static inline const QString kTypeText = QStringLiteral("String");
@@ -34,8 +34,7 @@ public:
     // At most the first `length` UTF-16 code units of text(), decoding only
     // those (a text can be megabytes long).
     QString textLeft(qsizetype length) const;
-    // Whether text() is `text` (compared as UTF-8, without decoding).
-    bool hasText(const QString &text) const { return d->text == text.toUtf8(); }
+    // Whether text() is the text whose UTF-8 is `utf8` (without decoding).
     bool hasTextUtf8(const QByteArray &utf8) const { return d->text == utf8; }
 
     QString createdAt() const;
