@@ -33,7 +33,7 @@ public:
     OpenedMailLinks() { QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "open"); }
     ~OpenedMailLinks() override { QDesktopServices::unsetUrlHandler(QStringLiteral("mailto")); }
     QList<QUrl> urls;
-public slots:
+public Q_SLOTS:
     void open(const QUrl &url) { urls.append(url); }
 };
 

@@ -74,7 +74,7 @@ struct SettingsFixture : WindowFixture {
     {
         QComboBox *box = control<QComboBox>(menuId);
         box->setCurrentIndex(index);
-        emit box->activated(index); // what a pick in the pop-up sends
+        Q_EMIT box->activated(index); // what a pick in the pop-up sends
     }
     QString entryPath() const { return folder.path(QStringLiteral("config/autostart/tavelo.desktop")); }
     QString image(const QString &stamp)

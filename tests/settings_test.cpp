@@ -251,7 +251,7 @@ TEST(Environment, ParsesTheFileAndPrefersTheProcessEnvironment)
 
     // The compiled-in file carries the version and all five deployment settings.
     const Environment &current = Environment::current();
-    EXPECT_EQ(current.version(), QStringLiteral("0.1.0"));
+    EXPECT_EQ(current.version(), QStringLiteral(TAVELO_PROJECT_VERSION));
     for (const QString &key : {Environment::kFeatureRequestBaseUrl, Environment::kSupportEmail,
                                Environment::kPrivacyUrl, Environment::kUpdateFeedUrl, Environment::kFaviconBaseUrl})
         EXPECT_FALSE(current.value(key).isEmpty()) << key.toStdString();

@@ -92,9 +92,9 @@ void SnippetGridView::mouseReleaseEvent(QMouseEvent *event)
         return;
     // Modifier keys change nothing.
     switch (SnippetCardDelegate::partAt(visualRect(index), pos)) {
-    case SnippetCardDelegate::Part::deleteButton: emit deleteRequested(index.row()); break;
+    case SnippetCardDelegate::Part::deleteButton: Q_EMIT deleteRequested(index.row()); break;
     case SnippetCardDelegate::Part::copyButton:
-    case SnippetCardDelegate::Part::card: emit copyRequested(index.row()); break;
+    case SnippetCardDelegate::Part::card: Q_EMIT copyRequested(index.row()); break;
     case SnippetCardDelegate::Part::none: break;
     }
 }

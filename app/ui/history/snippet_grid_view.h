@@ -25,7 +25,7 @@ public:
     // Where a part of the card of `row` lies, in viewport coordinates.
     QRect partRect(int row, SnippetCardDelegate::Part part) const;
 
-signals:
+Q_SIGNALS:
     void copyRequested(int row);
     void deleteRequested(int row);
 

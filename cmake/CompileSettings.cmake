@@ -1,0 +1,18 @@
+# The compile settings every target of Tavelo shares, in one place: the core
+# layer links them publicly, so every layer, library, program, test and
+# benchmark that builds on it compiles and links the same way.
+option(TAVELO_WERROR "Treat warnings as errors" OFF)
+set(TAVELO_SANITIZE "" CACHE STRING
+  "Sanitizers to build with, as -fsanitize takes them (for example address,undefined)")
+
+add_library(tavelo_compile_settings INTERFACE)
+target_compile_options(tavelo_compile_settings INTERFACE -Wall -Wextra $<$<BOOL:${TAVELO_WERROR}>:-Werror>)
+# Qt's signal words only in their macro form (Q_SIGNALS, Q_SLOTS, Q_EMIT), so
+# they never clash with other libraries' names. Qt's own asserts (Q_ASSERT)
+# are on in Debug builds: Qt defines QT_NO_DEBUG in the others.
+target_compile_definitions(tavelo_compile_settings INTERFACE QT_NO_KEYWORDS)
+if(TAVELO_SANITIZE)
+  target_compile_options(tavelo_compile_settings INTERFACE
+    -fsanitize=${TAVELO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(tavelo_compile_settings INTERFACE -fsanitize=${TAVELO_SANITIZE})
+endif()
