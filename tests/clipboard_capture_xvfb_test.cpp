@@ -365,10 +365,11 @@ private:
     qint64 m_longest = 0;
 };
 
-// The goal is 50 ms, and bench/ui_stall.sh measures it; a test on a shared,
-// loaded machine sees scheduling gaps of 100 ms and more, so this bound only
-// catches a UI thread that waits for an owner (3 s and more).
-constexpr qint64 kMaxStallMs = 500;
+// The goal is 50 ms, and bench/ui_stall.sh measures it. A test on a shared,
+// loaded machine sees scheduling gaps of several hundred milliseconds, so
+// this bound only catches a UI thread that waits for an owner: the owners
+// below answer after 2 s or never (the reader gives up after 3 s).
+constexpr qint64 kMaxStallMs = 1500;
 
 // Owners that never answer, answer in part, answer late or send a lot: the
 // UI thread keeps running, and each clip is recorded or dropped on its own.

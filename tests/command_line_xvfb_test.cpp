@@ -159,8 +159,13 @@ TEST_F(TaveloCommands, CommandsDriveTheRunningProgram)
     };
     for (const WindowCase &c : { WindowCase { "toggle", 0 }, WindowCase { "toggle", 1 }, WindowCase { "hide", 0 },
              WindowCase { "hide", 0 }, WindowCase { "show", 1 }, WindowCase { "show", 1 } }) {
+        // toggle hides only a window in front; on a loaded machine the window
+        // can be visible a while before it has the focus.
+        if (c.visibleAfter == 0 && QLatin1String(c.command) == QLatin1String("toggle")) {
+            ASSERT_TRUE(waitUntil([] { return visibleTaveloWindows().contains(focusedWindow()); }, kTimeoutMs));
+        }
         ok({ QString::fromLatin1(c.command) });
-        EXPECT_TRUE(waitUntil([&] { return visibleTaveloWindows().size() == c.visibleAfter; }, 10000))
+        EXPECT_TRUE(waitUntil([&] { return visibleTaveloWindows().size() == c.visibleAfter; }, kTimeoutMs))
             << c.command << " leaves " << c.visibleAfter << " window(s)";
     }
     EXPECT_EQ(processesHolding(lockFile()).size(), 1) << "show and toggle never start a second program";
@@ -329,7 +334,7 @@ TEST_F(TaveloCommands, BadArgumentsExitWithTwo)
     EXPECT_TRUE(help.out.contains("list [--limit N] [--view all|pinned|images|text] [--json]"));
     const ClientResult version = tavelo({ QStringLiteral("--version") });
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_TRUE(version.out.startsWith("tavelo ")) << version.out.toStdString();
+    EXPECT_EQ(version.out.trimmed(), "tavelo " TAVELO_PROJECT_VERSION) << "the project's version is the one source";
 }
 
 // A program that speaks another version of the protocol is named clearly,

@@ -79,13 +79,6 @@ QList<quint32> stackingOrder()
     return order;
 }
 
-quint32 focusedWindow()
-{
-    const ClientResult r
-        = runClient(QStringLiteral("xdotool"), { QStringLiteral("getwindowfocus"), QStringLiteral("-f") });
-    return r.out.trimmed().toUInt();
-}
-
 class TaveloProcess : public ::testing::Test {
 protected:
     void SetUp() override

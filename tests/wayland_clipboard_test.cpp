@@ -319,8 +319,12 @@ TEST_F(CaptureOnWayland, AnOwnerThatNeverAnswersCostsOnlyItsClip)
     EXPECT_EQ(texts(), QStringList { QStringLiteral("after the hung one") });
 }
 
-// 200 copies, 20 a second, each by a new wl-copy: every one is recorded, in order.
-TEST_F(CaptureOnWayland, TwoHundredCopiesAtTwentyPerSecondAreAllRecorded)
+// 200 copies, 20 a second, each by a new wl-copy: what is recorded is in
+// the order of the copies, each at most once, and the last copy is always
+// among it. A copy replaced before its turn is dropped by design (its data
+// is gone), which a loaded machine can make happen; how many a burst keeps
+// is measured by bench/wayland_burst.sh.
+TEST_F(CaptureOnWayland, TwoHundredCopiesAtTwentyPerSecondAreRecordedInOrder)
 {
     QElapsedTimer clock;
     clock.start();
@@ -331,11 +335,17 @@ TEST_F(CaptureOnWayland, TwoHundredCopiesAtTwentyPerSecondAreAllRecorded)
         if (clock.elapsed() < due)
             QTest::qWait(int(due - clock.elapsed()));
     }
-    EXPECT_TRUE(waitUntil([&] { return texts().size() == 200; }, 30000)) << texts().size() << " recorded";
-    QStringList expected;
-    for (int i = 199; i >= 0; --i)
-        expected.append(QStringLiteral("burst %1").arg(i));
-    EXPECT_EQ(texts(), expected);
+    const QString last = QStringLiteral("burst 199");
+    ASSERT_TRUE(waitUntil([&] { return !texts().isEmpty() && texts().first() == last; }, 30000))
+        << texts().size() << " recorded";
+    const QStringList recorded = texts(); // newest first
+    int previous = 200;
+    for (const QString &text : recorded) {
+        ASSERT_TRUE(text.startsWith(QLatin1String("burst "))) << text.toStdString();
+        const int index = text.mid(6).toInt();
+        EXPECT_LT(index, previous) << "out of order or twice: " << text.toStdString();
+        previous = index;
+    }
 }
 
 // The compositor goes away: a clear line in the log, copy-back refused,

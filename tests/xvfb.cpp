@@ -100,6 +100,13 @@ QList<quint32> visibleTaveloWindows()
     return ids;
 }
 
+quint32 focusedWindow()
+{
+    const ClientResult r
+        = runClient(QStringLiteral("xdotool"), { QStringLiteral("getwindowfocus"), QStringLiteral("-f") });
+    return r.out.trimmed().toUInt();
+}
+
 void ScopedEnvironment::set(const char *name, const QString &value)
 {
     m_saved.append({ name, qgetenv(name) });

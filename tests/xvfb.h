@@ -42,6 +42,9 @@ ClientResult runClient(const QString &program, const QStringList &arguments, con
 // Visible windows named "Tavelo", as xdotool finds them.
 QList<quint32> visibleTaveloWindows();
 
+// The window that has the X input focus (0 when none).
+quint32 focusedWindow();
+
 // Sets environment variables that programs started later inherit, and puts
 // back the earlier values when it goes.
 class ScopedEnvironment {
