@@ -1,4 +1,5 @@
 #include <QBuffer>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -363,6 +364,47 @@ TEST(DecodedImages, DecodedOffTheUiThreadAndLimited)
     junk.write("not an image");
     junk.close();
     EXPECT_TRUE(decodeForCard({junk.fileName(), 620, QSize(10, 10), ImageFit::coverTop, 0}).isNull());
+}
+
+// The fits crop where they say: a wide image whose left half is red and
+// right half blue, and a tall one whose top is red and bottom blue, in a
+// square box, decoded at the size the box needs.
+TEST(DecodedImages, CoverFitsCropWhereTheySay)
+{
+    TempFolder folder;
+    const auto halves = [&](const QString &name, QSize size, bool sideBySide) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QPainter p(&image);
+        p.fillRect(sideBySide ? QRect(size.width() / 2, 0, size.width() / 2, size.height())
+                              : QRect(0, size.height() / 2, size.width(), size.height() / 2),
+                   Qt::blue);
+        p.end();
+        const QString path = folder.path(name);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    };
+    const QString wide = halves(QStringLiteral("wide.png"), QSize(900, 300), true);
+    const QString tall = halves(QStringLiteral("tall.png"), QSize(300, 900), false);
+    struct Case {
+        const char *name;
+        QString path;
+        ImageFit fit;
+        QPoint probe;
+        QColor expected;
+    };
+    const Case cases[] = {
+        {"wide, centred: both halves show", wide, ImageFit::coverCentre, QPoint(5, 50), Qt::red},
+        {"wide, centred, right edge", wide, ImageFit::coverCentre, QPoint(94, 50), Qt::blue},
+        {"tall, from the top: only the top shows", tall, ImageFit::coverTop, QPoint(50, 94), Qt::red},
+        {"tall, centred: the bottom half shows", tall, ImageFit::coverCentre, QPoint(50, 94), Qt::blue},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage out = decodeForCard({c.path, 0, QSize(100, 100), c.fit, 0});
+        ASSERT_EQ(out.size(), QSize(100, 100));
+        EXPECT_EQ(out.pixelColor(c.probe).rgb(), c.expected.rgb());
+    }
 }
 
 TEST(Favicons, RequestAddressAndFailure)

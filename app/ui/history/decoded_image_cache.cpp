@@ -40,6 +40,12 @@ QImage decodeForCard(const ImageRequest &request)
     if (size.isValid() && !size.isEmpty() && request.decodeWidth > 0) {
         const qreal scale = qreal(request.decodeWidth) / size.width();
         reader.setScaledSize(QSize(request.decodeWidth, qMax(1, qRound(size.height() * scale))));
+    } else if (size.isValid() && !size.isEmpty() && request.decodeWidth == 0) {
+        const QSize needed = size.scaled(request.box, request.fit == ImageFit::contain
+                                                          ? Qt::KeepAspectRatio
+                                                          : Qt::KeepAspectRatioByExpanding);
+        if (needed.width() < size.width())
+            reader.setScaledSize(needed);
     }
     QImage decoded = reader.read();
     if (decoded.isNull())
@@ -47,16 +53,17 @@ QImage decodeForCard(const ImageRequest &request)
 
     const QSizeF source = decoded.size();
     const QSizeF box = request.box;
-    const qreal scale = request.fit == ImageFit::coverTop
-        ? qMax(box.width() / source.width(), box.height() / source.height())
-        : qMin(box.width() / source.width(), box.height() / source.height());
+    const bool cover = request.fit != ImageFit::contain;
+    const qreal scale = cover ? qMax(box.width() / source.width(), box.height() / source.height())
+                              : qMin(box.width() / source.width(), box.height() / source.height());
     const QSize scaled(qMax(1, int(std::ceil(source.width() * scale))), qMax(1, int(std::ceil(source.height() * scale))));
     QImage fitted = decoded.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QSize outSize = scaled;
     QPoint offset(0, 0);
-    if (request.fit == ImageFit::coverTop) {
+    if (cover) {
         outSize = request.box;
-        offset = QPoint((scaled.width() - outSize.width()) / 2, 0);
+        offset = QPoint((scaled.width() - outSize.width()) / 2,
+                        request.fit == ImageFit::coverCentre ? (scaled.height() - outSize.height()) / 2 : 0);
     }
 
     QImage out(outSize, QImage::Format_ARGB32_Premultiplied);

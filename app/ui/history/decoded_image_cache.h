@@ -14,12 +14,15 @@ namespace tavelo {
 
 // How a decoded image fills its box.
 enum class ImageFit {
-    coverTop, // fills the box, cropped, aligned to the top centre
-    contain,  // fits inside the box, not cropped
+    coverTop,    // fills the box, cropped, aligned to the top centre
+    coverCentre, // fills the box, cropped, centred
+    contain,     // fits inside the box, not cropped
 };
 
-// One image as a card draws it: the file decoded at `decodeWidth` pixels
-// wide, then fitted to `box` (device pixels) with rounded corners.
+// One image as a card (or any other view of an entry's image) draws it: the
+// file decoded at `decodeWidth` pixels wide (0: at the size the box needs,
+// never larger than the file), then fitted to `box` (device pixels) with
+// rounded corners.
 struct ImageRequest {
     QString path;
     int decodeWidth = 620;

@@ -2,7 +2,6 @@
 
 #include <QFutureWatcher>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,6 +15,7 @@
 #include "models/clipboard_item.h"
 #include "ui/common/flow_layout.h"
 #include "ui/common/icons.h"
+#include "ui/history/decoded_image_cache.h"
 
 namespace tavelo {
 
@@ -37,19 +37,6 @@ QStringList historyImagePaths(const QList<ClipboardItem> &history, int limit)
     return paths;
 }
 
-QImage decodeCoverThumbnail(const QString &path, int side)
-{
-    QImageReader reader(path);
-    const QSize full = reader.size();
-    if (full.isValid() && (full.width() > side || full.height() > side))
-        reader.setScaledSize(full.scaled(side, side, Qt::KeepAspectRatioByExpanding));
-    QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    const int edge = qMin(image.width(), image.height());
-    return image.copy((image.width() - edge) / 2, (image.height() - edge) / 2, edge, edge);
-}
-
 HistoryThumb::HistoryThumb(const QString &path, QWidget *parent) : QAbstractButton(parent), m_path(path)
 {
     setObjectName(QStringLiteral("historyThumb"));
@@ -64,7 +51,9 @@ HistoryThumb::HistoryThumb(const QString &path, QWidget *parent) : QAbstractButt
         watcher->deleteLater();
         update();
     });
-    watcher->setFuture(QtConcurrent::run(decodeCoverThumbnail, path, 2 * kSize));
+    // Decoded as the cards decode (at the size needed, off the UI thread).
+    const ImageRequest request{path, 0, QSize(2 * kSize, 2 * kSize), ImageFit::coverCentre, 0};
+    watcher->setFuture(QtConcurrent::run([request] { return decodeForCard(request); }));
 }
 
 void HistoryThumb::paintEvent(QPaintEvent *)

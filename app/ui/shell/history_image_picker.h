@@ -38,10 +38,6 @@ private:
     bool m_decoded = false;
 };
 
-// Decodes an image file at `side` pixels on its shorter edge, cropped to a
-// square (none when the file cannot be read).
-QImage decodeCoverThumbnail(const QString &path, int side);
-
 // The "Attach from history" sheet: the offered screenshots in a scrolling
 // grid, selected by clicks in order, and "Cancel" and "Attach". "Attach"
 // hands the selected paths, in the order they were selected, to `attach`.
