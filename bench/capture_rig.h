@@ -85,6 +85,7 @@ struct CaptureRig {
         registry.setHandler(channels::kPasteboard, pasteboardChannelHandler());
         clipboard = std::make_unique<Clipboard>();
         state = std::make_unique<AppState>(*prefs, registry, *clipboard);
+        testing::await(loadSettings(*prefs, *state));
         capture = std::make_unique<ClipboardCapture>(*state);
         capture->initState();
         testing::await(state->historyStore().getData());

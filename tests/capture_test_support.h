@@ -154,10 +154,12 @@ public:
         qputenv("TAVELO_DATA_DIR", m_oldDataDir);
     }
 
-    ClipboardCapture &start()
+    // The backfill waits `backfillDelay` after the start.
+    ClipboardCapture &start(std::chrono::milliseconds backfillDelay = ClipboardCapture::kBackfillDelay)
     {
         capture = std::make_unique<ClipboardCapture>(app.state);
         handled = std::make_unique<QSignalSpy>(capture.get(), &ClipboardCapture::clipHandled);
+        capture->setBackfillDelay(backfillDelay);
         capture->initState();
         await(store().getData());
         return *capture;

@@ -303,9 +303,19 @@ TEST_F(CaptureTest, StartLoadsBothStoresAndStopEndsListening)
     EXPECT_EQ(texts(), QStringList{QStringLiteral("stored")});
 }
 
-// The backfill, 2 s after start, queues every image not yet recognised.
+// The backfill, a while after the start (2 s in the program, shortened
+// here), queues every image not yet recognised.
 class BackfillTest : public CaptureTest {
 protected:
+    static constexpr std::chrono::milliseconds kDelay{100};
+    ClipboardCapture &start() { return CaptureTest::start(kDelay); }
+    // Until the backfill's moment has passed (and it has run, if it runs).
+    void waitForBackfillMoment()
+    {
+        ASSERT_TRUE(waitUntil([&] { return !capture->backfillScheduled(); }));
+        QCoreApplication::processEvents();
+    }
+
     void seedHistory()
     {
         const auto image = [&](const QString &stamp, bool done) {
@@ -325,15 +335,18 @@ protected:
     QStringList unprocessed;
 };
 
-TEST_F(BackfillTest, QueuesTheUnprocessedImagesInListOrderAfterTwoSeconds)
+TEST_F(BackfillTest, QueuesTheUnprocessedImagesInListOrderAfterTheDelay)
 {
     seedHistory();
-    start();
-    QTest::qWait(1000);
+    CaptureTest::start(std::chrono::hours(1));
+    EXPECT_TRUE(capture->backfillScheduled());
     EXPECT_TRUE(host.recognised.isEmpty());
+    EXPECT_TRUE(app.state.ocrQueue().pending().isEmpty()) << "nothing is queued before the delay";
+    capture->setBackfillDelay(kDelay);
+    capture->restart(); // as the capture component does when it is built again
     ASSERT_TRUE(waitUntil([&] { return host.recognised.size() == 2; }, 10000));
     EXPECT_EQ(host.recognised, unprocessed);
-    QTest::qWait(400);
+    ASSERT_TRUE(waitUntil([&] { return !app.state.ocrQueue().draining(); }, 10000));
     EXPECT_EQ(host.recognised.size(), 2);
 }
 
@@ -368,7 +381,8 @@ TEST_F(BackfillTest, DoesNothingWhenRecognitionIsOff)
     seedHistory();
     app.state.ocrEnabledFlag.write(false);
     start();
-    QTest::qWait(3000);
+    waitForBackfillMoment();
+    EXPECT_TRUE(app.state.ocrQueue().pending().isEmpty());
     EXPECT_TRUE(host.recognised.isEmpty());
 }
 
@@ -377,7 +391,8 @@ TEST_F(BackfillTest, DoesNothingWhenCaptureStoppedMeanwhile)
     seedHistory();
     start();
     capture->dispose();
-    QTest::qWait(3000);
+    waitForBackfillMoment();
+    EXPECT_TRUE(app.state.ocrQueue().pending().isEmpty());
     EXPECT_TRUE(host.recognised.isEmpty());
 }
 
@@ -398,6 +413,7 @@ protected:
     CaptureOutcome copyDuringStart(const QString &text)
     {
         app.state.captureEnabled.write(true); // its default, before any read
+        app.state.settingsLoaded.write(false);
         loadSettings(app.prefs, app.state);
         capture = std::make_unique<ClipboardCapture>(app.state);
         handled = std::make_unique<QSignalSpy>(capture.get(), &ClipboardCapture::clipHandled);

@@ -20,7 +20,14 @@ struct OneRunOn {
     RecordingToasts toasts;
     AppState state{prefs, channels, clipboard};
 
-    OneRunOn() { state.setToastPresenter(&toasts); }
+    OneRunOn()
+    {
+        state.setToastPresenter(&toasts);
+        // As once the settings loaders have read a store with nothing saved:
+        // capture records and loads the stores from the first moment. Tests
+        // of the start itself set it back to false.
+        state.settingsLoaded.write(true);
+    }
 };
 
 // The usual run: the clipboard in memory that remembers what was put on it.

@@ -1,4 +1,8 @@
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -273,6 +277,7 @@ TEST_F(CaptureAcrossForms, SwitchingFormsRestartsCaptureAndLosesNoClip)
     CaptureWidget *first = capture();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->captureState().listening());
+    EXPECT_EQ(&first->captureState(), &state.capture()) << "the run's one capture";
 
     // A clip read just before the switch, its concealed check still waiting.
     host.holdConcealedReplies = true;
@@ -282,6 +287,7 @@ TEST_F(CaptureAcrossForms, SwitchingFormsRestartsCaptureAndLosesNoClip)
     CaptureWidget *second = capture();
     ASSERT_NE(second, first);
     EXPECT_TRUE(second->captureState().listening());
+    EXPECT_EQ(&second->captureState(), &state.capture()) << "a form's component builds no capture of its own";
 
     // A clip after the switch is read by the new form's capture only.
     clipboard.offer(QStringLiteral("copied after the switch"));
@@ -301,4 +307,39 @@ TEST_F(CaptureAcrossForms, SwitchingFormsRestartsCaptureAndLosesNoClip)
     QTest::qWait(30);
     EXPECT_EQ(texts().size(), 3);
     EXPECT_EQ(host.concealedCalls, 3);
+}
+
+// An image copied while the form changes, its check still under way, is
+// written once and recorded once, and capture stays on after both switches.
+TEST_F(CaptureAcrossForms, AnImageCopiedDuringASwitchMakesOneFileAndOneRecord)
+{
+    const QString images = folder.path(QStringLiteral("images"));
+    const QByteArray oldDataDir = qgetenv("TAVELO_DATA_DIR");
+    qputenv("TAVELO_DATA_DIR", images.toLocal8Bit());
+    const auto restore = qScopeGuard([&] {
+        oldDataDir.isNull() ? void(qunsetenv("TAVELO_DATA_DIR")) : void(qputenv("TAVELO_DATA_DIR", oldDataDir));
+    });
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+
+    host.holdConcealedReplies = true;
+    clipboard.offer(std::nullopt, png);
+    ASSERT_TRUE(waitUntil([&] { return host.heldConcealed.size() == 1; }));
+    state.sidebarCollapsed.write(true);
+    state.sidebarCollapsed.write(false);
+    for (ChannelReply &reply : host.heldConcealed)
+        reply.reply(ChannelResult::success(false));
+    host.heldConcealed.clear();
+    ASSERT_TRUE(waitUntil([&] { return texts().size() == 1; }));
+    host.holdConcealedReplies = false;
+    clipboard.offer(QStringLiteral("after both switches")); // behind the image in the line
+    ASSERT_TRUE(waitUntil([&] { return texts().size() == 2; }));
+
+    EXPECT_EQ(QDir(images).entryList({ QStringLiteral("*.png") }, QDir::Files).size(), 1);
+    EXPECT_EQ(texts().last(), QDir(images).absoluteFilePath(QDir(images).entryList({ QStringLiteral("*.png") }).value(0)));
+    EXPECT_EQ(host.concealedCalls, 2);
 }

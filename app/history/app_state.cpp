@@ -1,6 +1,7 @@
 #include "history/app_state.h"
 
 #include "core/toast_presenter.h"
+#include "history/clipboard_capture.h"
 #include "history/history_store.h"
 #include "history/history_views.h"
 #include "history/ocr_queue.h"
@@ -51,6 +52,13 @@ void AppState::showToast(const QString &text)
 }
 
 AppState::~AppState() = default; // the stores write what is pending as they go
+
+ClipboardCapture &AppState::capture()
+{
+    if (!m_capture)
+        m_capture = std::make_unique<ClipboardCapture>(*this);
+    return *m_capture;
+}
 
 HistoryStore &AppState::historyStore()
 {

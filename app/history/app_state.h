@@ -13,6 +13,7 @@
 namespace tavelo {
 
 class ChannelRegistry;
+class ClipboardCapture;
 class HistoryStore;
 class OcrQueue;
 class SnippetStore;
@@ -44,6 +45,10 @@ public:
     DerivedCell<TagCounts> &tagCounts();
     SnippetStore &snippetStore();
     DerivedCell<ClipboardItems> &snippetsView();
+
+    // Clipboard capture, one for the run, window or not: the run starts it
+    // (ClipboardCapture::initState) and the window's component restarts it.
+    ClipboardCapture &capture();
 
     // Text recognition: the one queue of the run, and its progress (nothing
     // while no run is going).
@@ -77,6 +82,7 @@ private:
     std::unique_ptr<HistoryStore> m_historyStore;
     std::unique_ptr<SnippetStore> m_snippetStore;
     std::unique_ptr<OcrQueue> m_ocrQueue;
+    std::unique_ptr<ClipboardCapture> m_capture; // after what it feeds, so it goes first
     // Declared after the stores they watch, so they go first.
     std::unique_ptr<DerivedCell<ClipboardItems>> m_clipboardView;
     std::unique_ptr<DerivedCell<SidebarCounts>> m_sidebarCounts;

@@ -31,6 +31,15 @@ ClipboardCapture::ClipboardCapture(AppState &state, QObject *parent) : QObject(p
         if (m_settingsRead)
             m_state.clipboard().setFetching(on);
     });
+    m_state.settingsLoaded.watch(this, [this](const bool &loaded) {
+        if (loaded && !m_settingsRead)
+            settingsRead();
+    });
+    m_backfillTimer = new QTimer(this);
+    m_backfillTimer->setSingleShot(true);
+    connect(m_backfillTimer, &QTimer::timeout, this, [this] {
+        m_state.historyStore().whenLoaded(this, [this] { backfill(); });
+    });
 }
 
 ClipboardCapture::~ClipboardCapture()
@@ -40,18 +49,24 @@ ClipboardCapture::~ClipboardCapture()
 
 void ClipboardCapture::initState()
 {
-    // The stored capture switch and "start paused" come with the settings
-    // loaders' reads, asked before this one and answered in order. Until this
-    // read is answered a clip waits, so nothing is recorded (or dropped)
-    // against a setting that has not been read yet.
-    if (!m_settingsRead)
-        m_state.prefs().value(m_state.captureEnabled.key()).then(this, [this](const PrefValue &) { settingsRead(); });
+    ++m_starts;
+    if (!m_settingsRead && m_state.settingsLoaded.read())
+        settingsRead();
     if (!m_listener)
         m_listener = connect(&m_state.clipboard(), &SystemClipboard::changed, this,
                              &ClipboardCapture::onClipboardChanged);
+    // The stores load once the saved settings are in (settingsRead), so the
+    // history's cap holds its stored value before any record can be added.
+    m_loadWanted = true;
+    if (m_settingsRead)
+        loadStores();
+    m_backfillTimer->start(m_backfillDelay);
+}
+
+void ClipboardCapture::loadStores()
+{
     m_state.historyStore().getData();
     m_state.snippetStore().getData();
-    QTimer::singleShot(kBackfillDelay, this, &ClipboardCapture::backfill);
 }
 
 void ClipboardCapture::dispose()
@@ -64,6 +79,8 @@ void ClipboardCapture::settingsRead()
 {
     m_settingsRead = true;
     m_state.clipboard().setFetching(m_state.captureEnabled.read());
+    if (m_loadWanted)
+        loadStores();
     const std::vector<ClipboardSnapshot> held = std::exchange(m_heldClips, {});
     for (const ClipboardSnapshot &snapshot : held)
         onClipboardChanged(snapshot);

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <QCoroTask>
 
@@ -34,7 +35,12 @@ enum class CaptureOutcome {
 // Clipboard capture: turns every change of the system clipboard into a
 // history entry, a text as a text entry, an image as a PNG file in the data
 // folder plus an image entry. It also loads the history and snippet stores
-// and, 2 s after it starts, queues the images not yet recognised.
+// and, 2 s after it starts (once the history is in), queues the images not
+// yet recognised. A run has one: AppState makes it, the run starts it, and
+// the window's capture component only restarts it.
+//
+// Clips copied before the saved settings are in (settingsLoaded) wait for
+// them, so "start paused" holds from the first moment.
 //
 // Order: each clip arrives read in full (ClipboardSnapshot), in the order of
 // the changes, and the host is asked at once whether that clip, by the
@@ -55,8 +61,17 @@ public:
 
     // Listens to the clipboard, loads both stores, schedules the backfill.
     void initState();
+    // The start's steps again on the same capture (the window's capture
+    // component, each time it is built): clips under way are kept.
+    void restart() { initState(); }
+    // How many times it was started; whoever started it last may stop it.
+    quint64 starts() const { return m_starts; }
     // Stops listening; clips already read are still recorded.
     void dispose();
+    // How long after a start the backfill waits (tests shorten it), and
+    // whether it is still waiting.
+    void setBackfillDelay(std::chrono::milliseconds delay) { m_backfillDelay = delay; }
+    bool backfillScheduled() const { return m_backfillTimer->isActive(); }
     // Handles one change of the clipboard: the new clip as it was read.
     void onClipboardChanged(const tavelo::ClipboardSnapshot &snapshot);
 
@@ -85,15 +100,20 @@ private:
     // The saved capture settings are in their cells: clips held until now
     // are handled.
     void settingsRead();
+    void loadStores();
 
     AppState &m_state;
     QMetaObject::Connection m_listener;
     std::deque<Clip> m_clips; // read, oldest first, waiting for their answers
     quint64 m_nextId = 1;
     bool m_settingsRead = false;
+    bool m_loadWanted = false; // started: the stores load once the settings are in
+    quint64 m_starts = 0;
     std::vector<ClipboardSnapshot> m_heldClips; // copied before the settings were read
     bool m_recording = false; // a pass of recordReadyClips is under way
     bool m_toldDiskFull = false; // the user hears of a full disk once
+    std::chrono::milliseconds m_backfillDelay = kBackfillDelay;
+    QTimer *m_backfillTimer = nullptr;
 };
 
 } // namespace tavelo

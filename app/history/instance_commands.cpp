@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include <QCoroFuture>
-#include <QCoroTimer>
+#include <QCoroSignal>
 
 #include <algorithm>
 #include <chrono>
@@ -18,7 +18,6 @@ namespace tavelo {
 
 namespace {
 
-constexpr std::chrono::milliseconds kLoadPoll { 10 };
 constexpr std::chrono::seconds kLoadTimeout { 30 };
 
 QByteArray entries(const ListedEntries &listed)
@@ -70,14 +69,12 @@ QCoro::Task<QByteArray> InstanceCommands::answer(QByteArray requestLine)
 // earlier (`tavelo show` then `tavelo list`) waits for it.
 QCoro::Task<bool> InstanceCommands::historyLoaded()
 {
+    HistoryStore &store = m_state.historyStore();
+    if (store.loaded())
+        co_return true;
     QPointer<InstanceCommands> self(this);
-    const auto deadline = std::chrono::steady_clock::now() + kLoadTimeout;
-    while (self && !m_state.historyStore().loaded()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            co_return false;
-        co_await QCoro::sleepFor(kLoadPoll);
-    }
-    co_return bool(self);
+    co_await qCoro(&store, &PersistedItemList::finishedLoading, kLoadTimeout);
+    co_return self && store.loaded();
 }
 
 QCoro::Task<QByteArray> InstanceCommands::carryOut(InstanceRequest request)

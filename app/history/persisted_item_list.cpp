@@ -7,6 +7,7 @@
 #include <QCoroFuture>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "core/freed_memory.h"
@@ -200,6 +201,19 @@ QCoro::Task<> PersistedItemList::loadOnce()
         returnFreedMemory();
 }
 
+void PersistedItemList::whenLoaded(QObject *context, std::function<void()> then)
+{
+    if (m_loaded) {
+        then();
+        return;
+    }
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(this, &PersistedItemList::finishedLoading, context, [once, then = std::move(then)] {
+        QObject::disconnect(*once);
+        then();
+    });
+}
+
 void PersistedItemList::finishLoad(const StoredList &stored)
 {
     m_pendingLoad.reset();
@@ -212,6 +226,8 @@ void PersistedItemList::finishLoad(const StoredList &stored)
         return;
     }
     m_loaded = true;
+    // Told once the list below is in place.
+    QTimer::singleShot(0, this, &PersistedItemList::finishedLoading);
     if (m_prefs.writeProblem.read()) {
         // Read from a file that cannot be written now: try until it can.
         setWriteFailing(true);

@@ -68,6 +68,9 @@ public:
     using Cell<ClipboardItems>::narrow;
 
     bool loaded() const { return m_loaded; }
+    // Runs `then` once the stored list has been read in (at once when it
+    // has), unless `context` is gone by then.
+    void whenLoaded(QObject *context, std::function<void()> then);
     bool hasPendingWrite() const { return m_writeTimer.isActive() || m_writeWanted; }
     // The last write handed to the preference store failed (not yet retried
     // successfully).
@@ -89,6 +92,8 @@ public:
     int writesStarted() const { return m_writesStarted; }
 
 Q_SIGNALS:
+    // The stored list has been read in: loaded() holds from now on.
+    void finishedLoading();
     // The store cannot be read or written now (once per such spell): the
     // list is kept in memory and written later. `message` is for the user.
     void storeTrouble(const QString &message);

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPixmapCache>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -51,16 +50,13 @@ AppRuntime::AppRuntime(QWidget *root, ChannelRegistry &channels)
             return; // no capture behind a window that will not come
         loadSettings(m_state->prefs(), *m_state);
     }
-    // Capture runs from the start; its start loads the history and snippets.
-    // The settings loaders have asked for their reads by now, so the history
-    // store's cap (the maxUnpinned setting) holds its stored value before the
-    // stored history arrives. With a window, the sidebar's capture component
-    // does it; a second one here would record every copied image twice.
-    if (!m_ui) {
-        m_capture = std::make_unique<ClipboardCapture>(*m_state);
-        m_capture->initState();
-    }
-    restoreOrphanedImagesOnceLoaded();
+    // The run in order, each step on the one before it: the saved settings
+    // are read (settingsLoaded); capture, one for the run, listens from now
+    // and loads the stores once the settings are in; once the history is in,
+    // image files without an entry get theirs back (and the backfill 2 s
+    // after the start queues what is not yet recognised).
+    m_state->capture().initState();
+    m_state->historyStore().whenLoaded(&m_lifetime, [this] { restoreOrphanedImages(); });
     m_commandWindow = m_window ? std::unique_ptr<InstanceWindow>(std::make_unique<RuntimeWindow>(*m_window))
                                : std::unique_ptr<InstanceWindow>(std::make_unique<NoWindow>());
     m_commands = std::make_unique<InstanceCommands>(*m_state, *m_commandWindow);
@@ -72,32 +68,22 @@ AppRuntime::AppRuntime(QWidget *root, ChannelRegistry &channels)
         QObject::connect(gui, &QGuiApplication::commitDataRequest, gui, [state] { state->flushStores(); });
 }
 
-// Image files without a record get it back once the stored history is in,
-// and are queued for recognition like a capture.
-void AppRuntime::restoreOrphanedImagesOnceLoaded()
+// Image files without a record get it back, and are queued for recognition
+// like a capture.
+void AppRuntime::restoreOrphanedImages()
 {
-    m_orphanCheck = std::make_unique<QTimer>();
-    m_orphanCheck->setInterval(100);
-    QObject::connect(m_orphanCheck.get(), &QTimer::timeout, m_orphanCheck.get(), [this] {
-        if (!m_state->historyStore().loaded())
-            return;
-        m_orphanCheck->stop();
-        const QStringList restored = restoreOrphanedImages(m_state->historyStore(), dataFolder());
-        if (m_state->ocrEnabledFlag.read())
-            for (const QString &path : restored)
-                m_state->ocrQueue().enqueue(path);
-    });
-    m_orphanCheck->start();
+    const QStringList restored = tavelo::restoreOrphanedImages(m_state->historyStore(), dataFolder());
+    if (m_state->ocrEnabledFlag.read())
+        for (const QString &path : restored)
+            m_state->ocrQueue().enqueue(path);
 }
 
 AppRuntime::~AppRuntime()
 {
-    m_orphanCheck.reset();
     m_commands.reset();
     delete m_ui.data(); // the views go before the state they show
     m_window.reset();
-    m_capture.reset();
-    m_state.reset(); // stores write what is pending
+    m_state.reset(); // capture stops, stores write what is pending
     m_clipboard.reset();
     m_prefs.reset(); // waits for the writes to reach the disk
 }
@@ -144,17 +130,12 @@ bool AppRuntime::startUp(QWidget *root)
     m_ui = new AppRoot(ScreenContext{*m_state, *m_window}, root);
     root->layout()->addWidget(m_ui);
 
-    // Start-up timing: quit once the stored history is loaded and shown.
+    // Start-up timing (bench/startup_time.sh): quit once the stored history
+    // is loaded and shown.
     if (qEnvironmentVariableIntValue("TAVELO_QUIT_AFTER_FIRST_FRAME") == 1) {
-        auto *poll = new QTimer(m_ui);
-        QObject::connect(poll, &QTimer::timeout, m_ui, [this, poll] {
-            if (!m_state->historyStore().loaded())
-                return;
-            poll->stop();
-            WindowManager *window = m_window.get();
-            runAfterNextFrame(m_ui, [window] { window->destroy(); });
-        });
-        poll->start(1);
+        WindowManager *window = m_window.get();
+        AppRoot *ui = m_ui;
+        m_state->historyStore().whenLoaded(ui, [ui, window] { runAfterNextFrame(ui, [window] { window->destroy(); }); });
     }
     return true;
 }

@@ -2,7 +2,7 @@
 
 #include <QPointer>
 #include <QString>
-#include <QTimer>
+#include <QObject>
 
 #include <memory>
 
@@ -12,7 +12,6 @@ namespace tavelo {
 
 class AppState;
 class ChannelRegistry;
-class ClipboardCapture;
 class AppRoot;
 class InstanceCommands;
 class InstanceWindow;
@@ -41,15 +40,13 @@ public:
 
 private:
     bool startUp(QWidget *root);
-    void restoreOrphanedImagesOnceLoaded();
+    void restoreOrphanedImages();
 
+    QObject m_lifetime; // ends the run's own connections when it goes
     std::unique_ptr<PreferenceStore> m_prefs;
     std::unique_ptr<SystemClipboard> m_clipboard;
     std::unique_ptr<AppState> m_state;
-    // Capture, until the sidebar hosts its own capture component.
-    std::unique_ptr<ClipboardCapture> m_capture;
     std::unique_ptr<WindowManager> m_window;
-    std::unique_ptr<QTimer> m_orphanCheck; // until the history has loaded
     QPointer<AppRoot> m_ui; // owned by the root view; deleted here first
     QString m_startFailure;
     std::unique_ptr<InstanceWindow> m_commandWindow;

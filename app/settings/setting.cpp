@@ -40,6 +40,7 @@ QCoro::Task<> loadSettings(PreferenceStore &prefs, SettingsTable &table)
         loaders.push_back(loadSettings(prefs, table, loader));
     for (QCoro::Task<> &loader : loaders)
         co_await loader;
+    table.settingsLoaded.write(true);
 }
 
 } // namespace tavelo

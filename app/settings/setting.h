@@ -75,6 +75,10 @@ public:
     // The stored settings one loader reads, in declaration order.
     QList<AbstractSetting *> settingsOf(SettingsLoader loader) const;
 
+    // True once every loader has read the store (loadSettings); what waits
+    // for the saved settings watches it.
+    Cell<bool> settingsLoaded{false};
+
 private:
     friend class AbstractSetting;
     QList<AbstractSetting *> m_settings;

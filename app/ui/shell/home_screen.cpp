@@ -7,13 +7,11 @@
 #include <QVBoxLayout>
 
 #include "history/app_state.h"
-#include "history/clipboard_capture.h"
 #include "ui/common/error_view.h"
 #include "ui/history/history_page.h"
 #include "ui/history/snippets_page.h"
 #include "ui/history/tags_page.h"
 #include "ui/shell/application_menu.h"
-#include "ui/shell/capture_widget.h"
 #include "ui/shell/feature_request_sheet.h"
 #include "ui/shell/help_page.h"
 #include "ui/shell/keyboard_shortcuts.h"
@@ -102,8 +100,6 @@ void HomeScreen::buildSidebar(bool collapsed)
 {
     // A new form replaces the old one (and with it what lives inside it).
     if (m_sidebar) {
-        if (CaptureWidget *capture = m_sidebar->findChild<CaptureWidget *>())
-            retireCapture(capture->captureState());
         // Possibly inside a handler of the old form's own button: unhook it now,
         // delete it once that handler has returned.
         m_sidebar->hide();
@@ -178,16 +174,6 @@ void HomeScreen::slideSidebar(bool shown)
             place(to);
     });
     slide->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-void HomeScreen::retireCapture(ClipboardCapture &capture)
-{
-    // The new form's capture takes over the clipboard at once. Clips this one
-    // has read may still wait for the host's concealed check: it lives on
-    // (listening no more) long enough to record them, then goes.
-    capture.dispose();
-    capture.setParent(this);
-    QTimer::singleShot(kRetiredCaptureLife, &capture, &QObject::deleteLater);
 }
 
 } // namespace tavelo

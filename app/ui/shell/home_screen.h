@@ -5,8 +5,6 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-#include <chrono>
-
 #include "models/window_views.h"
 #include "ui/common/screen_context.h"
 
@@ -15,11 +13,9 @@ class QStackedWidget;
 
 namespace tavelo {
 
-class ClipboardCapture;
-
 // The one screen of the main window: the application menu, the sidebar in
 // its expanded or collapsed form (shown or hidden by sidebarShown; each form
-// brings its own capture component), and the content area that shows the page
+// brings a capture component, which restarts the run's one capture), and the content area that shows the page
 // of the view index (see windowViews). All pages stay built while hidden, so
 // each keeps its state.
 class HomeScreen : public QWidget {
@@ -35,16 +31,12 @@ public:
     static constexpr int kExpandedSidebarMax = 400;
     static constexpr int kCollapsedSidebarWidth = 56;
     static constexpr int kContentMinWidth = 300;
-    // How long the capture of a replaced sidebar form lives on to record the
-    // clips it had already read.
-    static constexpr std::chrono::seconds kRetiredCaptureLife{60};
     static constexpr int kSlideMs = 180;
 
 private:
     QWidget *buildPage(const WindowView &view);
     void showPage(int pageIndex);
     void buildSidebar(bool collapsed);
-    void retireCapture(ClipboardCapture &capture);
     void limitSidebarWidth(bool collapsed);
     void slideSidebar(bool shown);
 

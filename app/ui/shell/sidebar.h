@@ -29,7 +29,7 @@ void attachStaleTagGuard(AppState &state, QObject *context);
 // foot entry (feature requests, the support address and the version).
 // Collapsed: the expand toggle, the eight views as icon buttons with their
 // counts in the tooltips, and the foot button. Both forms host the capture
-// component, so capture runs whichever form is shown; each form has its own.
+// component, which restarts the run's one capture when a form is built.
 class Sidebar : public QWidget {
     Q_OBJECT
 public:
