@@ -340,7 +340,7 @@ TEST_F(SearchFixture, EveryKeystrokeSetsTheQueryAsTyped)
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("Ab "));
     EXPECT_EQ(seen, (QStringList{"A", "Ab", "Ab "})); // no delay, trimming or case folding
-    EXPECT_EQ(state.searchFieldController.read().text(), QStringLiteral("Ab "));
+    EXPECT_EQ(state.searchQuery.read(), QStringLiteral("Ab ")); // the one search text
 }
 
 TEST_F(SearchFixture, DropDownListsTheShownMatchesAndKeysChooseOne)
@@ -424,7 +424,7 @@ TEST_F(ControlsFixture, SearchTextOutlivesTheFieldAndCtrlFUsesTheRunsFocus)
     state.sidebarCollapsed.write(false);
     field = home->findChild<QLineEdit *>(QStringLiteral("sidebarSearchField"));
     EXPECT_EQ(field->text(), QStringLiteral("pea"));
-    state.searchFieldFocus.read().requestFocus();
+    windowManager.searchFocus().requestFocus();
     EXPECT_TRUE(field->hasFocus());
     EXPECT_EQ(field->selectedText(), QStringLiteral("pea"));
 }

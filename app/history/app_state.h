@@ -5,7 +5,6 @@
 #include "core/preference_store.h"
 #include "history/history_query.h"
 #include "history/ocr_progress.h"
-#include "history/search_field.h"
 #include "history/storage_notice.h"
 #include "settings/app_settings.h"
 #include "settings/view_state.h"
@@ -55,10 +54,6 @@ public:
     OcrQueue &ocrQueue();
     Cell<std::optional<OcrProgress>> ocrProgress{std::nullopt};
 
-    // The search field's text and keyboard focus, one each for the run: they
-    // outlive the field itself (search_field.h).
-    ResourceCell<SearchFieldController> searchFieldController;
-    ResourceCell<SearchFieldFocus> searchFieldFocus;
 
     // The notice over the pages about saving (the preference store's
     // condition), and closing it (a set-aside file's notice only).

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include "ui/common/search_field_focus.h"
+
 namespace tavelo {
 
 // How the main window starts.
@@ -27,6 +29,9 @@ public:
     ~WindowManager() override;
 
     QWidget *window() const { return m_window; }
+    // The keyboard focus of the window's search field, which outlives the
+    // field itself (the sidebar's forms come and go).
+    SearchFieldFocus &searchFocus() { return m_searchFocus; }
 
     // Applies the options, then calls `ready` once they are in force.
     void waitUntilReadyToShow(const WindowOptions &options, std::function<void()> ready);
@@ -60,6 +65,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    SearchFieldFocus m_searchFocus;
     QPointer<QWidget> m_window;
     bool m_preventClose = false;
     bool m_closable = true;

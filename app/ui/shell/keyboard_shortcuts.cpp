@@ -48,12 +48,12 @@ QShortcut *KeyboardShortcuts::bindShortcut(const QKeySequence &keys, const QStri
 
 void KeyboardShortcuts::focusSearch()
 {
-    m_context.state.searchFieldFocus.read().requestFocus();
+    m_context.window.searchFocus().requestFocus();
 }
 
 void KeyboardShortcuts::unfocusSearch()
 {
-    SearchFieldFocus &focus = m_context.state.searchFieldFocus.read();
+    SearchFieldFocus &focus = m_context.window.searchFocus();
     if (focus.hasFocus()) {
         focus.unfocus();
         setFocus(Qt::OtherFocusReason); // the layer keeps the keyboard
@@ -68,9 +68,8 @@ void KeyboardShortcuts::escape()
         state.selectionAnchor.write(std::nullopt);
         return;
     }
-    SearchFieldController &search = state.searchFieldController.read();
-    if (state.searchFieldFocus.read().hasFocus() && !search.text().isEmpty()) {
-        search.clear();
+    if (m_context.window.searchFocus().hasFocus() && !state.searchQuery.read().isEmpty()) {
+        state.searchQuery.write(QString());
         unfocusSearch();
         return;
     }

@@ -9,6 +9,7 @@
 #include "history/app_state.h"
 #include "history/copied_text.h"
 #include "ui/common/icons.h"
+#include "ui/common/window_manager.h"
 #include "ui/shell/search_drop_down.h"
 
 namespace tavelo {
@@ -17,8 +18,7 @@ SearchWidget::SearchWidget(ScreenContext context, QWidget *parent) : QWidget(par
 {
     setObjectName(QStringLiteral("searchWidget"));
     AppState &state = m_context.state;
-    SearchFieldController &controller = state.searchFieldController.read();
-    SearchFieldFocus &focus = state.searchFieldFocus.read();
+    SearchFieldFocus &focus = m_context.window.searchFocus();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -30,16 +30,19 @@ SearchWidget::SearchWidget(ScreenContext context, QWidget *parent) : QWidget(par
     m_field->addAction(QIcon(symbolIcon(QStringLiteral("magnifyingglass"), 14,
                                         palette().color(QPalette::PlaceholderText), devicePixelRatioF())),
                        QLineEdit::LeadingPosition);
-    m_field->setText(controller.text()); // the text outlives the field
+    m_field->setText(state.searchQuery.read()); // the text outlives the field
     m_field->installEventFilter(this);
     layout->addWidget(m_field);
 
-    // The field edits the run's search text; the text sets the query.
-    connect(m_field, &QLineEdit::textChanged, &controller, &SearchFieldController::setText);
-    connect(&controller, &SearchFieldController::textChanged, this, [this](const QString &text) {
+    // The field shows and edits the run's one search text, the query: every
+    // change at once, as typed (no delay, trimming or case folding).
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_context.state.searchQuery.write(text);
+        scheduleRefresh();
+    });
+    state.searchQuery.watch(this, [this](const QString &text) {
         if (m_field->text() != text)
             m_field->setText(text);
-        syncQuery(text);
     });
     connect(&focus, &SearchFieldFocus::focusRequested, this, [this] {
         m_field->setFocus(Qt::ShortcutFocusReason);
@@ -57,13 +60,6 @@ SearchWidget::SearchWidget(ScreenContext context, QWidget *parent) : QWidget(par
     m_refresh.setInterval(0);
     connect(&m_refresh, &QTimer::timeout, this, &SearchWidget::refreshDropDown);
     state.historyView().listen(this, [this](const ClipboardItems &) { scheduleRefresh(); });
-}
-
-void SearchWidget::syncQuery(const QString &text)
-{
-    // Every change, at once, as typed: no delay, trimming or case folding.
-    m_context.state.searchQuery.write(text);
-    scheduleRefresh();
 }
 
 bool SearchWidget::dropDownWanted() const
@@ -108,7 +104,7 @@ bool SearchWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_field)
         return QWidget::eventFilter(watched, event);
-    SearchFieldFocus &focus = m_context.state.searchFieldFocus.read();
+    SearchFieldFocus &focus = m_context.window.searchFocus();
     switch (event->type()) {
     case QEvent::FocusIn:
         focus.setHasFocus(true);

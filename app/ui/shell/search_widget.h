@@ -13,9 +13,8 @@ class SearchDropDown;
 class SearchSuggestionModel;
 
 // The search field at the top of the expanded sidebar ("Search & tap to
-// copy"). It shows and edits the run's one search text
-// (AppState::searchFieldController), which sets the history's search query on
-// every change, and answers the run's search focus (Ctrl+F, Escape). While it
+// copy"). It shows and edits the run's one search text, the history's
+// search query (ViewState::searchQuery), and answers the run's search focus (Ctrl+F, Escape). While it
 // has the keyboard a drop-down lists the shown entries whose text contains
 // what is typed; choosing one (a click, or Up/Down and Enter) copies it and
 // clears the field. Escape closes the drop-down.
@@ -37,7 +36,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void syncQuery(const QString &text);
     void scheduleRefresh();
     bool dropDownWanted() const;
 

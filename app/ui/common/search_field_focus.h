@@ -5,25 +5,6 @@
 
 namespace tavelo {
 
-// The text of the search field, for the whole run: the field shows and edits
-// it while it exists (the expanded sidebar), and it keeps its text while the
-// field is gone, so the query and the filtered history stay.
-class SearchFieldController : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-
-    const QString &text() const { return m_text; }
-    void setText(const QString &text);
-    void clear() { setText(QString()); }
-
-Q_SIGNALS:
-    void textChanged(const QString &text);
-
-private:
-    QString m_text;
-};
-
 // The search field's keyboard focus, for the whole run: others ask for it
 // (Ctrl+F) or take it away (Escape); the field does it and reports back.
 class SearchFieldFocus : public QObject {
