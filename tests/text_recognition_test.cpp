@@ -14,8 +14,9 @@ using namespace tavelo::testing;
 
 namespace {
 
-// Tesseract takes a few seconds per image on a small, busy machine.
-constexpr int kRecognitionTimeoutMs = 120000;
+// Tesseract takes a few seconds per image on a small machine, minutes for
+// a large one when the cores are shared: a deadline for a failure only.
+constexpr int kRecognitionTimeoutMs = 600000;
 
 class TextRecognition : public ::testing::Test {
 protected:
