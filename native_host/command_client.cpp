@@ -17,6 +17,7 @@
 #include "history/command_output.h"
 #include "history/instance_protocol.h"
 #include "history/stored_history.h"
+#include "instance_access.h"
 #include "single_instance.h"
 
 namespace tavelo {
@@ -92,6 +93,17 @@ int answerFromStore(const CommandLine &line)
     return 0;
 }
 
+// A socket where this command connects that another user's process serves:
+// nothing is sent to it.
+int foreignServer(const QString &socketName, const QLocalSocket &socket)
+{
+    uid_t peer = 0;
+    peerIsThisUser(socket.socketDescriptor(), &peer);
+    return fail(1, QStringLiteral("%1 is served by a program of another user (uid %2); nothing was sent to it")
+                       .arg(socketName)
+                       .arg(peer));
+}
+
 // show and toggle without a running program: start one (its window shows
 // itself) and wait until it answers, so the next command finds it. The
 // program is left none of this command's streams: a pipe that reads them
@@ -110,7 +122,7 @@ int startInstance(const QString &socketName)
         QLocalSocket probe;
         probe.connectToServer(socketName);
         if (probe.waitForConnected(kConnectTimeoutMs))
-            return 0;
+            return peerIsThisUser(probe.socketDescriptor()) ? 0 : foreignServer(socketName, probe);
         QThread::msleep(kStartPollMs);
     }
     return fail(1, QStringLiteral("Tavelo was started but does not answer"));
@@ -187,7 +199,10 @@ int runCommandLine(int argc, char *argv[])
     if (line.request.command == QLatin1String("add") && line.request.text.isEmpty())
         return fail(2, QStringLiteral("nothing to add: the text is empty"));
 
-    const QString socketName = SingleInstance::serverName(dataFolder());
+    QString noFolder;
+    const QString socketName = SingleInstance::serverName(dataFolder(), &noFolder);
+    if (socketName.isEmpty()) // no running program can be reached, nor started
+        return line.reach == CommandReach::ReadsStore ? answerFromStore(line) : fail(1, noFolder);
     QLocalSocket socket;
     socket.connectToServer(socketName);
     if (!socket.waitForConnected(kConnectTimeoutMs)) {
@@ -201,6 +216,9 @@ int runCommandLine(int argc, char *argv[])
             return 1;
         }
     }
+    // Checked before anything is sent: a request may carry a secret.
+    if (!peerIsThisUser(socket.socketDescriptor()))
+        return foreignServer(socketName, socket);
     return ask(socket, line);
 }
 

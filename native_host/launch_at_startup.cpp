@@ -4,8 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTextStream>
+
+#include <optional>
+#include <utility>
 
 #include "channel_arguments.h"
 #include "core/logging.h"
@@ -42,12 +47,14 @@ QString escapeStringValue(const QString &value)
     return out;
 }
 
-// Reads the keys of the [Desktop Entry] group that decide whether the entry runs.
-bool entrySwitchedOff(const QString &path)
+// The keys of the [Desktop Entry] group (a later line of a key wins); none
+// when the file cannot be read, since then the session cannot read it either.
+std::optional<QHash<QString, QString>> readMainGroup(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return true; // what the session cannot read does not run
+        return std::nullopt;
+    QHash<QString, QString> keys;
     QTextStream in(&file);
     bool inMainGroup = false;
     while (!in.atEnd()) {
@@ -58,19 +65,136 @@ bool entrySwitchedOff(const QString &path)
             inMainGroup = line == kDesktopEntryGroup;
             continue;
         }
-        if (!inMainGroup)
-            continue;
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
-        if (key == QLatin1String("Hidden") && value == QLatin1String("true"))
-            return true;
-        if (key == QLatin1String("X-GNOME-Autostart-enabled") && value == QLatin1String("false"))
-            return true;
+        if (inMainGroup && eq > 0)
+            keys.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
     }
-    return false;
+    return keys;
+}
+
+// A string value with its escapes (\s \n \t \r \\) turned back.
+QString unescapeStringValue(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar ch = value.at(i);
+        if (ch != QLatin1Char('\\') || i + 1 == value.size()) {
+            out += ch;
+            continue;
+        }
+        switch (value.at(++i).unicode()) {
+        case 's':
+            out += QLatin1Char(' ');
+            break;
+        case 'n':
+            out += QLatin1Char('\n');
+            break;
+        case 't':
+            out += QLatin1Char('\t');
+            break;
+        case 'r':
+            out += QLatin1Char('\r');
+            break;
+        default:
+            out += value.at(i);
+        }
+    }
+    return out;
+}
+
+// The arguments of an Exec value as a launcher splits them: blanks separate
+// them; inside double quotes a backslash takes ", `, $ and \ literally;
+// outside quotes (as launchers also accept) a backslash takes any character
+// and single quotes hold text as it is. %% is a literal %, other field
+// codes stand for files or names the entry is not started with here.
+QStringList execArguments(const QString &exec)
+{
+    const QString value = unescapeStringValue(exec);
+    QStringList arguments;
+    QString current;
+    bool started = false;
+    enum class Quote { None, Double, Single } quote = Quote::None;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar ch = value.at(i);
+        const bool last = i + 1 == value.size();
+        switch (quote) {
+        case Quote::Double:
+            if (ch == QLatin1Char('"'))
+                quote = Quote::None;
+            else if (ch == QLatin1Char('\\') && !last && QStringLiteral("\"`$\\").contains(value.at(i + 1)))
+                current += value.at(++i);
+            else
+                current += ch;
+            continue;
+        case Quote::Single:
+            if (ch == QLatin1Char('\''))
+                quote = Quote::None;
+            else
+                current += ch;
+            continue;
+        case Quote::None:
+            break;
+        }
+        if (ch == QLatin1Char(' ') || ch == QLatin1Char('\t') || ch == QLatin1Char('\n')) {
+            if (started)
+                arguments.append(std::exchange(current, QString()));
+            started = false;
+            continue;
+        }
+        started = true;
+        if (ch == QLatin1Char('"'))
+            quote = Quote::Double;
+        else if (ch == QLatin1Char('\''))
+            quote = Quote::Single;
+        else if (ch == QLatin1Char('\\') && !last)
+            current += value.at(++i);
+        else
+            current += ch;
+    }
+    if (started)
+        arguments.append(current);
+    for (QString &argument : arguments) {
+        QString expanded;
+        for (qsizetype i = 0; i < argument.size(); ++i) {
+            if (argument.at(i) == QLatin1Char('%') && i + 1 < argument.size()) {
+                if (argument.at(++i) == QLatin1Char('%'))
+                    expanded += QLatin1Char('%');
+                continue;
+            }
+            expanded += argument.at(i);
+        }
+        argument = expanded;
+    }
+    return arguments;
+}
+
+// The file a launcher would run for a program as an Exec or TryExec names
+// it: an absolute path as it is, a bare name looked up in $PATH. Empty when
+// there is no such executable file.
+QString resolveProgram(const QString &program)
+{
+    QString path;
+    if (QDir::isAbsolutePath(program))
+        path = program;
+    else if (!program.contains(QLatin1Char('/')))
+        path = QStandardPaths::findExecutable(program);
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.isFile() && info.isExecutable() ? info.canonicalFilePath() : QString();
+}
+
+// The program an Exec value starts: its first argument, or the program
+// after "env" and its NAME=value settings.
+QString startedProgram(const QString &exec)
+{
+    QStringList arguments = execArguments(exec);
+    if (!arguments.isEmpty() && QFileInfo(arguments.first()).fileName() == QLatin1String("env")) {
+        arguments.removeFirst();
+        while (!arguments.isEmpty() && arguments.first().contains(QLatin1Char('='))
+               && !arguments.first().startsWith(QLatin1Char('-')))
+            arguments.removeFirst();
+    }
+    return arguments.isEmpty() ? QString() : resolveProgram(arguments.first());
 }
 
 } // namespace
@@ -111,8 +235,21 @@ QString LaunchAtStartup::execValue(const QString &program)
 
 bool LaunchAtStartup::isEnabled() const
 {
-    const QString path = entryPath();
-    return QFileInfo::exists(path) && !entrySwitchedOff(path);
+    const std::optional<QHash<QString, QString>> keys = readMainGroup(entryPath());
+    if (!keys)
+        return false;
+    // Switched off by the user.
+    if (keys->value(QStringLiteral("Hidden")) == QLatin1String("true")
+        || keys->value(QStringLiteral("X-GNOME-Autostart-enabled")) == QLatin1String("false"))
+        return false;
+    // A session skips an entry whose TryExec names no program.
+    const QString tryExec = keys->value(QStringLiteral("TryExec"));
+    if (!tryExec.isEmpty() && resolveProgram(unescapeStringValue(tryExec)).isEmpty())
+        return false;
+    // An entry that starts a program moved or deleted since, or another
+    // one, starts nothing of this program.
+    const QString thisProgram = QFileInfo(executablePath()).canonicalFilePath();
+    return !thisProgram.isEmpty() && startedProgram(keys->value(QStringLiteral("Exec"))) == thisProgram;
 }
 
 bool LaunchAtStartup::setEnabled(bool enabled) const

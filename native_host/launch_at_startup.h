@@ -20,11 +20,15 @@ public:
     // desktop entries require (blanks, quotes, backslashes, $ and %).
     static QString execValue(const QString &program);
 
-    // Whether the entry exists and the user has not switched it off
-    // (Hidden=true, or X-GNOME-Autostart-enabled=false).
+    // Whether the entry would start this program at login: it exists, the
+    // user has not switched it off (Hidden=true, or
+    // X-GNOME-Autostart-enabled=false), its TryExec (if any) is found, and
+    // its Exec starts this very executable (by path, through a link, a name
+    // in $PATH, or "env"), not a program moved or deleted since.
     bool isEnabled() const;
-    // Writes the entry (atomically) or removes it; false when that failed,
-    // with the reason in the debug log.
+    // Writes the entry (atomically, replacing one that starts something
+    // else) or removes it; false when that failed, with the reason in the
+    // debug log.
     bool setEnabled(bool enabled) const;
 
     QString executablePath() const;

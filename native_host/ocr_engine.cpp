@@ -21,6 +21,13 @@ RecognitionOutcome visionError(const QString &message)
     return RecognitionOutcome::failure(QStringLiteral("VISION_ERROR"), message);
 }
 
+// The engine or its language data cannot be loaded: no image can be read
+// until the installation is repaired.
+RecognitionOutcome engineUnavailable(const QString &message)
+{
+    return RecognitionOutcome::failure(QStringLiteral("ENGINE_UNAVAILABLE"), message);
+}
+
 RecognitionOutcome outOfMemory(const QString &path)
 {
     return RecognitionOutcome::failure(QStringLiteral("RESOURCE_LIMIT"), QStringLiteral("out of memory: ") + path);
@@ -108,7 +115,7 @@ tavelo::RecognitionOutcome tavelo_ocr_recognize_rgb(QImage &rgb, int dpi, const 
         QString error;
         tesseract::TessBaseAPI *api = engineFor(tessdataPrefix, &error);
         if (!api)
-            return visionError(error);
+            return engineUnavailable(error);
         api->SetImage(rgb.constBits(), rgb.width(), rgb.height(), 3, static_cast<int>(rgb.bytesPerLine()));
         rgb = QImage(); // the engine has its own copy
         api->SetSourceResolution(dpi);

@@ -8,7 +8,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -32,6 +31,12 @@ QString canonicalFolder(const QString &folder)
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     return canonical.isEmpty() ? QDir(folder).absolutePath() : canonical;
 }
+
+QString instanceKey(const QString &canonical)
+{
+    const QByteArray key = QByteArray::number(::geteuid()) + '\n' + canonical.toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32));
+}
 } // namespace
 
 SingleInstance::SingleInstance(QString dataFolder, QObject *parent)
@@ -44,24 +49,32 @@ SingleInstance::~SingleInstance()
 {
     if (m_server)
         m_server->close(); // removes the socket file before the lock is let go
+    if (m_folderLockFd >= 0)
+        ::close(m_folderLockFd);
     if (m_lockFd >= 0)
         ::close(m_lockFd);
 }
 
-QString SingleInstance::serverName(const QString &dataFolder)
+QString SingleInstance::socketFileName(const QString &dataFolder)
 {
-    const QByteArray key = QByteArray::number(::getuid()) + '\n' + canonicalFolder(dataFolder).toUtf8();
-    const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32);
-    // The runtime directory belongs to the user alone (0700), so no one else
-    // can reach or replace the socket.
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    return dir + QStringLiteral("/tavelo-") + QString::fromLatin1(hash) + QStringLiteral(".socket");
+    return QStringLiteral("tavelo-") + instanceKey(canonicalFolder(dataFolder)) + QStringLiteral(".socket");
+}
+
+QString SingleInstance::serverName(const QString &dataFolder, QString *problem)
+{
+    const RuntimeFolder runtime = privateRuntimeFolder(dataFolder);
+    if (problem)
+        *problem = runtime.problem;
+    if (runtime.path.isEmpty())
+        return {};
+    return runtime.path + QLatin1Char('/') + socketFileName(dataFolder);
 }
 
 SingleInstance::Role SingleInstance::claim(int timeoutMs)
 {
+    m_runtime = privateRuntimeFolder(m_folder);
+    if (m_runtime.path.isEmpty())
+        return Role::NoPrivateFolder;
     if (tryLock()) {
         listen();
         return Role::Primary;
@@ -83,22 +96,40 @@ SingleInstance::Role SingleInstance::claim(int timeoutMs)
 bool SingleInstance::tryLock()
 {
     if (m_lockFd < 0) {
-        QDir().mkpath(m_folder);
-        const QByteArray path = QFile::encodeName(m_folder + QStringLiteral("/instance.lock"));
-        // Close-on-exec: programs this process starts must not keep the folder locked.
-        m_lockFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // In the private folder, keyed like the socket: it needs no write
+        // access to the data folder. Close-on-exec: programs this process
+        // starts must not keep the folder locked.
+        const QByteArray path
+            = QFile::encodeName(m_runtime.path + QStringLiteral("/tavelo-") + instanceKey(m_folder) + QStringLiteral(".lock"));
+        m_lockFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (m_lockFd < 0) {
             // Without a lock file nothing can be shared either; run unguarded.
             qCWarning(lcHost).noquote() << "cannot lock the data folder" << m_folder << ::strerror(errno);
             return true;
         }
     }
-    return ::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0;
+    if (m_folderLockFd < 0) {
+        // Earlier versions lock "instance.lock" in the data folder; one of
+        // them running on this folder must be found too. A lock is taken on
+        // a file opened for reading as well, so a read-only folder that holds
+        // the file still counts; one without it is guarded by the lock above.
+        const QByteArray path = QFile::encodeName(m_folder + QStringLiteral("/instance.lock"));
+        m_folderLockFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_folderLockFd < 0)
+            m_folderLockFd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    }
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0)
+        return false;
+    if (m_folderLockFd >= 0 && ::flock(m_folderLockFd, LOCK_EX | LOCK_NB) != 0) {
+        ::flock(m_lockFd, LOCK_UN);
+        return false;
+    }
+    return true;
 }
 
 void SingleInstance::listen()
 {
-    const QString name = serverName(m_folder);
+    const QString name = m_runtime.path + QLatin1Char('/') + socketFileName(m_folder);
     // Only the holder of the lock gets here, so a socket file that exists was
     // left by a process that died without removing it.
     QLocalServer::removeServer(name);
@@ -116,6 +147,15 @@ void SingleInstance::listen()
 
 void SingleInstance::serve(QLocalSocket *socket)
 {
+    // Only this user reaches the folder; the check stands should a socket of
+    // another user's process ever be found there all the same.
+    uid_t peer = 0;
+    if (!peerIsThisUser(socket->socketDescriptor(), &peer)) {
+        qCWarning(lcHost) << "refused a connection from another user (uid" << peer << ")";
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     // A client that does not finish its request is not kept forever.
     auto *timeout = new QTimer(socket);
@@ -160,9 +200,11 @@ bool SingleInstance::askToActivate(int timeoutMs) const
 {
     const QDeadlineTimer deadline(qMax(timeoutMs, 1));
     QLocalSocket socket;
-    socket.connectToServer(serverName(m_folder));
+    socket.connectToServer(m_runtime.path + QLatin1Char('/') + socketFileName(m_folder));
     if (!socket.waitForConnected(static_cast<int>(qMin<qint64>(deadline.remainingTime(), 1000))))
         return false;
+    if (!peerIsThisUser(socket.socketDescriptor()))
+        return false; // not our own program: it is told nothing
     InstanceRequest activate;
     activate.command = QStringLiteral("activate");
     socket.write(encodeRequest(activate));

@@ -8,16 +8,21 @@
 
 #include <functional>
 
+#include "instance_access.h"
+
 class QLocalServer;
 class QLocalSocket;
 
 namespace tavelo {
 
-// One process per data folder. The first process holds a lock in the folder
-// and listens on a user-private local socket named after the folder; a later
-// process asks it to come to the front and then leaves, so two processes
-// never capture into one history. The kernel drops the lock of a process that
-// died, and the socket it left behind is replaced.
+// One process per data folder. The first process holds a lock and listens on
+// a local socket, both named after the folder's canonical path, in a folder of
+// this user alone (privateRuntimeFolder); a later process asks it to come to
+// the front and then leaves, so two processes never capture into one history.
+// The lock needs no write access to the data folder, so a read-only one is
+// guarded too. The kernel drops the lock of a process that died, and the
+// socket it left behind is replaced. Both ends of a connection check that the
+// other runs as this user.
 //
 // The socket speaks the instance protocol (history/instance_protocol.h): one
 // request line in, the reply lines of the command handler out. The command
@@ -29,6 +34,7 @@ public:
         Primary, // this process owns the folder
         HandedOver, // the owner was asked to come to the front; this process should leave
         Unreachable, // another process owns the folder but did not answer in time
+        NoPrivateFolder, // there is no folder of this user alone for the socket (problem())
     };
 
     explicit SingleInstance(QString dataFolder, QObject *parent = nullptr);
@@ -38,8 +44,14 @@ public:
     // at most `timeoutMs` for it to answer.
     Role claim(int timeoutMs = 10000);
 
-    // The local socket of a data folder (in the user's runtime directory).
-    static QString serverName(const QString &dataFolder);
+    // The local socket of a data folder, in the folder of this user alone;
+    // empty when there is none (`problem` then says why).
+    static QString serverName(const QString &dataFolder, QString *problem = nullptr);
+    // The socket's file name, the same in whichever folder it lives.
+    static QString socketFileName(const QString &dataFolder);
+
+    // Why claim() found no folder for the socket.
+    QString problem() const { return m_runtime.problem; }
 
     // Answers one request line with the whole reply (the program's commands).
     using CommandHandler = std::function<QCoro::Task<QByteArray>(QByteArray)>;
@@ -56,7 +68,9 @@ private:
     QCoro::Task<> answer(QLocalSocket *socket, QByteArray request);
 
     QString m_folder;
+    RuntimeFolder m_runtime;
     int m_lockFd = -1;
+    int m_folderLockFd = -1; // the lock earlier versions hold, in the data folder
     QLocalServer *m_server = nullptr;
     CommandHandler m_handler;
 };

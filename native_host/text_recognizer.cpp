@@ -41,6 +41,11 @@ RecognitionOutcome visionError(const QString &message)
     return RecognitionOutcome::failure(QStringLiteral("VISION_ERROR"), message);
 }
 
+RecognitionOutcome engineUnavailable(const QString &message)
+{
+    return RecognitionOutcome::failure(QStringLiteral("ENGINE_UNAVAILABLE"), message);
+}
+
 // The image could not be read this time (memory, a size limit); asking again
 // later may succeed.
 RecognitionOutcome resourceLimit(const QString &path, const QString &why)
@@ -360,7 +365,7 @@ RecognitionOutcome TextRecognizer::recognizeFile(
     QString error;
     const RecognizeRgb recognizeRgb = loadEngine(&error);
     if (!recognizeRgb)
-        return visionError(error);
+        return engineUnavailable(error);
     return recognizeRgb(rgb, dpi, tessdataPrefix, cancel, path);
 }
 

@@ -14,7 +14,9 @@ namespace tavelo {
 // What one recognition gives: the text, or the code and message of an error
 // reply: "BAD_IMAGE" (the file cannot be decoded), "RESOURCE_LIMIT" (not read
 // this time: out of memory, or too large to decode within the memory allowed),
-// "VISION_ERROR" (the engine failed).
+// "ENGINE_UNAVAILABLE" (Tesseract or its language data cannot be loaded: the
+// installation is at fault, not the image), "VISION_ERROR" (the engine failed
+// on this image).
 struct RecognitionOutcome {
     bool ok = false;
     QString text;

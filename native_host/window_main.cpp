@@ -57,7 +57,13 @@ extern "C" TAVELO_WINDOW_EXPORT int tavelo_window_main(int argc, char *argv[])
     case tavelo::SingleInstance::Role::Unreachable:
         qCWarning(lcHost) << "another instance uses this data folder but does not answer";
         return 1;
+    case tavelo::SingleInstance::Role::NoPrivateFolder:
+        std::fprintf(stderr, "tavelo cannot start: %s\n", qPrintable(instance.problem()));
+        return 1;
     }
+    // Files that earlier versions left readable by others are tightened
+    // before anything reads or writes them.
+    tavelo::keepDataFolderPrivate();
     tavelo::quitOnTerminationSignals();
 
     // --no-drag-out: for scripted runs that drive a real mouse (the window

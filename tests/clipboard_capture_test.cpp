@@ -13,6 +13,7 @@
 #include "models/png_check.h"
 #include "history/snippet_store.h"
 #include "models/time_form.h"
+#include "png_bytes.h"
 #include "settings/preference_keys.h"
 #include "settings/setting.h"
 
@@ -123,7 +124,11 @@ INSTANTIATE_TEST_SUITE_P(
                         CaptureOutcome::InvalidImage, 1},
         NothingRecorded{"TruncatedPng", kNothing, std::nullopt, kPng.left(kPng.size() - 20),
                         CaptureOutcome::InvalidImage, 1},
-        NothingRecorded{"ZeroBytes", kNothing, std::nullopt, QByteArray(), CaptureOutcome::InvalidImage, 1}),
+        NothingRecorded{"ZeroBytes", kNothing, std::nullopt, QByteArray(), CaptureOutcome::InvalidImage, 1},
+        // Whole chunks around image data that does not decode: its card would stay blank.
+        NothingRecorded{"PngWhoseImageDataDoesNotDecode", kNothing, std::nullopt,
+                        pngFile({pngHeader(2, 2, 8, 2), pngChunk("IDAT", QByteArray("\x78\x9c\xff\xff\xff\xff", 6))}),
+                        CaptureOutcome::InvalidImage, 1}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The host judges the clip that was read, by the formats and marker values

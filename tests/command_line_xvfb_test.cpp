@@ -15,7 +15,9 @@
 
 #include "core/preference_store.h"
 #include "history/instance_protocol.h"
+#include "file_mode.h"
 #include "models/clipboard_item.h"
+#include "other_user.h"
 #include "settings/app_settings.h"
 #include "single_instance.h"
 #include "test_support.h"
@@ -142,6 +144,62 @@ protected:
     QString dataDir;
     ScopedEnvironment environment;
 };
+
+// A peer of the instance socket run as another user (socket_peer_helper):
+// a listener planted where a command might connect, or a client.
+class OtherUsersPeer {
+public:
+    ~OtherUsersPeer()
+    {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+
+    // Listens at `path` (in a folder that user may write); true once it does.
+    bool listen(const QString &path)
+    {
+        start({QStringLiteral("listen"), path});
+        return waitUntil([&] { return m_output.contains("listening\n") || m_process.state() == QProcess::NotRunning; },
+                         kTimeoutMs)
+            && m_output.contains("listening\n");
+    }
+
+    // Sends one request line to `path` and gives all it printed once the
+    // other end has closed.
+    QByteArray ask(const QString &path, const QByteArray &line)
+    {
+        start({QStringLiteral("ask"), path, QString::fromUtf8(line)});
+        waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, kTimeoutMs);
+        return output();
+    }
+
+    QByteArray output()
+    {
+        m_output += m_process.readAllStandardOutput();
+        return m_output;
+    }
+
+private:
+    void start(const QStringList &arguments)
+    {
+        const auto [program, all] = OtherUser::command(QStringLiteral(TAVELO_PEER_HELPER), arguments);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process,
+                         [this] { m_output += m_process.readAllStandardOutput(); });
+        m_process.start(program, all);
+        m_process.waitForStarted(kTimeoutMs);
+    }
+
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+// What the commands print on standard error when all is well: nothing, in
+// particular no warning of Qt's about the runtime folder.
+void expectNoWarning(const ClientResult &r, const char *command)
+{
+    EXPECT_FALSE(r.err.contains("QStandardPaths")) << command << ": " << r.err.toStdString();
+}
 
 } // namespace
 
@@ -377,4 +435,112 @@ TEST_F(TaveloCommands, AnotherProtocolVersionIsAnsweredClearly)
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.code, QStringLiteral("PROTOCOL_VERSION"));
     EXPECT_EQ(reply.message, protocolMismatchMessage(kInstanceProtocol, 2));
+}
+
+// Without $XDG_RUNTIME_DIR, every name that another user could predict in the
+// temporary folder is planted by that user (Qt's runtime-<user>, our
+// tavelo-<uid> folder, and a socket at the name the socket would have had in
+// /tmp itself): the commands reach none of them, print no warning, and use a
+// folder of their own in the data folder.
+TEST_F(TaveloCommands, WithoutARuntimeFolderNothingPlantedByAnotherUserIsReached)
+{
+    if (!OtherUser::available())
+        GTEST_SKIP() << "acting as another user needs root";
+    ASSERT_TRUE(QFile::setPermissions(folder.dir.path(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    const QString tmp = folder.path(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    ASSERT_EQ(::chmod(QFile::encodeName(tmp).constData(), 01777), 0);
+    environment.set("TMPDIR", tmp);
+    environment.set("XDG_RUNTIME_DIR", QString());
+    qunsetenv("XDG_RUNTIME_DIR");
+
+    const QString socketName = SingleInstance::socketFileName(dataDir);
+    const QString ours = tmp + QStringLiteral("/tavelo-%1").arg(::geteuid());
+    for (const QString &planted : {tmp + QStringLiteral("/runtime-root"), ours}) {
+        ASSERT_TRUE(QDir().mkpath(planted));
+        ASSERT_TRUE(OtherUser::own(planted, 0700));
+    }
+    OtherUsersPeer inOurFolder;
+    OtherUsersPeer inTmp;
+    ASSERT_TRUE(inOurFolder.listen(ours + QLatin1Char('/') + socketName));
+    ASSERT_TRUE(inTmp.listen(tmp + QLatin1Char('/') + socketName));
+
+    const ClientResult add = tavelo({QStringLiteral("add"), QStringLiteral("my password is hunter2")});
+    EXPECT_EQ(add.exitCode, 1);
+    EXPECT_EQ(add.err, "Tavelo is not running\n");
+    const ClientResult list = tavelo({QStringLiteral("list")});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_EQ(list.out, "");
+    EXPECT_EQ(list.err, "");
+
+    // The program and its commands meet in the data folder's private folder.
+    startWithShow();
+    EXPECT_EQ(ok({QStringLiteral("add"), QStringLiteral("my password is hunter2")}), "Added\n");
+    EXPECT_EQ(ok({QStringLiteral("list")}), "0  text   my password is hunter2\n");
+    const QString runtime = dataDir + QStringLiteral("/runtime");
+    EXPECT_EQ(fileMode(runtime), 0700);
+    EXPECT_TRUE(QFileInfo::exists(runtime + QLatin1Char('/') + socketName));
+    for (const char *command : {"list", "hide", "show"})
+        expectNoWarning(tavelo({QString::fromLatin1(command)}), command);
+
+    for (OtherUsersPeer *planted : {&inOurFolder, &inTmp})
+        EXPECT_FALSE(planted->output().contains("received")) << planted->output().toStdString();
+}
+
+// A listener of another user's process at the very name of the socket, in
+// the user's own runtime folder, is told nothing: the command checks who
+// serves the socket before it sends. And the program answers no other user.
+TEST_F(TaveloCommands, EachEndOfTheSocketTalksOnlyToItsOwnUser)
+{
+    if (!OtherUser::available())
+        GTEST_SKIP() << "acting as another user needs root";
+    ASSERT_TRUE(QFile::setPermissions(folder.dir.path(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    const QString theirs = folder.path(QStringLiteral("theirs"));
+    ASSERT_TRUE(QDir().mkpath(theirs));
+    ASSERT_TRUE(OtherUser::own(theirs, 0700));
+    const QString socket = SingleInstance::serverName(dataDir);
+    ASSERT_TRUE(socket.startsWith(folder.path(QStringLiteral("run"))));
+
+    {
+        OtherUsersPeer planted;
+        ASSERT_TRUE(planted.listen(theirs + QStringLiteral("/planted.socket")));
+        ASSERT_TRUE(QFile::rename(theirs + QStringLiteral("/planted.socket"), socket));
+        for (const QStringList &arguments : {QStringList{QStringLiteral("add"), QStringLiteral("my password is hunter2")},
+                                             QStringList{QStringLiteral("list")}}) {
+            const ClientResult r = tavelo(arguments);
+            const std::string shown = arguments.join(QLatin1Char(' ')).toStdString();
+            EXPECT_EQ(r.exitCode, 1) << shown;
+            EXPECT_EQ(r.out, "") << shown << ": the forged entry is not shown";
+            EXPECT_TRUE(r.err.contains(QStringLiteral("another user (uid %1)").arg(OtherUser::uid()).toUtf8()))
+                << shown << ": " << r.err.toStdString();
+        }
+        // Each command connected, learnt who listens, and closed at once.
+        EXPECT_TRUE(waitUntil([&] { return planted.output().count("received: \n") == 2; }, kTimeoutMs))
+            << planted.output().toStdString();
+        const QByteArray heard = planted.output();
+        EXPECT_FALSE(heard.contains("hunter2")) << heard.toStdString();
+        EXPECT_FALSE(heard.contains("command")) << heard.toStdString();
+        QFile::remove(socket);
+    }
+
+    // The real program, reached through a link to its socket that the other
+    // user can follow, answers that user nothing.
+    startWithShow();
+    ok({QStringLiteral("add"), QStringLiteral("only mine")});
+    // (The socket file is opened to everyone here, as the private folder
+    // alone keeps others away in a real session.)
+    const QString link = theirs + QStringLiteral("/link.socket");
+    ASSERT_EQ(::link(QFile::encodeName(socket).constData(), QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(link).constData(), 0777), 0);
+    OtherUsersPeer client;
+    const QByteArray answer
+        = client.ask(link, "{\"protocol\":" + QByteArray::number(kInstanceProtocol) + ",\"command\":\"list\"}");
+    EXPECT_TRUE(answer.contains("connected\n")) << answer.toStdString();
+    EXPECT_TRUE(answer.contains("answer: \n")) << answer.toStdString();
+    EXPECT_FALSE(answer.contains("only mine")) << answer.toStdString();
+    EXPECT_EQ(ok({QStringLiteral("list")}), "0  text   only mine\n") << "its own user is still answered";
 }

@@ -13,6 +13,7 @@
 #include "host_test_support.h"
 #include "launch_at_startup.h"
 #include "main_host_window.h"
+#include "services/launch_at_login.h"
 #include "pasteboard_channel.h"
 #include "translucent_container.h"
 
@@ -331,6 +332,28 @@ protected:
         EXPECT_FALSE(r->value.isValid());
     }
 
+    // An executable file at `relative` in the test's folder: a program an
+    // entry can start.
+    QString makeProgram(const QString &relative)
+    {
+        const QString path = folder.path(relative);
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+        file.close();
+        EXPECT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        return path;
+    }
+
+    void writeEntry(const QByteArray &content)
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(entryPath()).absolutePath()));
+        QFile file(entryPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+
     TempFolder folder;
     ScopedEnv configHome;
 };
@@ -340,7 +363,7 @@ protected:
 TEST_F(LaunchAtStartupTest, RoundTripWritesAndRemovesTheEntry)
 {
     ChannelRegistry registry;
-    const QString program = folder.path(QStringLiteral("bin/tavelo"));
+    const QString program = makeProgram(QStringLiteral("bin/tavelo"));
     registry.setHandler(channels::kLaunchAtStartup, launchAtStartupChannelHandler(LaunchAtStartup(program)));
     EXPECT_EQ(LaunchAtStartup::entryPath(), entryPath());
 
@@ -413,8 +436,8 @@ TEST_F(LaunchAtStartupTest, DesktopLauncherStartsTheEntry)
 TEST_F(LaunchAtStartupTest, EntrySwitchedOffByTheUserCountsAsDisabled)
 {
     ChannelRegistry registry;
-    registry.setHandler(
-        channels::kLaunchAtStartup, launchAtStartupChannelHandler(LaunchAtStartup(QStringLiteral("/usr/bin/tavelo"))));
+    const QString program = makeProgram(QStringLiteral("bin/tavelo"));
+    registry.setHandler(channels::kLaunchAtStartup, launchAtStartupChannelHandler(LaunchAtStartup(program)));
     const QString cases[] = {
         QStringLiteral("Hidden=true\n"),
         QStringLiteral("Hidden = true\n"),
@@ -425,7 +448,7 @@ TEST_F(LaunchAtStartupTest, EntrySwitchedOffByTheUserCountsAsDisabled)
         ASSERT_TRUE(QDir().mkpath(QFileInfo(entryPath()).absolutePath()));
         QFile file(entryPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(("[Desktop Entry]\nType=Application\nExec=/usr/bin/tavelo\n" + line).toUtf8());
+        file.write(("[Desktop Entry]\nType=Application\nExec=" + program + "\n" + line).toUtf8());
         file.close();
         EXPECT_EQ(isEnabled(registry), false);
         setEnabled(registry, true); // switching on again replaces the user's switch
@@ -434,7 +457,7 @@ TEST_F(LaunchAtStartupTest, EntrySwitchedOffByTheUserCountsAsDisabled)
     // The same key in another group is not the entry's switch.
     QFile file(entryPath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("[Desktop Entry]\nType=Application\nExec=/usr/bin/tavelo\n[Desktop Action x]\nHidden=true\n");
+    file.write(("[Desktop Entry]\nType=Application\nExec=" + program + "\n[Desktop Action x]\nHidden=true\n").toUtf8());
     file.close();
     EXPECT_EQ(isEnabled(registry), true);
 }
@@ -468,4 +491,59 @@ TEST_F(LaunchAtStartupTest, RunningExecutableIsTheDefault)
 {
     EXPECT_EQ(LaunchAtStartup().executablePath(), QCoreApplication::applicationFilePath());
     EXPECT_TRUE(QFileInfo(LaunchAtStartup().executablePath()).isAbsolute());
+}
+
+// An entry counts as on only when it would start this very program; one
+// whose program was moved or deleted, or that starts another, is off, and
+// switching on rewrites it.
+TEST_F(LaunchAtStartupTest, OnlyAnEntryThatStartsThisProgramCountsAsEnabled)
+{
+    const QString program = makeProgram(QStringLiteral("bin/tavelo"));
+    const QString other = makeProgram(QStringLiteral("bin/other"));
+    const QString linkToProgram = folder.path(QStringLiteral("bin/tavelo-link"));
+    ASSERT_TRUE(QFile::link(program, linkToProgram));
+    const QString notExecutable = folder.path(QStringLiteral("bin/plain"));
+    {
+        QFile file(notExecutable);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const ScopedEnv path("PATH", QFile::encodeName(folder.path(QStringLiteral("bin"))) + ":/usr/bin:/bin");
+    const QString exec = LaunchAtStartup::execValue(program);
+    struct Case {
+        const char *name;
+        QString keys; // the [Desktop Entry] lines besides Type
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"this program", QStringLiteral("Exec=") + exec, true},
+        {"with arguments", QStringLiteral("Exec=") + exec + QStringLiteral(" --hidden %U"), true},
+        {"unquoted", QStringLiteral("Exec=") + program, true},
+        {"by its name in PATH", QStringLiteral("Exec=tavelo"), true},
+        {"through a link", QStringLiteral("Exec=") + LaunchAtStartup::execValue(linkToProgram), true},
+        {"through env", QStringLiteral("Exec=env LANG=C ") + exec, true},
+        {"TryExec found", QStringLiteral("TryExec=tavelo\nExec=") + exec, true},
+        {"a program moved away", QStringLiteral("Exec=") + LaunchAtStartup::execValue(folder.path(QStringLiteral("old/tavelo"))), false},
+        {"another program", QStringLiteral("Exec=") + LaunchAtStartup::execValue(other), false},
+        {"a file that is not a program", QStringLiteral("Exec=") + LaunchAtStartup::execValue(notExecutable), false},
+        {"a name PATH does not have", QStringLiteral("Exec=tavelo-gone"), false},
+        {"a relative path", QStringLiteral("Exec=bin/tavelo"), false},
+        {"no Exec", QString(), false},
+        {"TryExec missing", QStringLiteral("TryExec=/nowhere/tavelo\nExec=") + exec, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeEntry(("[Desktop Entry]\nType=Application\n" + c.keys + "\n").toUtf8());
+        EXPECT_EQ(LaunchAtStartup(program).isEnabled(), c.enabled);
+    }
+
+    // The settings' switch, through App's helper and the channel: a stale
+    // entry shows off, and switching on makes it start this program.
+    ChannelRegistry registry;
+    registry.setHandler(channels::kLaunchAtStartup, launchAtStartupChannelHandler(LaunchAtStartup(program)));
+    writeEntry(("[Desktop Entry]\nType=Application\nExec=" + LaunchAtStartup::execValue(folder.path(QStringLiteral("old/tavelo"))) + "\n").toUtf8());
+    LaunchAtLogin helper(registry);
+    EXPECT_EQ(await(helper.isEnabled()), false);
+    EXPECT_TRUE(await(helper.enable()).ok);
+    EXPECT_EQ(await(helper.isEnabled()), true);
+    EXPECT_EQ(parseExec(readEntry(entryPath()).value(QStringLiteral("Exec"))), QStringList{program});
 }

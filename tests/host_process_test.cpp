@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -15,9 +16,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
+#include <tuple>
 
 #include "core/preference_store.h"
 #include "models/clipboard_item.h"
+#include "other_user.h"
 #include "settings/preference_keys.h"
 #include "single_instance.h"
 #include "test_support.h"
@@ -113,7 +117,7 @@ protected:
         QProcess *p = processes.back().get();
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(QStringLiteral(TAVELO_BINARY), {});
+        p->start(program, programArguments);
         EXPECT_TRUE(p->waitForStarted(kStartTimeoutMs));
         return p;
     }
@@ -144,6 +148,8 @@ protected:
     QString runtimeDir;
     QString dataDir;
     QProcessEnvironment env;
+    QString program = QStringLiteral(TAVELO_BINARY); // what start() runs
+    QStringList programArguments;
     std::vector<std::unique_ptr<QProcess>> processes;
 };
 
@@ -250,6 +256,44 @@ TEST_F(TaveloProcess, StaleSocketOfACrashedInstanceIsReplaced)
     ASSERT_TRUE(finishes(next));
     EXPECT_EQ(next->exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(socket)) << "an orderly end removes the socket";
+}
+
+// A data folder the program cannot write is still one history: a second
+// start hands over to the first, as with any folder. (As root, whom no mode
+// stops, both run as another user, for whom the folder is read-only.)
+TEST_F(TaveloProcess, ReadOnlyDataFolderStillRunsOnce)
+{
+    ASSERT_TRUE(QDir().mkpath(dataDir));
+    if (OtherUser::available()) {
+        ASSERT_TRUE(QFile::setPermissions(folder.dir.path(),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                              | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        ASSERT_EQ(::chmod(QFile::encodeName(dataDir).constData(), 0755), 0);
+        // Their own runtime, home and settings folders.
+        for (const char *name : {"their-run", "their-home", "their-home/config", "their-home/share"}) {
+            const QString path = folder.path(QString::fromLatin1(name));
+            ASSERT_TRUE(QDir().mkpath(path));
+            ASSERT_TRUE(OtherUser::own(path, 0700));
+        }
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.path(QStringLiteral("their-run")));
+        env.insert(QStringLiteral("HOME"), folder.path(QStringLiteral("their-home")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.path(QStringLiteral("their-home/config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), folder.path(QStringLiteral("their-home/share")));
+        env.remove(QStringLiteral("XDG_CACHE_HOME"));
+        std::tie(program, programArguments) = OtherUser::command(program, {});
+    } else {
+        ASSERT_EQ(::chmod(QFile::encodeName(dataDir).constData(), 0555), 0);
+    }
+    const auto writable = qScopeGuard([&] { ::chmod(QFile::encodeName(dataDir).constData(), 0700); });
+
+    QProcess *first = start();
+    ASSERT_NE(waitForWindow(), 0u);
+    expectHandOver();
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_EQ(visibleTaveloWindows().size(), 1) << "no second program on the same history";
+    first->terminate();
+    ASSERT_TRUE(finishes(first));
+    EXPECT_EQ(first->exitCode(), 0);
 }
 
 // Two data folders are two separate histories: both run.

@@ -147,27 +147,33 @@ TEST_F(OcrQueueTest, ErrorRepliesAndNullCountAsProcessedWithoutText)
 
 // Which error replies settle an image for good: one that cannot be decoded is
 // done without text; one that could not be read this time (memory, a size
-// limit) stays unprocessed for a later start, and the run goes on.
-TEST_F(OcrQueueTest, ErrorRepliesSettleTheImageUnlessItCouldNotBeReadThisTime)
+// limit) is asked again after the others, and, refused again, is done without
+// text rather than queued at every start; the run goes on.
+TEST_F(OcrQueueTest, ErrorRepliesSettleTheImageAndOneNotReadThisTimeIsAskedOnceMore)
 {
     struct Case {
-        QString code;
+        QStringList replies; // error codes in turn; then text
         bool done;
+        QString text;
+        int asked;
     };
     const Case cases[] = {
-        {QStringLiteral("BAD_IMAGE"), true},
-        {QStringLiteral("VISION_ERROR"), true},
-        {QStringLiteral("RESOURCE_LIMIT"), false},
+        {{QStringLiteral("BAD_IMAGE")}, true, QString(), 1},
+        {{QStringLiteral("VISION_ERROR")}, true, QString(), 1},
+        {{QStringLiteral("RESOURCE_LIMIT"), QStringLiteral("RESOURCE_LIMIT")}, true, QString(), 2},
+        {{QStringLiteral("RESOURCE_LIMIT")}, true, QStringLiteral("read at last"), 2},
     };
     QMap<QString, Case> byPath;
     int second = 0;
     for (const Case &c : cases)
         byPath.insert(addImage(QStringLiteral("2024-01-01T00:00:%1.000").arg(++second, 2, 10, QLatin1Char('0'))), c);
     const QString after = addImage(QStringLiteral("2024-01-01T00:00:59.000"));
+    QMap<QString, int> asked;
     host.recognise = [&](const QString &path) {
-        if (byPath.contains(path))
-            return ChannelResult::failure(byPath.value(path).code, QStringLiteral("about ") + path);
-        return ChannelResult::success(QStringLiteral("later text"));
+        const int turn = asked[path]++;
+        if (byPath.contains(path) && turn < byPath.value(path).replies.size())
+            return ChannelResult::failure(byPath.value(path).replies.at(turn), QStringLiteral("about ") + path);
+        return ChannelResult::success(byPath.contains(path) ? byPath.value(path).text : QStringLiteral("later text"));
     };
 
     for (const QString &path : byPath.keys())
@@ -176,14 +182,15 @@ TEST_F(OcrQueueTest, ErrorRepliesSettleTheImageUnlessItCouldNotBeReadThisTime)
     ASSERT_TRUE(waitUntil([&] { return idle(); }, 20000));
 
     for (auto it = byPath.cbegin(); it != byPath.cend(); ++it) {
-        SCOPED_TRACE(it->code.toStdString());
+        SCOPED_TRACE(it->replies.join(QLatin1Char(' ')).toStdString());
         ASSERT_TRUE(record(it.key()));
         EXPECT_EQ(record(it.key())->ocrDone(), it->done);
-        EXPECT_EQ(record(it.key())->ocrText(), QString());
+        EXPECT_EQ(record(it.key())->ocrText(), it->text);
+        EXPECT_EQ(asked.value(it.key()), it->asked);
     }
     EXPECT_TRUE(record(after)->ocrDone());
     EXPECT_EQ(record(after)->ocrText(), QStringLiteral("later text"));
-    EXPECT_EQ(host.recognised.size(), int(byPath.size()) + 1);
+    EXPECT_EQ(host.recognised.indexOf(after), int(byPath.size())) << "asked again only after the others";
 }
 
 TEST_F(OcrQueueTest, AnAnswerThatIsNotTextLeavesTheEntryForLaterAndTheRunGoesOn)
@@ -213,17 +220,30 @@ TEST_F(OcrQueueTest, WithTheFlagOffNothingIsQueued)
     EXPECT_TRUE(host.recognised.isEmpty());
 }
 
-// Without recognition in the host the run ends at the first answer, and the
-// queue takes nothing more for the rest of the run.
-class MissingRecognitionTest : public OcrQueueTest, public ::testing::WithParamInterface<bool> {};
+// Without recognition in the host, or with an engine that cannot be loaded
+// (a missing module, no language data), the run ends at the first answer and
+// the queue takes nothing more for the rest of the run; the images stay
+// unprocessed, and the next start's queue asks again.
+enum class Missing { NoHandler, NotImplementedReply, EngineUnavailable };
 
-TEST_P(MissingRecognitionTest, StopsTheRunAndIgnoresLaterImages)
+class MissingRecognitionTest : public OcrQueueTest, public ::testing::WithParamInterface<Missing> {};
+
+TEST_P(MissingRecognitionTest, StopsTheRunAndLeavesTheImagesForTheNextStart)
 {
-    const bool noHandlerAtAll = GetParam();
-    if (noHandlerAtAll)
+    switch (GetParam()) {
+    case Missing::NoHandler:
         app.channels.removeHandler(channels::kPasteboard);
-    else
+        break;
+    case Missing::NotImplementedReply:
         host.recognise = [](const QString &) { return ChannelResult::notImplemented(); };
+        break;
+    case Missing::EngineUnavailable:
+        host.recognise = [](const QString &) {
+            return ChannelResult::failure(QStringLiteral("ENGINE_UNAVAILABLE"),
+                                          QStringLiteral("Tesseract couldn't load the languages"));
+        };
+        break;
+    }
     const QString a = addImage(QStringLiteral("2024-01-01T00:00:01.000"));
     const QString b = addImage(QStringLiteral("2024-01-01T00:00:02.000"));
 
@@ -233,16 +253,38 @@ TEST_P(MissingRecognitionTest, StopsTheRunAndIgnoresLaterImages)
     EXPECT_TRUE(queue().unsupported());
     EXPECT_FALSE(record(a)->ocrDone());
     EXPECT_FALSE(record(b)->ocrDone());
-    EXPECT_EQ(host.recognised.size(), noHandlerAtAll ? 0 : 1);
+    EXPECT_EQ(host.recognised.size(), GetParam() == Missing::NoHandler ? 0 : 1);
 
     const qsizetype seen = progress.size();
     queue().enqueue(addImage(QStringLiteral("2024-01-01T00:00:03.000")));
     EXPECT_TRUE(queue().pending().isEmpty());
     EXPECT_FALSE(queue().draining());
     EXPECT_EQ(progress.size(), seen);
+
+    // The installation repaired, the next start recognises them.
+    if (GetParam() == Missing::NoHandler)
+        host.install();
+    host.recognise = [](const QString &) { return ChannelResult::success(QStringLiteral("found")); };
+    OcrQueue nextStart(app.state);
+    nextStart.enqueue(a);
+    nextStart.enqueue(b);
+    ASSERT_TRUE(waitUntil([&] { return !nextStart.draining(); }, 20000));
+    EXPECT_EQ(record(a)->ocrText(), QStringLiteral("found"));
+    EXPECT_TRUE(record(b)->ocrDone());
 }
 
-INSTANTIATE_TEST_SUITE_P(HostWithout, MissingRecognitionTest, ::testing::Values(false, true),
-                         [](const auto &info) { return info.param ? "NoHandler" : "NotImplementedReply"; });
+INSTANTIATE_TEST_SUITE_P(HostWithout, MissingRecognitionTest,
+                         ::testing::Values(Missing::NoHandler, Missing::NotImplementedReply, Missing::EngineUnavailable),
+                         [](const auto &info) {
+                             switch (info.param) {
+                             case Missing::NoHandler:
+                                 return "NoHandler";
+                             case Missing::NotImplementedReply:
+                                 return "NotImplementedReply";
+                             case Missing::EngineUnavailable:
+                                 return "EngineUnavailable";
+                             }
+                             return "";
+                         });
 
 } // namespace

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "history/app_state.h"
+#include "history/history_store.h"
+#include "history/ocr_queue.h"
 #include "host_test_support.h"
+#include "one_run.h"
+#include "png_bytes.h"
 #include "pasteboard_channel.h"
 #include "text_recognizer.h"
 
@@ -126,24 +131,6 @@ TEST_F(TextRecognition, UnreadableFilesAreBadImage)
 }
 
 namespace {
-
-// A PNG chunk: length, type, data and the CRC-32 of type and data.
-QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
-{
-    const QByteArray body = type + data;
-    quint32 crc = 0xffffffffu;
-    for (const char byte : body) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    QByteArray chunk(4, '\0');
-    qToBigEndian(quint32(data.size()), chunk.data());
-    chunk += body;
-    QByteArray tail(4, '\0');
-    qToBigEndian(~crc, tail.data());
-    return chunk + tail;
-}
 
 // The start of a 16-bit RGBA PNG of the given size: a valid header and the
 // first compressed rows, enough for its size and format to be read.
@@ -276,13 +263,15 @@ TEST_F(TextRecognition, BadArgumentsAreRejectedAtOnce)
     }
 }
 
-TEST_F(TextRecognition, MissingLanguageDataIsVisionError)
+// The installation, not the image, is at fault: the reply says so, so that
+// the image is not taken as one without text.
+TEST_F(TextRecognition, MissingLanguageDataIsEngineUnavailable)
 {
     const QString path = saveImage(QStringLiteral("text.png"), drawTextImage({ QStringLiteral("Hello") }));
     qputenv("TESSDATA_PREFIX", QFile::encodeName(folder.path(QStringLiteral("no-tessdata"))));
     const ChannelResult r = extractText(pathArgument(path));
     EXPECT_EQ(r.kind, ChannelResult::Kind::Error);
-    EXPECT_EQ(r.error.code, QStringLiteral("VISION_ERROR"));
+    EXPECT_EQ(r.error.code, QStringLiteral("ENGINE_UNAVAILABLE"));
     EXPECT_TRUE(r.error.message.contains(QStringLiteral("no-tessdata"))) << r.error.message.toStdString();
 
     // Good data again: the next call recognises normally.
@@ -290,6 +279,55 @@ TEST_F(TextRecognition, MissingLanguageDataIsVisionError)
     const ChannelResult again = extractText(pathArgument(path));
     ASSERT_TRUE(again.ok()) << again.error.message.toStdString();
     EXPECT_EQ(again.value.toString(), QStringLiteral("Hello"));
+}
+
+// The queue over the real recognition: while the language data cannot be
+// loaded (TESSDATA_PREFIX at an empty folder) no image is marked done; the
+// next start, with the data back, reads them. An image too large to decode
+// is asked twice in that run and then done without text.
+TEST_F(TextRecognition, ImagesWaitForTheNextStartWhileTheLanguageDataIsMissing)
+{
+    OneRun app;
+    app.channels.setHandler(channels::kPasteboard, pasteboardChannelHandler());
+    HistoryStore &store = app.state.historyStore();
+    await(store.getData());
+    const QString hello = saveImage(QStringLiteral("hello.png"), drawTextImage({ QStringLiteral("Hello") }));
+    // 60000 x 60000 pixels of 16-bit grey: 7 GB decoded, past what a decode may take.
+    const QString huge = folder.path(QStringLiteral("huge.png"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pngFile({ pngHeader(60000, 60000, 16, 0), pngChunk("IDAT", zlibStream(QByteArray(1, '\0'))) }));
+    }
+    ASSERT_EQ(extractText(pathArgument(huge)).error.code, QStringLiteral("RESOURCE_LIMIT"));
+    store.addImageFromPath(huge);
+    store.addImageFromPath(hello);
+    const auto record = [&](const QString &path) {
+        for (const ClipboardItem &item : store.read())
+            if (item.text() == path)
+                return item;
+        return ClipboardItem();
+    };
+
+    const QString empty = folder.path(QStringLiteral("empty-tessdata"));
+    ASSERT_TRUE(QDir().mkpath(empty));
+    qputenv("TESSDATA_PREFIX", QFile::encodeName(empty));
+    app.state.ocrQueue().enqueue(hello);
+    app.state.ocrQueue().enqueue(huge);
+    ASSERT_TRUE(waitUntil([&] { return !app.state.ocrQueue().draining(); }, kRecognitionTimeoutMs));
+    EXPECT_TRUE(app.state.ocrQueue().unsupported());
+    EXPECT_FALSE(record(hello).ocrDone());
+    EXPECT_FALSE(record(huge).ocrDone());
+
+    TearDown(); // the language data is found again
+    OcrQueue nextStart(app.state);
+    nextStart.enqueue(hello);
+    nextStart.enqueue(huge);
+    ASSERT_TRUE(waitUntil([&] { return !nextStart.draining(); }, kRecognitionTimeoutMs));
+    EXPECT_TRUE(record(hello).ocrDone());
+    EXPECT_EQ(record(hello).ocrText(), QStringLiteral("Hello"));
+    EXPECT_TRUE(record(huge).ocrDone());
+    EXPECT_EQ(record(huge).ocrText(), QString());
 }
 
 TEST_F(TextRecognition, SeveralCallsInFlightEachGetTheirOwnText)

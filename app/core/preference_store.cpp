@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include "core/data_folder.h"
 #include "core/logging.h"
 #include "core/sqlite_read_only.h"
 
@@ -379,6 +380,10 @@ struct PreferenceStore::Worker : RecordLists {
             *code = d.lastError().nativeErrorCode().toInt() & 0xff;
             return false;
         }
+        // The user's alone, before the journals are made: SQLite gives them
+        // the store's mode.
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            makeOwnerOnly(path + QLatin1String(suffix));
         // Reading the schema fails on a file that is not a database.
         if (!exec(d, QStringLiteral("PRAGMA journal_mode=WAL"), error, code)
             || !exec(d, QStringLiteral("PRAGMA synchronous=NORMAL"), error, code)

@@ -5,6 +5,8 @@
 #include <QSaveFile>
 #include <QStorageInfo>
 
+#include "core/data_folder.h"
+
 namespace tavelo {
 
 std::optional<QString> writeCapturedImage(const QString &folder, const QString &stamp, const QByteArray &png,
@@ -20,7 +22,7 @@ std::optional<QString> writeCapturedImage(const QString &folder, const QString &
             *error = why;
         return std::nullopt;
     };
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    if (folder.isEmpty() || !makePrivateFolder(folder))
         return fail(QFileDevice::OpenError);
     const QString path = QDir(folder).absoluteFilePath(stamp + QStringLiteral(".png"));
     if (QFileInfo::exists(path))
@@ -28,6 +30,11 @@ std::optional<QString> writeCapturedImage(const QString &folder, const QString &
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.error());
+    // The user's alone (as a new file it would get 0666 less the umask).
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        return fail(QFileDevice::PermissionsError);
+    }
     // A failed write or commit removes the temporary file: nothing partial is left.
     if (file.write(png) != png.size()) {
         const QFileDevice::FileError why = file.error();

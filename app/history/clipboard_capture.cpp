@@ -196,19 +196,19 @@ std::optional<CaptureOutcome> ClipboardCapture::settle(const Clip &clip)
 namespace {
 
 struct WrittenImage {
-    bool whole = false;
+    PngFault fault = PngFault::None;
     std::optional<QString> path;
     QFileDevice::FileError error = QFileDevice::NoError;
 };
 
-// The check reads every byte and the write waits for the disk; for a large
-// image either would hold the UI thread for a long moment.
+// The check decodes the image data and the write waits for the disk; for a
+// large image either would hold the UI thread for a long moment.
 QFuture<WrittenImage> checkAndWriteImage(const QByteArray &png, const QString &folder, const QString &stamp)
 {
     return QtConcurrent::run([png, folder, stamp] {
         WrittenImage w;
-        w.whole = isCompletePng(png);
-        if (w.whole)
+        w.fault = findPngFault(png);
+        if (w.fault == PngFault::None)
             w.path = writeCapturedImage(folder, stamp, png, &w.error);
         return w;
     });
@@ -230,8 +230,12 @@ QCoro::Task<CaptureOutcome> ClipboardCapture::recordImage(QByteArray png)
             QFile::remove(*written.path);
         co_return CaptureOutcome::WriteFailed;
     }
-    if (!written.whole) {
-        qCInfo(lcCapture) << "the image on offer is not a whole PNG file (" << size << "bytes); nothing recorded";
+    if (written.fault != PngFault::None) {
+        // A card of an image that does not decode would stay blank.
+        qCInfo(lcCapture) << "the image on offer"
+                          << (written.fault == PngFault::NotWholeFile ? "is not a whole PNG file"
+                                                                      : "is a PNG file whose image data does not decode")
+                          << "(" << size << "bytes); nothing recorded";
         co_return CaptureOutcome::InvalidImage;
     }
     if (!written.path) {

@@ -28,7 +28,8 @@ enum class CaptureOutcome {
     CheckFailed,       // the concealed check failed: nothing recorded
     NoContent,         // neither text nor an image on offer
     WriteFailed,       // the image file could not be written: nothing recorded
-    InvalidImage,      // the "image/png" on offer is not a whole PNG file: nothing recorded
+    InvalidImage,      // the "image/png" on offer is not a whole PNG file, or its image data does not
+                       // decode: nothing recorded
     Unreadable,        // the clip could not be read (its owner did not answer in time, too large)
 };
 

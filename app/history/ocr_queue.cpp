@@ -4,6 +4,7 @@
 
 #include <QCoroTimer>
 
+#include "core/logging.h"
 #include "history/app_state.h"
 #include "history/history_store.h"
 #include "history/ocr_service.h"
@@ -37,14 +38,31 @@ QCoro::Task<> OcrQueue::drain()
         const OcrResult result = co_await OcrService::extractText(m_state.channels(), path);
         if (!self)
             co_return;
-        if (result.kind == OcrResult::Kind::Unsupported) {
+        if (result.kind == OcrResult::Kind::Unsupported || result.kind == OcrResult::Kind::Unavailable) {
+            // Nothing is wrong with the images: they stay unprocessed, and
+            // the next start (with the installation repaired) asks again.
+            if (result.kind == OcrResult::Kind::Unavailable)
+                qCWarning(lcRecognition).noquote()
+                    << "text recognition is not available (" << result.text
+                    << "); images are left unprocessed for the next start";
             m_unsupported = true;
             m_pending.clear();
             break;
         }
-        // An answer outside the channel's contract, or one that the image
-        // could not be read this time, says nothing lasting about the image:
-        // the entry stays unprocessed and the next start retries it.
+        if (result.kind == OcrResult::Kind::NotNow) {
+            // Asked again after the others; refused twice, the image is
+            // settled without text rather than asked at every start.
+            if (!m_askedAgain.contains(path)) {
+                m_askedAgain.insert(path);
+                if (!m_pending.contains(path))
+                    m_pending.append(path);
+            } else {
+                qCInfo(lcRecognition).noquote() << "refused again, left without text:" << path;
+                m_state.historyStore().setOcrResult(path, std::nullopt);
+            }
+        }
+        // An answer outside the channel's contract says nothing lasting about
+        // the image: the entry stays unprocessed and the next start retries it.
         if (result.settled())
             m_state.historyStore().setOcrResult(path, result.value());
         ++m_done;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <QCoroTask>
@@ -16,8 +17,12 @@ class AppState;
 // AppState::ocrProgress. One queue per run (AppState::ocrQueue).
 //
 // The flag ocrEnabledFlag is read at every enqueue and before every
-// image; when the host turns out to have no recognition at all, the queue
-// accepts nothing more for the rest of the run.
+// image; when the host turns out to have no recognition at all, or its
+// engine cannot be loaded, the queue accepts nothing more for the rest of the
+// run and the images stay unprocessed for the next start. An image the host
+// could not read this time (memory, too large) is asked again once, at the
+// end of the run; refused again, it is done without text, so it is not
+// queued at every start.
 class OcrQueue : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +36,7 @@ public:
 
     const QStringList &pending() const { return m_pending; }
     bool draining() const { return m_draining; }
+    // Recognition is not to be had in this run (no recognition, no engine).
     bool unsupported() const { return m_unsupported; }
 
 private:
@@ -40,6 +46,7 @@ private:
 
     AppState &m_state;
     QStringList m_pending;
+    QSet<QString> m_askedAgain; // refused once for the moment and queued again
     bool m_draining = false;
     bool m_unsupported = false;
     int m_done = 0;

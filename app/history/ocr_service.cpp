@@ -11,6 +11,7 @@ namespace {
 const QString kExtractText = QStringLiteral("extractText");
 const QString kPathKey = QStringLiteral("path");
 const QString kResourceLimit = QStringLiteral("RESOURCE_LIMIT");
+const QString kEngineUnavailable = QStringLiteral("ENGINE_UNAVAILABLE");
 } // namespace
 
 QCoro::Task<OcrResult> OcrService::extractText(ChannelRegistry &channels, QString path)
@@ -26,6 +27,8 @@ QCoro::Task<OcrResult> OcrService::extractText(ChannelRegistry &channels, QStrin
             qCInfo(lcRecognition).noquote() << "not read this time:" << path << reply.error.message;
             co_return OcrResult{OcrResult::Kind::NotNow, {}};
         }
+        if (reply.error.code == kEngineUnavailable)
+            co_return OcrResult{OcrResult::Kind::Unavailable, reply.error.message};
         qCInfo(lcRecognition).noquote() << "no text from" << path << reply.error.code << reply.error.message;
         co_return OcrResult{OcrResult::Kind::NoText, {}};
     case ChannelResult::Kind::Success:

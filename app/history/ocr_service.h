@@ -18,9 +18,10 @@ struct OcrResult {
         Unsupported, // the host has no text recognition
         Failed,      // an answer the channel does not define (not a string)
         NotNow,      // the host could not read the image this time (memory, a size limit)
+        Unavailable, // the host's engine cannot be loaded (installation, language data): no image can be read
     };
     Kind kind = Kind::NoText;
-    QString text;
+    QString text; // the recognised text; for Unavailable, the host's reason
 
     // The text to store: the recognised text, or nothing.
     std::optional<QString> value() const
@@ -39,8 +40,10 @@ class OcrService {
 public:
     // A string result as it is, a null result as the empty string, an error
     // reply as no text, except "RESOURCE_LIMIT" (the image could not be read
-    // this time) as NotNow; a missing implementation and anything else are
-    // reported as such for the caller to decide.
+    // this time) as NotNow and "ENGINE_UNAVAILABLE" (nothing can be read
+    // until the installation is repaired) as Unavailable; a missing
+    // implementation and anything else are reported as such for the caller
+    // to decide.
     static QCoro::Task<OcrResult> extractText(ChannelRegistry &channels, QString path);
 };
 
