@@ -82,10 +82,13 @@ void AppRuntime::restoreOrphanedImagesOnceLoaded()
         if (!m_state->historyStore().loaded())
             return;
         m_orphanCheck->stop();
-        const QStringList restored = restoreOrphanedImages(m_state->historyStore(), dataFolder());
-        if (m_state->ocrEnabledFlag.read())
-            for (const QString &path : restored)
-                m_state->ocrQueue().enqueue(path);
+        AppState *state = m_state.get();
+        QCoro::connect(restoreOrphanedImages(state->historyStore(), dataFolder()), &state->historyStore(),
+                       [state](const QStringList &restored) {
+                           if (state->ocrEnabledFlag.read())
+                               for (const QString &path : restored)
+                                   state->ocrQueue().enqueue(path);
+                       });
     });
     m_orphanCheck->start();
 }
