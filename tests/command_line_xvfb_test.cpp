@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -312,10 +313,18 @@ TEST_F(TaveloCommands, ADeletedImageStaysDeletedWhenTheProgramIsKilled)
     const auto remove = [&](const QString &path) {
         return ok({ QStringLiteral("delete"), QString::number(listed().indexOf(path)) });
     };
+    // Until the process has ended whole (its socket closed too), not only
+    // until its files are out of /proc.
+    const auto ended = [](pid_t pid) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+    };
     const auto killProgram = [&] {
-        for (pid_t pid : processesHolding(lockFile()))
+        const QList<pid_t> running = processesHolding(lockFile());
+        ASSERT_FALSE(running.isEmpty());
+        for (pid_t pid : running)
             ::kill(pid, SIGKILL);
-        ASSERT_TRUE(waitUntil([this] { return processesHolding(lockFile()).isEmpty(); }, kTimeoutMs));
+        ASSERT_TRUE(waitUntil([&] { return std::all_of(running.cbegin(), running.cend(), ended); }, kTimeoutMs));
     };
 
     const QString first = putImage(QStringLiteral("2024-01-01T10:00:00.000"));
