@@ -92,7 +92,6 @@ public:
     const QString &listKey() const { return m_listKey; }
 
     void setWriteTiming(WriteTiming timing);
-    const WriteTiming &writeTiming() const { return m_timing; }
 
     // The files of records removed whose removal is not known to be stored
     // yet (they are deleted after it): not files without a record.
