@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalServer>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -349,6 +351,63 @@ TEST_F(TaveloCommands, WithoutARunningProgramListAndSearchReadTheStoreAndWriting
     qputenv("TAVELO_DATA_DIR", QFile::encodeName(folder.path(QStringLiteral("empty"))));
     EXPECT_EQ(ok({ QStringLiteral("list") }), "");
     EXPECT_FALSE(QFileInfo::exists(folder.path(QStringLiteral("empty/preferences.sqlite"))));
+}
+
+// An image entry deleted with `tavelo delete`, the program then killed
+// (SIGKILL) at once, or once the deletion is done: the next start shows the
+// entry with its file or neither, never an entry without its file nor the
+// file back as a new entry.
+TEST_F(TaveloCommands, ADeletedImageStaysDeletedWhenTheProgramIsKilled)
+{
+    ASSERT_TRUE(QDir().mkpath(dataDir));
+    // A PNG in the data folder named by a time gets its entry at the start.
+    const auto putImage = [&](const QString &stamp) {
+        const QString path = dataDir + QLatin1Char('/') + stamp + QStringLiteral(".png");
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    };
+    const auto listed = [&] { return texts({ QStringLiteral("list"), QStringLiteral("--json") }); };
+    const auto startAndFind = [&](const QString &path) {
+        startWithShow();
+        return waitUntil([&] { return listed().contains(path); }, kTimeoutMs);
+    };
+    const auto remove = [&](const QString &path) {
+        return ok({ QStringLiteral("delete"), QString::number(listed().indexOf(path)) });
+    };
+    // Until the process has ended whole (its socket closed too), not only
+    // until its files are out of /proc.
+    const auto ended = [](pid_t pid) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+    };
+    const auto killProgram = [&] {
+        const QList<pid_t> running = processesHolding(lockFile());
+        ASSERT_FALSE(running.isEmpty());
+        for (pid_t pid : running)
+            ::kill(pid, SIGKILL);
+        ASSERT_TRUE(waitUntil([&] { return std::all_of(running.cbegin(), running.cend(), ended); }, kTimeoutMs));
+    };
+
+    const QString first = putImage(QStringLiteral("2024-01-01T10:00:00.000"));
+    ASSERT_TRUE(startAndFind(first));
+    EXPECT_EQ(remove(first), "Deleted\n");
+    killProgram(); // at once: most likely before the removal is written
+
+    // A file never deleted finds its entry: the start has looked at the files.
+    const QString second = putImage(QStringLiteral("2024-01-02T10:00:00.000"));
+    ASSERT_TRUE(startAndFind(second));
+    EXPECT_EQ(listed().contains(first), QFile::exists(first)) << "the entry and its file, both or neither";
+    EXPECT_EQ(remove(second), "Deleted\n");
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(second); }, kTimeoutMs));
+    killProgram(); // once the deletion is done
+
+    const QString third = putImage(QStringLiteral("2024-01-03T10:00:00.000"));
+    ASSERT_TRUE(startAndFind(third));
+    EXPECT_FALSE(listed().contains(second));
+    EXPECT_FALSE(QFile::exists(second));
+    EXPECT_EQ(listed().contains(first), QFile::exists(first));
 }
 
 // Bad arguments: one line on standard error, exit code 2, nothing started.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <limits>
 #include <optional>
 
 #include "history/history_file.h"
@@ -393,14 +395,206 @@ TEST_F(HistoryStorageTest, OrphanedImageFilesGetTheirRecordBack)
                          jsonOf({ClipboardItem(known, QStringLiteral("2024-01-01T10:00:00.000"), ClipboardItem::kTypeImage)}));
     await(store().getData());
 
-    EXPECT_EQ(restoreOrphanedImages(store(), images), (QStringList{older, newer}));
+    EXPECT_EQ(await(restoreOrphanedImages(store(), images)), (QStringList{older, newer}));
     ASSERT_EQ(texts(store().read()), (QStringList{newer, older, known}));
     EXPECT_EQ(store().read().first().createdAt(), QStringLiteral("2024-01-03T10:00:00.000123"));
     EXPECT_TRUE(store().read().first().isImage());
     EXPECT_FALSE(store().read().first().ocrDone());
-    EXPECT_TRUE(restoreOrphanedImages(store(), images).isEmpty()) << "a second look finds none";
+    EXPECT_TRUE(await(restoreOrphanedImages(store(), images)).isEmpty()) << "a second look finds none";
     writeNow();
     EXPECT_EQ(stored().size(), 3);
+}
+
+// ---- Removed images stay removed, whenever the process ends ----------------
+
+namespace {
+
+const QString kImageStamp = QStringLiteral("2024-01-01T10:00:00.000");
+
+QString touchFile(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("png");
+    return QFileInfo(f).absoluteFilePath();
+}
+
+} // namespace
+
+// Run only as the child of the test below: removes the image record named in
+// TAVELO_CRASH_CHILD_IMAGE from the history and says "removed" at the moment
+// TAVELO_CRASH_CHILD_MOMENT names, then waits to be killed.
+TEST(RemovedImageCrash, ChildRemover)
+{
+    const QString file = qEnvironmentVariable("TAVELO_CRASH_CHILD_FILE");
+    if (file.isEmpty())
+        GTEST_SKIP() << "runs as a child process only";
+    const QString image = qEnvironmentVariable("TAVELO_CRASH_CHILD_IMAGE");
+    const QString moment = qEnvironmentVariable("TAVELO_CRASH_CHILD_MOMENT");
+    PreferenceStore prefs(file);
+    AppSettings settings;
+    HistoryStore store(prefs, settings.maxUnpinned);
+    const bool beforeTheWrite = moment == QLatin1String("before");
+    if (beforeTheWrite) // a write that is never due
+        store.setWriteTiming({.delay = std::chrono::hours(1), .deadline = std::chrono::hours(1)});
+    await(store.getData());
+    ASSERT_EQ(texts(store.read()), QStringList{image});
+    store.removeSingleItem(image);
+    if (!beforeTheWrite) {
+        // Written; the file deleted, or its deletion failed and it stays listed.
+        ASSERT_TRUE(waitUntil([&] { return !store.hasPendingWrite(); }));
+        prefs.waitForIdle();
+    }
+    std::printf("removed\n");
+    std::fflush(stdout);
+    QTest::qWait(std::numeric_limits<int>::max());
+}
+
+// An image entry removed, and the process killed (SIGKILL) at a moment of
+// the removal: the next start shows the entry with its file, or neither,
+// never a card without its file nor the file back as a new entry. A file
+// whose deletion did not happen after its removal was stored (here: it
+// could not be deleted, as a kill right after the commit leaves it) is
+// deleted at the next start, before image files without a record are given
+// one, and is not among them.
+TEST(RemovedImageCrash, AKillAtAnyMomentLeavesTheRecordAndItsFileTogether)
+{
+    const struct {
+        const char *moment;
+        bool fileInTheWay; // the image's deletion fails in the child
+        bool entryBack;    // the next start shows it (with its file)
+    } cases[] = {
+        {"before", false, true},  // before the write: the removal is not stored
+        {"between", true, false}, // stored; the file not deleted
+        {"after", false, false},  // stored, the file deleted
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.moment);
+        TempFolder folder;
+        const QString file = folder.path(QStringLiteral("prefs.sqlite"));
+        const QString images = folder.path(QStringLiteral("images"));
+        ASSERT_TRUE(QDir().mkpath(images));
+        const QString image = images + QLatin1Char('/') + kImageStamp + QStringLiteral(".png");
+        {
+            PreferenceStore prefs(file);
+            prefs.setStringList(prefkeys::kHistory,
+                                jsonOf({ClipboardItem(image, kImageStamp, ClipboardItem::kTypeImage)}));
+        }
+        // A directory cannot be deleted as a file: the deletion fails.
+        if (c.fileInTheWay)
+            ASSERT_TRUE(QDir().mkpath(image + QStringLiteral("/in-the-way")));
+        else
+            touchFile(image);
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TAVELO_CRASH_CHILD_FILE"), file);
+        env.insert(QStringLiteral("TAVELO_CRASH_CHILD_IMAGE"), image);
+        env.insert(QStringLiteral("TAVELO_CRASH_CHILD_MOMENT"), QLatin1String(c.moment));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=RemovedImageCrash.ChildRemover")});
+        ASSERT_TRUE(child.waitForStarted());
+        QByteArray said;
+        ASSERT_TRUE(waitUntil([&] {
+            child.waitForReadyRead(50);
+            said += child.readAllStandardOutput();
+            return said.contains("removed") || child.state() == QProcess::NotRunning;
+        }, 30000));
+        ASSERT_TRUE(said.contains("removed")) << said.toStdString();
+        child.kill(); // SIGKILL: nothing more is written or deleted
+        child.waitForFinished();
+
+        if (c.fileInTheWay) { // the image as the kill left it: still there
+            ASSERT_TRUE(QDir(image).removeRecursively());
+            touchFile(image);
+        }
+        const QString untouched = touchFile(images + QStringLiteral("/2024-01-02T10:00:00.000.png"));
+
+        // The next start: load, then the restore of files without a record.
+        PreferenceStore prefs(file);
+        AppSettings settings;
+        HistoryStore store(prefs, settings.maxUnpinned);
+        await(store.getData());
+        const QStringList restored = await(restoreOrphanedImages(store, images));
+        EXPECT_EQ(restored, QStringList{untouched}) << "only a file never part of a removal";
+        EXPECT_EQ(texts(store.read()).contains(image), c.entryBack);
+        EXPECT_EQ(QFile::exists(image), c.entryBack);
+        EXPECT_TRUE(await(restoreOrphanedImages(store, images)).isEmpty());
+    }
+}
+
+// A deletion that fails is told to the log and stays listed: the next start
+// tries again, and until it succeeds the file is not taken for one without
+// a record.
+TEST_F(HistoryStorageTest, AFailedFileDeletionIsLoggedAndTriedAtTheNextStart)
+{
+    const QString images = folder.path(QStringLiteral("images"));
+    const QString image = images + QLatin1Char('/') + kImageStamp + QStringLiteral(".png");
+    ASSERT_TRUE(QDir().mkpath(image + QStringLiteral("/in-the-way")));
+    prefs->setStringList(prefkeys::kHistory, jsonOf({ClipboardItem(image, kImageStamp, ClipboardItem::kTypeImage)}));
+    await(store().getData());
+    ::testing::internal::CaptureStderr();
+    store().removeMany({image});
+    writeNow();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(image.toStdString()), std::string::npos) << err;
+    EXPECT_TRUE(stored().isEmpty());
+    {
+        RawFile raw(file);
+        EXPECT_EQ(raw.column(QStringLiteral("SELECT path FROM files_to_delete")), QVariantList{image});
+    }
+
+    close(); // a new start, the file still in the way
+    open();
+    await(store().getData());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(store().finishFileDeletions().result(), QStringList{image});
+    err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(image.toStdString()), std::string::npos) << err;
+
+    close(); // and once it can go, it goes
+    ASSERT_TRUE(QDir(image).removeRecursively());
+    touchFile(image);
+    open();
+    await(store().getData());
+    EXPECT_TRUE(await(restoreOrphanedImages(store(), images)).isEmpty());
+    EXPECT_FALSE(QFile::exists(image));
+    RawFile raw(file);
+    EXPECT_TRUE(raw.column(QStringLiteral("SELECT path FROM files_to_delete")).isEmpty());
+}
+
+// "Delete items…" with all three choices empties what the history keeps
+// besides its records: the backups of unreadable stored lists and the files
+// an unreadable store was moved to. Any other choice leaves them.
+TEST_F(HistoryStorageTest, ClearingEverythingAlsoDropsBackupsAndSetAsideStores)
+{
+    prefs->setStringList(HistoryStore::backupKey(QStringLiteral("2024-01-01T00:00:00.000")), {QStringLiteral("{x")});
+    prefs->setStringList(prefkeys::kSnippets, jsonOf({text(QStringLiteral("snippet"))}));
+    const QString aside = touchFile(file + QStringLiteral(".unreadable-20240101-000000"));
+    const QString asideWal = touchFile(aside + QStringLiteral("-wal"));
+    const QString image = touchFile(folder.path(kImageStamp + QStringLiteral(".png")));
+    prefs->setStringList(prefkeys::kHistory, jsonOf({text(QStringLiteral("a")), text(QStringLiteral("p"), true),
+                                                     ClipboardItem(image, kImageStamp, ClipboardItem::kTypeImage)}));
+    await(store().getData());
+    const auto backups = [&] { return keysStartingWith(HistoryStore::backupKey(QString())); };
+
+    using I = ItemsToDelete;
+    store().clearDataBasedOnUserSelection({I::text, I::images});
+    writeNow();
+    EXPECT_EQ(backups().size(), 1);
+    EXPECT_TRUE(QFile::exists(aside));
+    EXPECT_FALSE(QFile::exists(image));
+
+    store().clearDataBasedOnUserSelection({I::text, I::images, I::pinned});
+    writeNow();
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_TRUE(backups().isEmpty());
+    EXPECT_FALSE(QFile::exists(aside));
+    EXPECT_FALSE(QFile::exists(asideWal));
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(prefAs<QStringList>(prefs->value(prefkeys::kSnippets).result()).value.size(), 1) << "snippets stay";
 }
 
 // A reader outside the program gets the stored history, in either layout,

@@ -1,6 +1,5 @@
 #include <QDir>
 #include <QFile>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -82,7 +81,12 @@ protected:
         return texts(items);
     }
 
-    static void waitForFileDeletions() { QThreadPool::globalInstance()->waitForDone(); }
+    // Files go once the write that stores their records' removal is done.
+    void waitForFileDeletions()
+    {
+        EXPECT_TRUE(waitUntil([&] { return !store().hasPendingWrite(); }));
+        prefs->waitForIdle();
+    }
 
     TempFolder folder;
     std::unique_ptr<PreferenceStore> prefs;
@@ -185,18 +189,35 @@ TEST_F(HistoryStoreTest, PinAndTagOperations)
     EXPECT_TRUE(store().read().at(1).tags().isEmpty());
 }
 
-TEST_F(HistoryStoreTest, RemovingDeletesFilesOnlyInBulk)
+// Removing one record or several deletes the files of the images among
+// them, and only after the removal is stored: until the write, a record that
+// is gone from memory still has its file, so a run that ends first leaves
+// record and file together.
+TEST_F(HistoryStoreTest, RemovingDeletesTheImageFilesOnceTheRemovalIsStored)
 {
     const QString one = image(QStringLiteral("2024-01-01T00:00:01.000"));
     const QString two = image(QStringLiteral("2024-01-01T00:00:02.000"));
+    const QString kept = image(QStringLiteral("2024-01-01T00:00:03.000"));
     seed({ClipboardItem(one, QStringLiteral("x"), ClipboardItem::kTypeImage),
-          ClipboardItem(two, QStringLiteral("y"), ClipboardItem::kTypeImage), text(QStringLiteral("t"))});
+          ClipboardItem(two, QStringLiteral("y"), ClipboardItem::kTypeImage),
+          ClipboardItem(kept, QStringLiteral("z"), ClipboardItem::kTypeImage), text(QStringLiteral("t"))});
+    store().setWriteTiming({.delay = std::chrono::hours(1), .deadline = std::chrono::hours(1)});
     store().removeSingleItem(one);
     store().removeMany({two, QStringLiteral("t")});
-    EXPECT_TRUE(store().read().isEmpty());
-    waitForFileDeletions();
-    EXPECT_TRUE(QFile::exists(one));
+    EXPECT_EQ(texts(store().read()), QStringList{kept});
+    prefs->waitForIdle();
+    EXPECT_TRUE(QFile::exists(one) && QFile::exists(two)) << "no file goes before its record's removal is stored";
+    EXPECT_EQ(storedTexts().size(), 4);
+    EXPECT_EQ(store().filesAwaitingDeletion(), (QSet<QString>{one, two}));
+
+    store().dispose(); // the write, at once
+    prefs->waitForIdle();
+    EXPECT_EQ(storedTexts(), QStringList{kept});
+    EXPECT_FALSE(QFile::exists(one));
     EXPECT_FALSE(QFile::exists(two));
+    EXPECT_TRUE(QFile::exists(kept));
+    QCoreApplication::processEvents(); // the write's outcome
+    EXPECT_TRUE(store().filesAwaitingDeletion().isEmpty());
 }
 
 TEST_F(HistoryStoreTest, ClearingByCategory)
@@ -324,6 +345,50 @@ TEST_F(HistoryStoreTest, CapturesBeforeTheFirstLoadAreKeptAndNeverOverwriteIt)
     EXPECT_EQ(storedTextsAfterWrite(), (QStringList{QStringLiteral("early"), QStringLiteral("s1"), QStringLiteral("s2")}));
 }
 
+// What is removed before the first load has finished is removed from what
+// it brings too, image files included; records copied after the removal
+// stay, even when an identical one was stored.
+TEST_F(HistoryStoreTest, RemovalsBeforeTheFirstLoadApplyToTheStoredRecords)
+{
+    using I = ItemsToDelete;
+    const struct {
+        const char *name;
+        std::function<void(HistoryStore &, const QString &image)> removeEarly;
+        QStringList expected; // "image" stands for the image record
+        bool imageFileKept;
+    } cases[] = {
+        {"everything, then s1 copied again",
+         [](HistoryStore &s, const QString &) {
+             s.clearDataBasedOnUserSelection({I::text, I::images, I::pinned});
+             s.addTextItem(QStringLiteral("s1"));
+         },
+         {QStringLiteral("s1")}, false},
+        {"unpinned texts", [](HistoryStore &s, const QString &) { s.clearDataBasedOnUserSelection({I::text}); },
+         {QStringLiteral("s2"), QStringLiteral("image")}, true},
+        {"the image alone", [](HistoryStore &s, const QString &image) { s.removeMany({image}); },
+         {QStringLiteral("early"), QStringLiteral("s1"), QStringLiteral("s2")}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ownedStore.reset();
+        SetUp();
+        const QString image = this->image(QStringLiteral("2024-01-01T00:00:09.000"));
+        prefs->setStringList(prefkeys::kHistory,
+                             jsonOf({text(QStringLiteral("s1")), text(QStringLiteral("s2"), true),
+                                     ClipboardItem(image, QStringLiteral("2024-01-01T00:00:09.000"),
+                                                   ClipboardItem::kTypeImage)}));
+        store().addTextItem(QStringLiteral("early"));
+        c.removeEarly(store(), image);
+        await(store().getData());
+        QStringList expected = c.expected;
+        expected.replaceInStrings(QStringLiteral("image"), image);
+        EXPECT_EQ(texts(store().read()), expected);
+        EXPECT_EQ(storedTextsAfterWrite(), expected);
+        waitForFileDeletions();
+        EXPECT_EQ(QFile::exists(image), c.imageFileKept);
+    }
+}
+
 TEST_F(HistoryStoreTest, LaterLoadsKeepUnwrittenRecords)
 {
     seed({text(QStringLiteral("stored"))});
@@ -426,6 +491,17 @@ TEST_F(HistoryStartTest, StoredCapAboveTheDefaultKeepsMoreThanTheDefault)
 }
 
 // Not the program's order: a cap that arrives after the history evicts at once.
+// A stored cap beyond what the settings offer (a damaged key) is taken as the
+// nearest end of the range: 20,000 keeps 10,000, never the smaller default.
+TEST_F(HistoryStartTest, StoredCapBeyondTheRangeKeepsItsNearestEnd)
+{
+    leaveEarlierRun(6000, 20000);
+    startRun();
+    EXPECT_EQ(store().maxUnpinned(), 10000);
+    store().addTextItem(QStringLiteral("new"));
+    EXPECT_EQ(store().read().size(), 6001) << "nothing evicted";
+}
+
 TEST_F(HistoryStartTest, CapLoadedAfterTheHistoryEvictsAtOnce)
 {
     leaveEarlierRun(700, 600);

@@ -260,6 +260,27 @@ TEST_F(ControlsFixture, DeleteDialogFromTheToolbarClearsByTheChoicesAndKeepsThem
     EXPECT_EQ(state.itemsToDelete.read(), DeleteSelection{ItemsToDelete::pinned});
 }
 
+// With all three choices the dialog says that the backups of unreadable
+// history go too; with fewer it says nothing of them.
+TEST_F(ControlsFixture, DeleteDialogSaysWhenBackupsGoToo)
+{
+    build<HistoryToolbar>();
+    auto *dialog = openDeleteDataDialog(state, window.get());
+    QLabel *note = dialog->findChild<QLabel *>(QStringLiteral("deleteDataBackupsNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), QStringLiteral("Backups of unreadable history are deleted too."));
+    const auto shown = [&] { return note->isVisibleTo(dialog); };
+    EXPECT_FALSE(shown());
+    dialog->box(0)->click();
+    dialog->box(1)->click();
+    EXPECT_FALSE(shown());
+    dialog->box(2)->click();
+    EXPECT_TRUE(shown());
+    dialog->box(1)->click();
+    EXPECT_FALSE(shown());
+    dialog->findChild<QPushButton *>(QStringLiteral("deleteDataCloseButton"))->click();
+}
+
 // ---- Search ----------------------------------------------------------------
 
 TEST(SearchSuggestionRules, KeysLabelsAndTheCaseRule)

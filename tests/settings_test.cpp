@@ -88,11 +88,16 @@ TEST_F(Settings, StoredValuesAreLoadedAndClamped)
              EXPECT_EQ(s.maxUnpinned.read(), 750);
              EXPECT_TRUE(s.sidebarCollapsed.read());
          }},
-        // A stored cap outside what the settings offer never evicts: the default holds.
+        // A stored cap outside what the settings offer takes the nearest end:
+        // a large one never turns into a smaller default that evicts.
         {"cap below the range", {{kMaxUnpinned, qint64(0)}},
-         [](AppState &s) { EXPECT_EQ(s.maxUnpinned.read(), 5000); }},
+         [](AppState &s) { EXPECT_EQ(s.maxUnpinned.read(), 500); }},
+        {"cap of 100", {{kMaxUnpinned, qint64(100)}},
+         [](AppState &s) { EXPECT_EQ(s.maxUnpinned.read(), 500); }},
         {"cap above the range", {{kMaxUnpinned, qint64(10001)}},
-         [](AppState &s) { EXPECT_EQ(s.maxUnpinned.read(), 5000); }},
+         [](AppState &s) { EXPECT_EQ(s.maxUnpinned.read(), 10000); }},
+        {"cap of 20,000", {{kMaxUnpinned, qint64(20000)}},
+         [](AppState &s) { EXPECT_EQ(s.maxUnpinned.read(), 10000); }},
         {"cap at the ends of the range", {{kMaxUnpinned, qint64(500)}},
          [](AppState &s) { EXPECT_EQ(s.maxUnpinned.read(), 500); }},
         {"flag stored off", {{QStringLiteral("tavelo.flag.dragOut"), false}},

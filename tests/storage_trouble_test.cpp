@@ -404,3 +404,93 @@ TEST(StorageTrouble, AFileSetAsideIsNamedInTheNoticeUntilClosed)
     run.state.closeStorageNotice();
     EXPECT_EQ(run.state.storageNotice().read().kind, StorageNotice::Kind::none);
 }
+
+// A clear chosen while the stored history cannot be read yet (another
+// program holds the file locked) is not undone when it can: the load that
+// finally succeeds brings nothing that the clear took, the result is
+// stored, and the file of the image entry cleared is deleted. A record
+// copied after the clear stays. (Each read of the locked file waits for
+// SQLite's busy time-out; the other choices are cases of the history
+// store's own tests.)
+TEST(StorageTrouble, AClearBeforeTheFirstLoadAppliesToWhatLoads)
+{
+    TempFolder folder;
+    const QString file = folder.path(QStringLiteral("prefs.sqlite"));
+    writeHistory(file);
+    const QString image = folder.path(QStringLiteral("2024-01-01T10:00:00.000.png"));
+    {
+        QFile png(image);
+        ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+        PreferenceStore prefs(file);
+        AppSettings settings;
+        HistoryStore store(prefs, settings.maxUnpinned);
+        await(store.getData());
+        store.addImageFromPath(image);
+    }
+    ASSERT_EQ(storedTexts(file), QStringList{image} + kStored);
+
+    const QString lockName = QUuid::createUuid().toString();
+    QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), lockName);
+    lock.setDatabaseName(file);
+    ASSERT_TRUE(lock.open());
+    {
+        QSqlQuery q(lock);
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")));
+        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE prefs SET type = type")));
+    }
+
+    RunOn run(file);
+    run.history().setWriteTiming({.delay = std::chrono::milliseconds(10), .deadline = std::chrono::milliseconds(10),
+                                  .retry = std::chrono::milliseconds(10)});
+    ::testing::internal::CaptureStderr();
+    await(run.history().getData());
+    ASSERT_FALSE(run.history().loaded()) << "the locked file cannot be read";
+    run.history().addTextItem(QStringLiteral("before the clear"));
+    run.history().clearDataBasedOnUserSelection({ItemsToDelete::text, ItemsToDelete::images, ItemsToDelete::pinned});
+    run.history().addTextItem(QStringLiteral("after the clear"));
+    EXPECT_EQ(texts(run.history().read()), QStringList{QStringLiteral("after the clear")});
+
+    {
+        QSqlQuery q(lock);
+        ASSERT_TRUE(q.exec(QStringLiteral("ROLLBACK")));
+    }
+    lock.close();
+    lock = QSqlDatabase();
+    QSqlDatabase::removeDatabase(lockName);
+    ASSERT_TRUE(waitUntil([&] { return run.history().loaded(); }, 60000));
+    waitForWriteAttempt(run.history(), run.prefs);
+    ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(texts(run.history().read()), QStringList{QStringLiteral("after the clear")});
+    EXPECT_EQ(storedTexts(file), QStringList{QStringLiteral("after the clear")});
+    EXPECT_FALSE(QFile::exists(image));
+}
+
+// The files an unreadable store was moved to go with "Delete items…" and
+// all three choices; the notice that named one goes with it.
+TEST(StorageTrouble, ClearingEverythingDeletesTheSetAsideFileAndItsNotice)
+{
+    TempFolder folder;
+    const QString file = folder.path(QStringLiteral("prefs.sqlite"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'G'));
+    }
+    ::testing::internal::CaptureStderr();
+    RunOn run(file);
+    await(run.history().getData());
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(waitUntil([&] { return !run.prefs.setAsideTo.read().isEmpty(); }));
+    const QString aside = run.prefs.setAsideTo.read();
+    ASSERT_TRUE(QFile::exists(aside));
+    run.history().addTextItem(QStringLiteral("new"));
+
+    run.history().clearDataBasedOnUserSelection({ItemsToDelete::text, ItemsToDelete::images, ItemsToDelete::pinned});
+    waitForWriteAttempt(run.history(), run.prefs);
+    EXPECT_FALSE(QFile::exists(aside));
+    EXPECT_TRUE(waitUntil([&] { return run.prefs.setAsideTo.read().isEmpty(); }));
+    EXPECT_EQ(run.state.storageNotice().read().kind, StorageNotice::Kind::none);
+    EXPECT_TRUE(QFile::exists(file));
+}

@@ -17,6 +17,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace tavelo {
@@ -41,6 +42,9 @@ const char *const kSchema[] = {
     " key TEXT NOT NULL, ord INTEGER NOT NULL, id_hash INTEGER NOT NULL, value TEXT NOT NULL)",
     "CREATE INDEX IF NOT EXISTS list_records_by_order ON list_records (key, ord)",
     "CREATE INDEX IF NOT EXISTS list_records_by_id ON list_records (key, id_hash)",
+    // Files to delete, listed in the transaction that decided it and taken
+    // off once deleted (RecordListEditor::deleteFileAfterCommit).
+    "CREATE TABLE IF NOT EXISTS files_to_delete (path TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID",
 };
 
 // A stable 64-bit hash of a record's id (the same in every run and version).
@@ -73,6 +77,20 @@ int primaryCode(const QSqlError &error)
 // every row once, in order, and a capture touches a few pages, so a cache
 // that holds the tree's upper levels serves both; the OS caches the file.
 constexpr int kPageCacheKiB = 512;
+
+// Removes a key and whatever rows its value has, in the caller's transaction.
+bool removeKeyRows(QSqlDatabase &d, const QString &key)
+{
+    QSqlQuery q(d);
+    for (const QString &table : {QStringLiteral("prefs"), QStringLiteral("pref_list_items"),
+                                 QStringLiteral("list_records")}) {
+        q.prepare(QStringLiteral("DELETE FROM %1 WHERE key = ?").arg(table));
+        q.addBindValue(key);
+        if (!q.exec())
+            return false;
+    }
+    return true;
+}
 
 bool exec(QSqlDatabase &db, const QString &sql, QString *error = nullptr, int *code = nullptr)
 {
@@ -160,6 +178,40 @@ public:
         return q.exec();
     }
 
+    bool deleteFileAfterCommit(const QString &path) override
+    {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("INSERT OR IGNORE INTO files_to_delete (path) VALUES (?)"));
+        q.addBindValue(path);
+        if (!q.exec())
+            return false;
+        m_filesListed.append(path);
+        return true;
+    }
+
+    bool removeKeysStartingWith(const QString &prefix) override
+    {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT key FROM prefs WHERE substr(key, 1, ?) = ? AND key != ?"));
+        q.addBindValue(qint64(prefix.size()));
+        q.addBindValue(prefix);
+        q.addBindValue(m_key);
+        if (!q.exec())
+            return false;
+        QStringList keys;
+        while (q.next())
+            keys.append(q.value(0).toString());
+        q.finish();
+        for (const QString &key : std::as_const(keys))
+            if (!removeKeyRows(m_db, key))
+                return false;
+        return true;
+    }
+
+    // The files listed for deletion in this transaction.
+    const QStringList &filesListed() const { return m_filesListed; }
+
 private:
     // The rows holding the record with this id (a hash match confirmed by
     // the row's own bytes).
@@ -215,6 +267,7 @@ private:
     QSqlDatabase &m_db;
     bool m_endsKnown = false;
     std::optional<qint64> m_front, m_back;
+    QStringList m_filesListed;
 };
 
 } // namespace
@@ -230,6 +283,7 @@ struct PreferenceStore::Worker : RecordLists {
     // The findings for the cells, handed to the cells' thread.
     std::function<void(std::optional<WriteProblem>)> reportProblem;
     std::function<void(QString)> reportSetAside;
+    std::function<void(QStringList)> reportFilesDeleted;
     std::optional<WriteProblem> problem; // as last reported
 
     QSqlDatabase db() { return QSqlDatabase::database(connection, false); }
@@ -511,12 +565,81 @@ struct PreferenceStore::Worker : RecordLists {
         QSqlDatabase d = open();
         if (!d.isOpen())
             return false;
-        return inTransaction(d, [&] {
+        QStringList listed;
+        const bool committed = inTransaction(d, [&] {
             if (!holdsRecordList(d, key, idOf))
                 return false;
             RowEditor editor(d, key, idOf);
-            return change(editor);
+            if (!change(editor))
+                return false;
+            listed = editor.filesListed();
+            return true;
         });
+        if (committed && !listed.isEmpty())
+            deleteFiles(d, listed, {});
+        return committed;
+    }
+
+    // Deletes the listed files (a file already gone counts as deleted) and
+    // takes them off the list; one that cannot be deleted stays listed and
+    // is told to the log. Gives the paths still listed.
+    QStringList deleteFiles(QSqlDatabase &d, const QStringList &paths, const QSet<QString> &keep)
+    {
+        QStringList done;
+        QStringList deleted;
+        QStringList left;
+        for (const QString &path : paths) {
+            if (keep.contains(path)) {
+                done.append(path);
+                continue;
+            }
+            if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT) {
+                done.append(path);
+                deleted.append(path);
+                continue;
+            }
+            const int error = errno;
+            qCWarning(lcStore).noquote() << "the file" << path << "could not be deleted (" << std::strerror(error)
+                                         << "); it is tried again at the next start";
+            left.append(path);
+        }
+        if (done.isEmpty())
+            return left;
+        const bool forgotten = inTransaction(d, [&] {
+            QSqlQuery q(d);
+            q.prepare(QStringLiteral("DELETE FROM files_to_delete WHERE path = ?"));
+            for (const QString &path : std::as_const(done)) {
+                q.bindValue(0, path);
+                if (!q.exec())
+                    return false;
+            }
+            return true;
+        });
+        if (reportFilesDeleted && !deleted.isEmpty())
+            reportFilesDeleted(deleted);
+        // Still listed, though gone: the next look finds them gone.
+        return forgotten ? left : left + done;
+    }
+
+    // The files still listed for deletion, deleted now where possible.
+    QStringList deleteListedFiles(const QSet<QString> &keep)
+    {
+        QSqlDatabase r = reader();
+        if (!r.isOpen())
+            return {};
+        QStringList listed;
+        QSqlQuery q(r);
+        q.setForwardOnly(true);
+        if (q.exec(QStringLiteral("SELECT path FROM files_to_delete"))) // absent from a file only ever read
+            while (q.next())
+                listed.append(q.value(0).toString());
+        q.finish();
+        if (listed.isEmpty())
+            return listed;
+        QSqlDatabase d = open();
+        if (readOnly || !d.isOpen())
+            return listed; // the list cannot be changed now: nothing is deleted
+        return deleteFiles(d, listed, keep);
     }
 
     // Runs `work` in one transaction, committed when it succeeds and rolled
@@ -584,21 +707,7 @@ struct PreferenceStore::Worker : RecordLists {
         });
     }
 
-    bool removeRows(QSqlDatabase &d, const QString &key)
-    {
-        QSqlQuery q(d);
-        q.prepare(QStringLiteral("DELETE FROM prefs WHERE key = ?"));
-        q.addBindValue(key);
-        if (!q.exec())
-            return false;
-        q.prepare(QStringLiteral("DELETE FROM pref_list_items WHERE key = ?"));
-        q.addBindValue(key);
-        if (!q.exec())
-            return false;
-        q.prepare(QStringLiteral("DELETE FROM list_records WHERE key = ?"));
-        q.addBindValue(key);
-        return q.exec();
-    }
+    bool removeRows(QSqlDatabase &d, const QString &key) { return removeKeyRows(d, key); }
 
     bool insert(QSqlDatabase &d, const QString &key, const PrefValue &value)
     {
@@ -669,6 +778,13 @@ PreferenceStore::PreferenceStore(QString filePath, Access access)
     m_worker->reportSetAside = [this, cellsThread](QString aside) {
         QMetaObject::invokeMethod(cellsThread, [this, aside] { setAsideTo.write(aside); }, Qt::QueuedConnection);
     };
+    // A set-aside file that was deleted is no longer anywhere to be named.
+    m_worker->reportFilesDeleted = [this, cellsThread](QStringList deleted) {
+        QMetaObject::invokeMethod(cellsThread, [this, deleted] {
+            if (deleted.contains(setAsideTo.read()))
+                setAsideTo.write(QString());
+        }, Qt::QueuedConnection);
+    };
 }
 
 PreferenceStore::~PreferenceStore()
@@ -730,6 +846,22 @@ QFuture<bool> PreferenceStore::setStringListFrom(const QString &key, std::functi
 QFuture<bool> PreferenceStore::remove(const QString &key)
 {
     return setValue(key, std::monostate{});
+}
+
+QFuture<QStringList> PreferenceStore::deleteListedFiles(QSet<QString> keep)
+{
+    return m_thread.run([w = m_worker.get(), keep = std::move(keep)] { return w->deleteListedFiles(keep); });
+}
+
+QStringList setAsideStoreFiles(const QString &storePath)
+{
+    const QFileInfo store(storePath);
+    const QDir folder = store.absoluteDir();
+    QStringList files;
+    for (const QString &name : folder.entryList({store.fileName() + QStringLiteral(".unreadable-*")},
+                                                QDir::Files | QDir::Hidden))
+        files.append(folder.absoluteFilePath(name));
+    return files;
 }
 
 void PreferenceStore::waitForIdle()

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFuture>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -85,6 +86,15 @@ public:
     virtual bool remove(const QString &id) = 0;
     // Leaves the list present and empty.
     virtual bool clear() = 0;
+    // Files whose fate is decided with the records: the file at `path` is
+    // put on the store's list of files to delete in this same transaction,
+    // and deleted once the transaction has committed. One whose deletion
+    // did not happen (the process ended first, or it failed) stays listed
+    // until PreferenceStore::deleteListedFiles succeeds with it.
+    virtual bool deleteFileAfterCommit(const QString &path) = 0;
+    // Removes every other key whose name starts with `prefix` (a list's
+    // backups), in this same transaction.
+    virtual bool removeKeysStartingWith(const QString &prefix) = 0;
 };
 
 // Work on record lists that must read and then write in one step on the
@@ -99,6 +109,10 @@ public:
     virtual bool setValue(const QString &key, const PrefValue &value) = 0;
     virtual QStringList keys() = 0;
 };
+
+// The files an unreadable store at `storePath` was moved to, in this run or
+// an earlier one, with their journal files.
+QStringList setAsideStoreFiles(const QString &storePath);
 
 // The key-value preference store: one SQLite file. Every operation runs on one
 // worker thread in the order it was asked for, so a read sees every write
@@ -170,6 +184,14 @@ public:
     // (serialised) off the UI thread.
     QFuture<bool> setStringListFrom(const QString &key, std::function<QStringList()> produce);
     QFuture<bool> remove(const QString &key);
+
+    // Deletes the files that committed transactions listed for deletion and
+    // that are still listed (left by a run that ended between a commit and
+    // its deletions, or whose deletion failed); a path in `keep` is taken
+    // off the list without deleting its file. The future holds the paths
+    // still listed afterwards (their deletion failed, or the store cannot be
+    // written now). A store opened read-only deletes nothing.
+    QFuture<QStringList> deleteListedFiles(QSet<QString> keep);
 
     // Blocks until every operation asked for so far has run.
     void waitForIdle();

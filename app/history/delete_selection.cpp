@@ -41,4 +41,10 @@ bool deleteSelectionAccepted(const DeleteSelection &selection)
     return !selection.isEmpty() && selection != DeleteSelection{ItemsToDelete::pinned};
 }
 
+bool deleteSelectionClearsAll(const DeleteSelection &selection)
+{
+    return selection.contains(ItemsToDelete::text) && selection.contains(ItemsToDelete::images)
+        && selection.contains(ItemsToDelete::pinned);
+}
+
 } // namespace tavelo

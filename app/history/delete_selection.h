@@ -22,5 +22,8 @@ DeleteSelection afterDeleteRowClick(const DeleteSelection &selection, ItemsToDel
 // Whether "Delete selected" deletes: not on an empty selection, nor on
 // "pinned" alone.
 bool deleteSelectionAccepted(const DeleteSelection &selection);
+// Whether it deletes everything the history keeps: all three choices, which
+// also take the backups of unreadable history (HistoryStore::clearAllData).
+bool deleteSelectionClearsAll(const DeleteSelection &selection);
 
 } // namespace tavelo

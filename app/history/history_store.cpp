@@ -1,8 +1,5 @@
 #include "history/history_store.h"
 
-#include <QFile>
-#include <QtConcurrent/QtConcurrentRun>
-
 #include "models/time_form.h"
 #include "settings/preference_keys.h"
 
@@ -15,16 +12,6 @@ QString fileNameStamp(const QString &path)
     QString name = path.section(QLatin1Char('/'), -1);
     const qsizetype png = name.indexOf(QStringLiteral(".png"));
     return png >= 0 ? name.left(png) : name;
-}
-
-void deleteFiles(QStringList paths)
-{
-    if (paths.isEmpty())
-        return;
-    (void)QtConcurrent::run([paths = std::move(paths)] {
-        for (const QString &path : paths)
-            QFile::remove(path);
-    });
 }
 
 } // namespace
@@ -87,11 +74,10 @@ void HistoryStore::followCap()
         changeRecords(std::move(kept), std::move(changes));
 }
 
-ClipboardItems HistoryStore::evictBeyondCap(const ClipboardItems &candidate, QStringList *evicted) const
+ClipboardItems HistoryStore::evictBeyondCap(const ClipboardItems &candidate, ClipboardItems *evicted) const
 {
     ClipboardItems kept;
     kept.reserve(candidate.size());
-    QStringList evictedFiles;
     const int cap = maxUnpinned();
     int unpinned = 0;
     for (const ClipboardItem &item : candidate) {
@@ -101,12 +87,9 @@ ClipboardItems HistoryStore::evictBeyondCap(const ClipboardItems &candidate, QSt
             kept.append(item);
             ++unpinned;
         } else {
-            evicted->append(item.text());
-            if (item.isImage())
-                evictedFiles.append(item.text());
+            evicted->append(item);
         }
     }
-    deleteFiles(std::move(evictedFiles));
     return kept;
 }
 
@@ -155,33 +138,31 @@ void HistoryStore::tagMany(const QSet<QString> &texts, const QString &tag)
     });
 }
 
+QString HistoryStore::ownedFile(const ClipboardItem &record) const
+{
+    return record.isImage() ? record.text() : QString();
+}
+
 void HistoryStore::removeSingleItem(const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    removeWhere([&](const ClipboardItem &item) { return item.hasTextUtf8(utf8); });
+    removeWhere([utf8 = text.toUtf8()](const ClipboardItem &item) { return item.hasTextUtf8(utf8); });
 }
 
 void HistoryStore::removeMany(const QSet<QString> &texts)
 {
-    const QSet<QByteArray> utf8 = utf8Texts(texts);
-    QStringList files;
-    for (const ClipboardItem &item : read())
-        if (item.isImage() && utf8.contains(item.textUtf8()))
-            files.append(item.text());
-    deleteFiles(std::move(files));
-    removeWhere([&](const ClipboardItem &item) { return utf8.contains(item.textUtf8()); });
+    removeWhere([utf8 = utf8Texts(texts)](const ClipboardItem &item) { return utf8.contains(item.textUtf8()); });
 }
 
 void HistoryStore::clearUnpinnedData()
 {
-    deleteAllImagesFromStorage(false);
     removeWhere([](const ClipboardItem &item) { return !item.pinned(); });
 }
 
+// The whole list is written empty (the key then holds an empty list) in the
+// same transaction that drops the backups.
 void HistoryStore::clearAllData()
 {
-    prefs().remove(prefkeys::kHistory);
-    deleteAllImagesFromStorage(true);
+    dropBackupsWithNextWrite();
     change(ClipboardItems());
 }
 
@@ -203,17 +184,12 @@ void HistoryStore::clearDataBasedOnUserSelection(const QList<ItemsToDelete> &cho
 
     if (text) {
         // Text entries go; pinned ones too when asked.
-        removeWhere([&](const ClipboardItem &item) {
+        removeWhere([pinned](const ClipboardItem &item) {
             return pinned ? item.isText() : !item.isImage() && !item.pinned();
         });
         return;
     }
-    QStringList files;
-    for (const ClipboardItem &item : read())
-        if (item.isImage() && (pinned || !item.pinned()))
-            files.append(item.text());
-    deleteFiles(std::move(files));
-    removeWhere([&](const ClipboardItem &item) {
+    removeWhere([pinned](const ClipboardItem &item) {
         return pinned ? item.isImage() : !item.isText() && !item.pinned();
     });
 }
@@ -228,18 +204,13 @@ void HistoryStore::setOcrResult(const QString &path, const std::optional<QString
     });
 }
 
-void HistoryStore::deleteSingleImageFromStorage(const QString &path)
+QFuture<QStringList> HistoryStore::finishFileDeletions()
 {
-    deleteFiles({path});
-}
-
-void HistoryStore::deleteAllImagesFromStorage(bool includePinned) const
-{
-    QStringList files;
+    QSet<QString> named;
     for (const ClipboardItem &item : read())
-        if (item.isImage() && (includePinned || !item.pinned()))
-            files.append(item.text());
-    deleteFiles(std::move(files));
+        if (item.isImage())
+            named.insert(item.text());
+    return prefs().deleteListedFiles(std::move(named));
 }
 
 void HistoryStore::saveItemsToStorage()

@@ -21,6 +21,11 @@ namespace tavelo {
 // captured meanwhile, no write before it, unreadable records skipped with the
 // stored list kept under a backup key.
 //
+// An image record owns its PNG file: every removal (one record, several,
+// eviction, the clears) deletes the files of the image records it removes,
+// after the write that stores the removal has committed, never before (see
+// PersistedItemList). Callers never delete them.
+//
 // The cap on unpinned records is the cell it is given (the maxUnpinned
 // setting), read at each addition: a new value evicts beyond it at once, and
 // a load never evicts. At start the settings loaders are started before the
@@ -48,9 +53,11 @@ public:
     void clearDataBasedOnUserSelection(const QList<ItemsToDelete> &choices);
     void setOcrResult(const QString &path, const std::optional<QString> &text);
 
-    // File deletions run in the background; every failure is ignored.
-    static void deleteSingleImageFromStorage(const QString &path);
-    void deleteAllImagesFromStorage(bool includePinned) const;
+    // Deletes the image files whose deletion an earlier run stored but did
+    // not carry out (it ended between the two); a file a record names is
+    // kept. The future holds the files still to delete (their deletion
+    // failed again): they are no files without a record either.
+    QFuture<QStringList> finishFileDeletions();
 
     // Requests a write: 400 ms after the last request the list is written
     // (PersistedItemList::flushNow). dispose() writes a pending list at once.
@@ -60,9 +67,10 @@ public:
     static QString backupKey(const QString &stamp);
 
 private:
-    // The candidate without the records beyond the cap; their texts are added
-    // to `evicted` and their image files deleted.
-    ClipboardItems evictBeyondCap(const ClipboardItems &candidate, QStringList *evicted) const;
+    QString ownedFile(const ClipboardItem &record) const override;
+    // The candidate without the records beyond the cap, which are added to
+    // `evicted`.
+    ClipboardItems evictBeyondCap(const ClipboardItems &candidate, ClipboardItems *evicted) const;
     void addRecord(ClipboardItem record);
     void followCap();
 

@@ -142,9 +142,7 @@ QCoro::Task<QByteArray> InstanceCommands::carryOut(InstanceRequest request)
                 trim && item.isText() ? QStringLiteral("Copied (trimmed)") : QStringLiteral("Copied to clipboard"));
         }
         if (command == QLatin1String("delete")) {
-            // As the card's delete: an image's file goes too.
-            if (item.isImage())
-                HistoryStore::deleteSingleImageFromStorage(item.text());
+            // As the card's delete: an image's file goes with it.
             store.removeSingleItem(item.text());
             co_return done(QStringLiteral("Deleted"));
         }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/freed_memory.h"
@@ -35,12 +36,10 @@ PersistedItemList::PersistedItemList(PreferenceStore &prefs, QString listKey, QS
     , m_recordsName(std::move(recordsName))
 {
     m_writeTimer.setSingleShot(true);
-    m_writeTimer.setInterval(kWriteDelayMs);
     connect(&m_writeTimer, &QTimer::timeout, this, &PersistedItemList::flushNow);
     m_retryTimer.setSingleShot(true);
-    m_retryTimer.setInterval(kRetryDelayMs);
     m_loadRetryTimer.setSingleShot(true);
-    m_loadRetryTimer.setInterval(kRetryDelayMs);
+    setWriteTiming(m_timing);
     connect(&m_loadRetryTimer, &QTimer::timeout, this, [this] { loadOnce(); });
     connect(&m_retryTimer, &QTimer::timeout, this, [this] {
         if (!m_writeTimer.isActive())
@@ -52,6 +51,18 @@ PersistedItemList::PersistedItemList(PreferenceStore &prefs, QString listKey, QS
 PersistedItemList::~PersistedItemList()
 {
     dispose(); // a no-op when the owning store has disposed already
+}
+
+void PersistedItemList::setWriteTiming(WriteTiming timing)
+{
+    m_timing = timing;
+    m_retryTimer.setInterval(m_timing.retry);
+    m_loadRetryTimer.setInterval(m_timing.retry);
+}
+
+QString PersistedItemList::ownedFile(const ClipboardItem &) const
+{
+    return QString();
 }
 
 QString PersistedItemList::backupKeyFor(const QString &listKey, const QString &stamp)
@@ -228,6 +239,7 @@ void PersistedItemList::finishLoad(const StoredList &stored)
     m_loaded = true;
     // Told once the list below is in place.
     QTimer::singleShot(0, this, &PersistedItemList::finishedLoading);
+    const QList<Removal> removedBeforeLoad = std::exchange(m_removedBeforeLoad, {});
     if (m_prefs.writeProblem.read()) {
         // Read from a file that cannot be written now: try until it can.
         setWriteFailing(true);
@@ -243,14 +255,31 @@ void PersistedItemList::finishLoad(const StoredList &stored)
     if (stored.tidyFailed)
         m_rewrite = true; // the store still holds the list as it was found
 
+    // What was removed before the load goes from what it brought (a clear
+    // while the store could not be read yet), files included; the whole
+    // list is written then.
+    ClipboardItems storedItems = stored.items;
+    QSet<QByteArray> storedTexts = stored.texts;
+    if (!removedBeforeLoad.isEmpty()) {
+        ClipboardItems removed;
+        storedItems = without(stored.items, removedBeforeLoad, &removed);
+        for (const ClipboardItem &item : std::as_const(removed))
+            storedTexts.remove(item.textUtf8());
+        if (!removed.isEmpty()) {
+            deleteFilesOf(removed);
+            m_rewrite = true;
+            m_writeWanted = true;
+        }
+    }
+
     // Records added while the load was running are newer than all stored
     // ones; their insertions are in the journal, and one whose text is
     // stored already is not inserted again.
     ClipboardItems merged;
-    merged.reserve(read().size() + stored.items.size());
+    merged.reserve(read().size() + storedItems.size());
     bool storedWon = false;
     for (const ClipboardItem &item : read()) {
-        if (stored.texts.contains(item.textUtf8()))
+        if (storedTexts.contains(item.textUtf8()))
             storedWon = true;
         else
             merged.append(item);
@@ -262,10 +291,26 @@ void PersistedItemList::finishLoad(const StoredList &stored)
         }))
         m_rewrite = true;
     const bool addedMeanwhile = !merged.isEmpty();
-    merged.append(stored.items);
+    merged.append(storedItems);
     replace(std::move(merged));
     if (addedMeanwhile || m_writeWanted)
         requestWrite();
+}
+
+ClipboardItems PersistedItemList::without(const ClipboardItems &items, const QList<Removal> &removals,
+                                          ClipboardItems *removed)
+{
+    ClipboardItems kept;
+    kept.reserve(items.size());
+    for (const ClipboardItem &item : items) {
+        const bool drop = std::any_of(removals.cbegin(), removals.cend(),
+                                      [&](const Removal &removal) { return removal(item); });
+        if (drop)
+            removed->append(item);
+        else
+            kept.append(item);
+    }
+    return kept;
 }
 
 bool PersistedItemList::contains(const QString &text) const
@@ -279,6 +324,18 @@ bool PersistedItemList::contains(const QString &text) const
 
 void PersistedItemList::change(ClipboardItems items)
 {
+    QSet<QByteArray> staying;
+    staying.reserve(items.size());
+    for (const ClipboardItem &item : std::as_const(items))
+        staying.insert(item.textUtf8());
+    ClipboardItems removed;
+    for (const ClipboardItem &item : read())
+        if (!staying.contains(item.textUtf8()))
+            removed.append(item);
+    deleteFilesOf(removed);
+    if (!m_loaded)
+        m_removedBeforeLoad.append(
+            [staying](const ClipboardItem &item) { return !staying.contains(item.textUtf8()); });
     replace(std::move(items));
     if (!m_unwritten.isEmpty()) { // only those still in the list wait for a write
         QSet<QString> kept;
@@ -298,8 +355,9 @@ void PersistedItemList::changeRecords(ClipboardItems items, RecordChanges change
     replace(std::move(items));
     for (const ClipboardItem &item : std::as_const(changes.inserted))
         m_unwritten.insert(item.text());
-    for (const QString &text : std::as_const(changes.removed))
-        m_unwritten.remove(text);
+    for (const ClipboardItem &item : std::as_const(changes.removed))
+        m_unwritten.remove(item.text());
+    deleteFilesOf(changes.removed);
     if (!m_rewrite)
         m_journal.append(std::move(changes));
     publishNotSaved();
@@ -319,18 +377,35 @@ void PersistedItemList::updateEach(const std::function<std::optional<ClipboardIt
     changeRecords(std::move(next), std::move(changes));
 }
 
-void PersistedItemList::removeWhere(const std::function<bool(const ClipboardItem &)> &drop)
+void PersistedItemList::removeWhere(Removal drop)
 {
     ClipboardItems next;
     next.reserve(read().size());
     RecordChanges changes;
     for (const ClipboardItem &item : read()) {
         if (drop(item))
-            changes.removed.append(item.text());
+            changes.removed.append(item);
         else
             next.append(item);
     }
+    if (!m_loaded)
+        m_removedBeforeLoad.append(std::move(drop));
     changeRecords(std::move(next), std::move(changes));
+}
+
+void PersistedItemList::deleteFilesOf(const ClipboardItems &removed)
+{
+    for (const ClipboardItem &item : removed) {
+        QString file = ownedFile(item);
+        if (!file.isEmpty())
+            m_filesToDelete.insert(std::move(file));
+    }
+}
+
+void PersistedItemList::dropBackupsWithNextWrite()
+{
+    m_dropBackups = true;
+    requestWrite();
 }
 
 // The debounce restarts with every change, but never beyond the deadline of
@@ -339,8 +414,8 @@ void PersistedItemList::requestWrite()
 {
     if (!m_firstUnwritten.isValid())
         m_firstUnwritten.start();
-    const qint64 left = kWriteDeadlineMs - m_firstUnwritten.elapsed();
-    m_writeTimer.start(int(std::clamp<qint64>(left, 0, kWriteDelayMs)));
+    const qint64 left = m_timing.deadline.count() - m_firstUnwritten.elapsed();
+    m_writeTimer.start(int(std::clamp<qint64>(left, 0, m_timing.delay.count())));
 }
 
 void PersistedItemList::flushNow()
@@ -377,8 +452,8 @@ void PersistedItemList::flushNow()
                 for (const ClipboardItem &item : changes.updated)
                     if (!editor.update(item.text(), item.toJsonUtf8()))
                         return false;
-                for (const QString &text : changes.removed)
-                    if (!editor.remove(text))
+                for (const ClipboardItem &item : changes.removed)
+                    if (!editor.remove(item.text()))
                         return false;
             }
             return true;
@@ -386,10 +461,40 @@ void PersistedItemList::flushNow()
     }
     m_rewrite = false;
     m_journal.clear();
+
+    // The files of removed records are listed for deletion in the same
+    // transaction as the removal; one that a record names again is kept.
+    WriteExtras extras;
+    extras.dropBackups = std::exchange(m_dropBackups, false);
+    extras.files = std::exchange(m_filesToDelete, {});
+    if (!extras.files.isEmpty())
+        for (const ClipboardItem &item : read())
+            extras.files.remove(ownedFile(item));
+    m_filesInWrite.unite(extras.files);
+    if (!extras.files.isEmpty() || extras.dropBackups) {
+        edit = [records = std::move(edit), extras, backups = backupKeyFor(m_listKey, QString()),
+                store = m_prefs.filePath()](RecordListEditor &editor) {
+            if (!records(editor))
+                return false;
+            for (const QString &file : extras.files)
+                if (!editor.deleteFileAfterCommit(file))
+                    return false;
+            if (!extras.dropBackups)
+                return true;
+            if (!editor.removeKeysStartingWith(backups))
+                return false;
+            for (const QString &file : setAsideStoreFiles(store))
+                if (!editor.deleteFileAfterCommit(file))
+                    return false;
+            return true;
+        };
+    }
+
     const int write = ++m_writesStarted;
     m_prefs.editRecordList(m_listKey, &recordId, std::move(edit))
-        .then(this, [this, write, written = m_unwritten, journal = std::move(journal), wholeList](bool ok) mutable {
-            writeFinished(ok, write, written, std::move(journal), wholeList);
+        .then(this, [this, write, written = m_unwritten, journal = std::move(journal), wholeList,
+                     extras = std::move(extras)](bool ok) mutable {
+            writeFinished(ok, write, written, std::move(journal), wholeList, extras);
         });
 }
 
@@ -398,8 +503,13 @@ void PersistedItemList::flushNow()
 // the same changes in front of those made since, or the whole list when a
 // later write may have run on the store without them.
 void PersistedItemList::writeFinished(bool ok, int write, const QSet<QString> &written,
-                                      QList<RecordChanges> journal, bool wholeList)
+                                      QList<RecordChanges> journal, bool wholeList, const WriteExtras &extras)
 {
+    m_filesInWrite.subtract(extras.files);
+    if (!ok) {
+        m_filesToDelete.unite(extras.files);
+        m_dropBackups = m_dropBackups || extras.dropBackups;
+    }
     if (ok) {
         if (m_writeFailing)
             qCInfo(lcStore).noquote() << "the" << m_recordsName << "are written again";

@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -16,6 +17,13 @@
 #include "models/clipboard_item.h"
 
 namespace tavelo {
+
+// When a store writes; tests shorten it.
+struct WriteTiming {
+    std::chrono::milliseconds delay{400};     // after the last change
+    std::chrono::milliseconds deadline{1000}; // at most after the first change not yet written
+    std::chrono::milliseconds retry{5000};    // after a write or a load that failed
+};
 
 // A list of records in a cell, kept under one preference key: the common
 // ground of the history store and the snippet store. Watch it like any cell;
@@ -48,13 +56,22 @@ namespace tavelo {
 //   load) is loaded as usual; writing is tried every kRetryDelayMs until it
 //   goes through. While writes fail, the records added and not yet written
 //   are in `notSaved`.
+// - A record that owns a file (ownedFile) takes it along when it goes: the
+//   write that stores the removal lists the file for deletion in the same
+//   transaction, and the file is deleted once that has committed
+//   (RecordListEditor::deleteFileAfterCommit). Until then the file stays,
+//   so whenever the process ends, a record and its file are either both
+//   there or both gone (deleteListedFiles finishes an interrupted deletion).
+// - Records removed before the first load has finished are removed from
+//   what it brings too: every removal is applied again to the stored list
+//   when it arrives (the removals are kept until then).
 // - dispose() carries out a pending write at once.
 class PersistedItemList : public QObject, protected Cell<ClipboardItems> {
     Q_OBJECT
 public:
-    static constexpr int kWriteDelayMs = 400;
-    static constexpr int kWriteDeadlineMs = 1000;
-    static constexpr int kRetryDelayMs = 5000;
+    static constexpr int kWriteDelayMs = int(WriteTiming{}.delay.count());
+    static constexpr int kWriteDeadlineMs = int(WriteTiming{}.deadline.count());
+    static constexpr int kRetryDelayMs = int(WriteTiming{}.retry.count());
     static constexpr int kBackupsKept = 3;
     // A load of at least this many records returns the memory it freed to
     // the system (freed_memory.h).
@@ -76,6 +93,12 @@ public:
     // successfully).
     bool writeFailing() const { return m_writeFailing; }
     const QString &listKey() const { return m_listKey; }
+
+    void setWriteTiming(WriteTiming timing);
+
+    // The files of records removed whose removal is not known to be stored
+    // yet (they are deleted after it): not files without a record.
+    QSet<QString> filesAwaitingDeletion() const { return m_filesToDelete + m_filesInWrite; }
 
     // The texts of the records added but not written, while writing fails
     // (empty while writes go through, however late the next one is).
@@ -120,19 +143,30 @@ protected:
     struct RecordChanges {
         ClipboardItems inserted; // new records, all in front, newest first
         ClipboardItems updated;  // records replaced in place (same text)
-        QStringList removed;     // texts of records that went
+        ClipboardItems removed;  // records that went
     };
+    using Removal = std::function<bool(const ClipboardItem &)>;
 
     void replace(ClipboardItems items) { write(std::move(items)); }
-    void change(ClipboardItems items); // replace, then request a write of the whole list
+    // Replace, then request a write of the whole list. Before the first load
+    // has finished, the stored records not in `items` go too.
+    void change(ClipboardItems items);
     // Replace, then request a write of only the records named in `changes`.
     void changeRecords(ClipboardItems items, RecordChanges changes);
     // Every record for which `update` gives a new one is replaced by it; the
     // list is replaced and a write requested (also when nothing changed).
     void updateEach(const std::function<std::optional<ClipboardItem>(const ClipboardItem &)> &update);
     // Removes every record for which `drop` holds; a write is requested.
-    void removeWhere(const std::function<bool(const ClipboardItem &)> &drop);
+    // Before the first load has finished `drop` is kept and applied to the
+    // stored records when they arrive, so it captures what it needs by value.
+    void removeWhere(Removal drop);
     bool contains(const QString &text) const;
+    // The next write also removes the backups of unreadable stored lists and
+    // deletes the files an unreadable store was moved to, in its transaction.
+    void dropBackupsWithNextWrite();
+
+    // The file a record owns and that goes with it (none by default).
+    virtual QString ownedFile(const ClipboardItem &record) const;
 
     PreferenceStore &prefs() { return m_prefs; }
 
@@ -154,10 +188,20 @@ private:
     static StoredList loadAndTidy(RecordLists &lists, const QString &listKey, const QString &recordsName);
     QFuture<StoredList> readStored();
     void finishLoad(const StoredList &stored);
+    // What a write took along besides the records, handed back when it failed.
+    struct WriteExtras {
+        QSet<QString> files; // files of removed records, listed for deletion
+        bool dropBackups = false;
+    };
     // `written`: the texts of the records the write stored; `journal`: its
     // changes (none for a whole list), handed back when it failed.
     void writeFinished(bool ok, int write, const QSet<QString> &written, QList<RecordChanges> journal,
-                       bool wholeList);
+                       bool wholeList, const WriteExtras &extras);
+    // The files of these records wait for the write of their removal.
+    void deleteFilesOf(const ClipboardItems &removed);
+    // The records for which no removal holds; the others are added to `removed`.
+    static ClipboardItems without(const ClipboardItems &items, const QList<Removal> &removals,
+                                  ClipboardItems *removed);
     void setWriteFailing(bool failing);
     void publishNotSaved();
     void reportStoreTrouble();
@@ -179,6 +223,11 @@ private:
     bool m_loaded = false;
     int m_writesStarted = 0;
     std::optional<QFuture<StoredList>> m_pendingLoad;
+    WriteTiming m_timing;
+    QSet<QString> m_filesToDelete; // of records removed, not yet handed to a write
+    QSet<QString> m_filesInWrite;  // handed to a write not yet finished
+    bool m_dropBackups = false;    // the next write removes the backups
+    QList<Removal> m_removedBeforeLoad;
 };
 
 } // namespace tavelo

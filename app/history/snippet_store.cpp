@@ -43,8 +43,7 @@ bool SnippetStore::addSnippet(const QString &text)
 
 void SnippetStore::removeSnippet(const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    removeWhere([&](const ClipboardItem &item) { return item.hasTextUtf8(utf8); });
+    removeWhere([utf8 = text.toUtf8()](const ClipboardItem &item) { return item.hasTextUtf8(utf8); });
 }
 
 } // namespace tavelo

@@ -72,10 +72,15 @@ AppRuntime::AppRuntime(QWidget *root, ChannelRegistry &channels)
 // like a capture.
 void AppRuntime::restoreOrphanedImages()
 {
-    const QStringList restored = tavelo::restoreOrphanedImages(m_state->historyStore(), dataFolder());
-    if (m_state->ocrEnabledFlag.read())
-        for (const QString &path : restored)
-            m_state->ocrQueue().enqueue(path);
+    // Listed deletions are finished before orphans are looked for (a file
+    // whose removal is stored never comes back).
+    AppState *state = m_state.get();
+    QCoro::connect(tavelo::restoreOrphanedImages(state->historyStore(), dataFolder()), &state->historyStore(),
+                   [state](const QStringList &restored) {
+                       if (state->ocrEnabledFlag.read())
+                           for (const QString &path : restored)
+                               state->ocrQueue().enqueue(path);
+                   });
 }
 
 AppRuntime::~AppRuntime()

@@ -34,12 +34,13 @@ public:
 
     // General. Starting paused switches capture off, whatever the stored
     // capture switch (loaded before) says. A stored cap outside the range the
-    // settings screen offers is taken as the default before it can evict.
+    // settings screen offers is taken as the nearest end of it before it can
+    // evict: a large cap never turns into a smaller default.
     static constexpr qint64 kMinMaxUnpinned = 500;
     static constexpr qint64 kMaxMaxUnpinned = 10000;
     Setting<int, qint64> maxUnpinned{this, {.loader = SettingsLoader::General,
                                             .key = QStringLiteral("tavelo.maxUnpinned"), .defaultValue = 5000,
-                                            .check = withinOr<qint64>(kMinMaxUnpinned, kMaxMaxUnpinned, 5000)}};
+                                            .check = clampedTo<qint64>(kMinMaxUnpinned, kMaxMaxUnpinned)}};
     Setting<bool> startPaused{this, {.loader = SettingsLoader::General, .key = QStringLiteral("tavelo.startPaused"),
                                      .defaultValue = false, .whenLoaded = [this](bool paused) {
                                          if (paused)

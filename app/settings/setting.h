@@ -104,13 +104,6 @@ std::function<std::optional<V>(V)> clampedTo(V low, V high)
     return [low, high](V value) { return std::optional<V>(std::clamp(value, low, high)); };
 }
 
-// Keep a number within [low, high]; one outside it is taken as `fallback`.
-template <typename V>
-std::function<std::optional<V>(V)> withinOr(V low, V high, V fallback)
-{
-    return [low, high, fallback](V value) { return std::optional<V>(value >= low && value <= high ? value : fallback); };
-}
-
 inline std::function<std::optional<qint64>(qint64)> indexBelow(qint64 count)
 {
     return [count](qint64 index) {

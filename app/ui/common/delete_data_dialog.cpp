@@ -64,6 +64,11 @@ DeleteDataDialog::DeleteDataDialog(AppState &state, QWidget *parent) : QDialog(p
         m_boxes.append(box);
         m_rows.append(row);
     }
+    // With everything chosen, the copies kept of unreadable history go too.
+    m_backupsNote = new QLabel(QStringLiteral("Backups of unreadable history are deleted too."), this);
+    m_backupsNote->setObjectName(QStringLiteral("deleteDataBackupsNote"));
+    m_backupsNote->setWordWrap(true);
+    layout->addWidget(m_backupsNote);
 
     layout->addSpacing(6);
     auto *remove = new QPushButton(QStringLiteral("Delete selected"), this);
@@ -86,6 +91,7 @@ void DeleteDataDialog::showSelection()
     const DeleteSelection &selection = m_state.itemsToDelete.read();
     for (int i = 0; i < m_boxes.size(); ++i)
         m_boxes[i]->setChecked(deleteBoxChecked(selection, kChoices[i]));
+    m_backupsNote->setVisible(deleteSelectionClearsAll(selection));
 }
 
 void DeleteDataDialog::deleteSelected()

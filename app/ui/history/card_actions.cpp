@@ -87,9 +87,7 @@ void requestDeleteItem(QWidget *parent, AppState &state, const ClipboardItem &re
 
 void deleteItem(AppState &state, const ClipboardItem &record)
 {
-    if (record.isImage())
-        HistoryStore::deleteSingleImageFromStorage(record.text());
-    state.historyStore().removeSingleItem(record.text());
+    state.historyStore().removeSingleItem(record.text()); // an image's file goes with it
     state.showToast(QStringLiteral("Deleted"));
 }
 

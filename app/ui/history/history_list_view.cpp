@@ -77,9 +77,7 @@ void HistoryListView::partClicked(const ClipboardItem &record, int part, Qt::Key
         store.pinSingleItem(record.text());
         break;
     case ExpandablePart::deleteButton:
-        // No confirmation, even for a pinned entry; an image's file goes first.
-        if (record.isImage())
-            HistoryStore::deleteSingleImageFromStorage(record.text());
+        // No confirmation, even for a pinned entry; an image's file goes with it.
         store.removeSingleItem(record.text());
         break;
     case ExpandablePart::header:
