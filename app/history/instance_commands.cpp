@@ -67,17 +67,24 @@ QCoro::Task<QByteArray> InstanceCommands::answer(QByteArray requestLine)
 }
 
 // The stored history arrives shortly after start; a command that comes
-// earlier (`tavelo show` then `tavelo list`) waits for it.
-QCoro::Task<bool> InstanceCommands::historyLoaded()
+// earlier (`tavelo show` then `tavelo list`) waits for it. While it cannot be
+// loaded at all (a load failed and is tried again later), there is nothing to
+// wait for: the answer says why at once.
+QCoro::Task<QByteArray> InstanceCommands::whyHistoryNotLoaded()
 {
     QPointer<InstanceCommands> self(this);
     const auto deadline = std::chrono::steady_clock::now() + kLoadTimeout;
     while (self && !m_state.historyStore().loaded()) {
+        if (const QString &failure = m_state.historyStore().loadFailure(); !failure.isEmpty())
+            co_return failed(
+                QStringLiteral("NOT_LOADED"), QStringLiteral("the history cannot be loaded: %1").arg(failure));
         if (std::chrono::steady_clock::now() > deadline)
-            co_return false;
+            break;
         co_await QCoro::sleepFor(kLoadPoll);
     }
-    co_return bool(self);
+    if (self && m_state.historyStore().loaded())
+        co_return QByteArray();
+    co_return failed(QStringLiteral("NOT_LOADED"), QStringLiteral("the history has not finished loading"));
 }
 
 QCoro::Task<QByteArray> InstanceCommands::carryOut(InstanceRequest request)
@@ -112,8 +119,8 @@ QCoro::Task<QByteArray> InstanceCommands::carryOut(InstanceRequest request)
                         : failed(QStringLiteral("NOT_SAVED"), QStringLiteral("the setting could not be saved"));
     }
 
-    if (!co_await historyLoaded())
-        co_return failed(QStringLiteral("NOT_LOADED"), QStringLiteral("the history has not finished loading"));
+    if (const QByteArray notLoaded = co_await whyHistoryNotLoaded(); !notLoaded.isEmpty())
+        co_return notLoaded;
     HistoryStore &store = m_state.historyStore();
     const ClipboardItems history = store.read();
 

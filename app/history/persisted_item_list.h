@@ -68,6 +68,9 @@ public:
     using Cell<ClipboardItems>::narrow;
 
     bool loaded() const { return m_loaded; }
+    // Why the stored list cannot be read, while it cannot (its load failed and
+    // is tried again every kRetryDelayMs); empty otherwise.
+    const QString &loadFailure() const { return m_loadFailure; }
     bool hasPendingWrite() const { return m_writeTimer.isActive() || m_writeWanted; }
     // The last write handed to the preference store failed (not yet retried
     // successfully).
@@ -142,6 +145,7 @@ private:
         QList<qsizetype> storedAt; // each readable record's place in the stored list
         bool tidyFailed = false;   // the list could not be written back tidied
         bool readFailed = false;   // the store could not be read (not the same as absent)
+        QString readError;         // why
     };
     static StoredList parseStored(const QList<QByteArray> &list);
     static void pruneBackups(RecordLists &lists, const QString &listKey);
@@ -164,6 +168,7 @@ private:
     QTimer m_retryTimer;
     QTimer m_loadRetryTimer;
     bool m_troubleReported = false;
+    QString m_loadFailure;
     QElapsedTimer m_firstUnwritten; // since the oldest change not yet handed to the store
     QList<RecordChanges> m_journal; // changes not yet handed to the store, in order
     bool m_rewrite = false;         // the next write writes the whole list
