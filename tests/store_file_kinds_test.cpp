@@ -204,8 +204,8 @@ TEST(StoreFileKinds, EachKindOfFileIsOpenedOrSetAsideUntouchedAndImagesComeBack)
          Outcome::salvaged, {}, kEntries * 4 / 5},
     };
 
-    for (const FileKind &kind : kinds) {
-        SCOPED_TRACE(kind.name);
+    // One kind; a failed assertion ends only its own.
+    const auto check = [&](const FileKind &kind) {
         TempFolder folder;
         const QString file = folder.path(QStringLiteral("preferences.sqlite"));
         kind.make(file);
@@ -253,6 +253,10 @@ TEST(StoreFileKinds, EachKindOfFileIsOpenedOrSetAsideUntouchedAndImagesComeBack)
         }
         // The new store holds what was shown, image included.
         EXPECT_EQ(texts(readHistoryFile(file).value_or(ClipboardItems{})), QStringList{image} + loaded);
+    };
+    for (const FileKind &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        check(kind);
     }
 }
 

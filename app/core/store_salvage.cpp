@@ -1,11 +1,13 @@
 #include "core/store_salvage.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QUuid>
 
 #include "core/sqlite_read_only.h"
@@ -67,6 +69,39 @@ private:
     QString m_name;
     QSqlDatabase m_db;
 };
+
+// Whether the file is in write-ahead-log mode with neither its log nor its
+// index beside it: then it is whole as it is, and nobody has it open.
+bool walModeAlone(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(20);
+    // Bytes 18 and 19 of the header: the read and write versions, 2 in WAL mode.
+    return header.size() == 20 && header.at(18) == 2 && header.at(19) == 2
+        && !QFileInfo::exists(path + QStringLiteral("-wal")) && !QFileInfo::exists(path + QStringLiteral("-shm"));
+}
+
+// Opens the file for reading without leaving anything beside it. A
+// read-only opening of a file in write-ahead-log mode makes its log and index
+// files where they are missing, so such a file is read as immutable (its
+// content is all in it, and nobody writes it: a writer keeps both files
+// while it works).
+bool openWithoutTrace(QSqlDatabase &db, const QString &path, QString *error, int *code)
+{
+    if (!walModeAlone(path))
+        return openSqliteReadOnly(db, path, error, code);
+    db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+    if (db.open())
+        return true;
+    if (error)
+        *error = db.lastError().databaseText();
+    if (code)
+        *code = primaryCode(db.lastError());
+    return false;
+}
 
 // The table's columns, in order (none when it cannot be read).
 QStringList columnsOf(QSqlDatabase &db, const QString &table)
@@ -431,7 +466,7 @@ StoreFileCheck checkStoreFile(const QString &path)
     OwnConnection connection;
     QString error;
     int code = 0;
-    if (!openSqliteReadOnly(connection.db(), path, &error, &code))
+    if (!openWithoutTrace(connection.db(), path, &error, &code))
         return {isDamageCode(code) ? Verdict::damaged : Verdict::unreadable, error, code};
     return judge(connection.db());
 }
@@ -441,9 +476,14 @@ SalvageResult salvageStore(const QString &damagedPath, QSqlDatabase &into)
     SalvageResult result;
     OwnConnection connection;
     QSqlDatabase &from = connection.db();
-    from.setDatabaseName(damagedPath);
-    from.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    if (!from.open())
+    if (walModeAlone(damagedPath)) {
+        from.setDatabaseName(QUrl::fromLocalFile(damagedPath).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
+        from.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+    } else {
+        from.setDatabaseName(damagedPath);
+        from.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    }
+    if (!from.open()) // lazy: a file that is no database at all fails at the first read
         return result;
     {
         QSqlQuery q(from);
