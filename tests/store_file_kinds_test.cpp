@@ -89,6 +89,16 @@ void writeOurHistory(const QString &file)
     }
 }
 
+// The same history as earlier versions kept it: one row per position.
+void writeOurHistoryInTheFirstLayout(const QString &file)
+{
+    ClipboardItems items;
+    for (int i = kEntries - 1; i >= 0; --i)
+        items.append(text(entry(i)));
+    PreferenceStore prefs(file);
+    ASSERT_TRUE(prefs.setStringList(prefkeys::kHistory, jsonOf(items)).result());
+}
+
 void writeTwoEntries(const QString &file)
 {
     PreferenceStore prefs(file);
@@ -199,6 +209,12 @@ TEST(StoreFileKinds, EachKindOfFileIsOpenedOrSetAsideUntouchedAndImagesComeBack)
         {"ours, with two damaged pages",
          [](const QString &file) {
              writeOurHistory(file);
+             damagePages(file);
+         },
+         Outcome::salvaged, {}, kEntries * 4 / 5},
+        {"ours, of the first layout, with two damaged pages",
+         [](const QString &file) {
+             writeOurHistoryInTheFirstLayout(file);
              damagePages(file);
          },
          Outcome::salvaged, {}, kEntries * 4 / 5},

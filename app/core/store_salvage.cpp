@@ -177,6 +177,31 @@ struct Field {
 };
 using Row = QList<Field>;
 
+// The select list that reads the columns as Fields: for each, whether it is
+// text, and its value (text as its bytes, so that nothing converts it on the
+// way).
+QStringList fieldsSelect(const QStringList &columns, bool utf8)
+{
+    QStringList select;
+    for (const QString &column : columns) {
+        const QString c = quoted(column);
+        select.append(utf8 ? QStringLiteral("typeof(%1) = 'text'").arg(c) : QStringLiteral("0"));
+        select.append(utf8 ? QStringLiteral("CASE WHEN typeof(%1) = 'text' THEN CAST(%1 AS BLOB) ELSE %1 END").arg(c)
+                           : c);
+    }
+    return select;
+}
+
+// The Fields of the current row, from the select list's place `first` on.
+Row fieldsOf(const QSqlQuery &q, int first, qsizetype width)
+{
+    Row row;
+    row.reserve(width);
+    for (int i = 0; i < width; ++i)
+        row.append(Field{q.value(first + 1 + 2 * i), q.value(first + 2 * i).toBool()});
+    return row;
+}
+
 // Reads the rows of one table (those matching a filter on its leading key
 // columns) in the order of an integer column: the rowid, or the last column
 // of the primary key. Where reading fails it seeks ahead (1, 2, 4, ... and at
@@ -191,14 +216,7 @@ public:
             const QStringList &filterColumns, QVariantList filterValues, bool utf8)
         : m_db(db), m_filterValues(std::move(filterValues)), m_width(columns.size())
     {
-        QStringList select{quoted(orderColumn)};
-        for (const QString &column : columns) {
-            const QString c = quoted(column);
-            // Text as its bytes, so that nothing converts it on the way.
-            select.append(utf8 ? QStringLiteral("typeof(%1) = 'text'").arg(c) : QStringLiteral("0"));
-            select.append(utf8 ? QStringLiteral("CASE WHEN typeof(%1) = 'text' THEN CAST(%1 AS BLOB) ELSE %1 END").arg(c)
-                               : c);
-        }
+        const QStringList select = QStringList{quoted(orderColumn)} + fieldsSelect(columns, utf8);
         QStringList where;
         for (const QString &column : filterColumns)
             where.append(quoted(column) + QStringLiteral(" = ?"));
@@ -309,14 +327,7 @@ private:
         return q.value(0).toLongLong();
     }
 
-    void keep(QSqlQuery &q)
-    {
-        Row row;
-        row.reserve(m_width);
-        for (int i = 0; i < m_width; ++i)
-            row.append(Field{q.value(2 + 2 * i), q.value(1 + 2 * i).toBool()});
-        rows.insert(q.value(0).toLongLong(), std::move(row));
-    }
+    void keep(QSqlQuery &q) { rows.insert(q.value(0).toLongLong(), fieldsOf(q, 1, m_width)); }
 
     // True when it read to the end; `last` is the last order value read.
     bool readForward(qint64 from, qint64 *last)
@@ -368,7 +379,7 @@ private:
 
     QSqlDatabase &m_db;
     QVariantList m_filterValues;
-    int m_width;
+    qsizetype m_width;
     QString m_order, m_from, m_select, m_filter;
 };
 
@@ -421,6 +432,35 @@ void readPerKey(QSqlDatabase &from, SalvagedTable &out, const QStringList &prima
         for (Row &row : walk.rows)
             out.rows.append(std::move(row));
     }
+}
+
+// A table without rowid whose key cannot be walked by position is read from
+// both ends, each as far as it reads (a row read twice is copied once).
+void readFromTheEnds(QSqlDatabase &from, SalvagedTable &out, const QStringList &primaryKey, bool utf8)
+{
+    for (const char *direction : {" ASC", " DESC"}) {
+        QStringList order;
+        for (const QString &column : primaryKey)
+            order.append(quoted(column) + QLatin1String(direction));
+        QSqlQuery q(from);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                        .arg(fieldsSelect(out.columns, utf8).join(QStringLiteral(", ")), quoted(out.name),
+                             order.join(QStringLiteral(", ")))))
+            continue;
+        while (q.next()) // until the end or the first failure
+            out.rows.append(fieldsOf(q, 0, out.columns.size()));
+    }
+}
+
+bool isIntegerColumn(QSqlDatabase &db, const QString &table, const QString &column)
+{
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table))))
+        while (q.next())
+            if (q.value(1).toString() == column)
+                return q.value(2).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+    return false;
 }
 
 bool insertAll(QSqlDatabase &into, const SalvagedTable &table)
@@ -526,9 +566,12 @@ SalvageResult salvageStore(const QString &damagedPath, QSqlDatabase &into)
             out.rows = walk.rows.values();
         } else {
             const QStringList primaryKey = primaryKeyOf(into, table);
-            if (primaryKey.size() < 2 || primaryKeyOf(from, table) != primaryKey)
+            if (primaryKeyOf(from, table) != primaryKey)
                 continue;
-            readPerKey(from, out, primaryKey, salvaged, utf8, &result.damagedPlaces);
+            if (primaryKey.size() >= 2 && isIntegerColumn(from, table, primaryKey.last()))
+                readPerKey(from, out, primaryKey, salvaged, utf8, &result.damagedPlaces);
+            else
+                readFromTheEnds(from, out, primaryKey, utf8);
         }
         salvaged.append(std::move(out));
     }
