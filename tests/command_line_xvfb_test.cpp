@@ -8,6 +8,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -408,6 +410,55 @@ TEST_F(TaveloCommands, ADeletedImageStaysDeletedWhenTheProgramIsKilled)
     EXPECT_FALSE(listed().contains(second));
     EXPECT_FALSE(QFile::exists(second));
     EXPECT_EQ(listed().contains(first), QFile::exists(first));
+}
+
+// A preference file that is not ours (our table names, other columns) is
+// moved aside untouched and a new store started: `list` answers at once, with
+// the image files of the data folder back in the history.
+TEST_F(TaveloCommands, AStoreThatIsNotOursIsSetAsideAndImagesComeBack)
+{
+    ASSERT_TRUE(QDir().mkpath(dataDir));
+    const QString prefs = dataDir + QStringLiteral("/preferences.sqlite");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+        db.setDatabaseName(prefs);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE prefs (id INTEGER PRIMARY KEY, name TEXT)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO prefs (name) VALUES ('theirs')")));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+    QFile foreignFile(prefs);
+    ASSERT_TRUE(foreignFile.open(QIODevice::ReadOnly));
+    const QByteArray foreign = foreignFile.readAll();
+    foreignFile.close();
+    const QString image = dataDir + QStringLiteral("/2024-01-02T10:00:00.000.png");
+    QImage pixels(8, 8, QImage::Format_RGB32);
+    pixels.fill(Qt::darkCyan);
+    ASSERT_TRUE(pixels.save(image, "PNG"));
+
+    startWithShow();
+    ClipboardItems listed;
+    ASSERT_TRUE(waitUntil([&] {
+        const ClientResult r = tavelo({ QStringLiteral("list"), QStringLiteral("--json") });
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        listed.clear();
+        for (const QByteArray &line : r.out.split('\n'))
+            if (const std::optional<ClipboardItem> item = ClipboardItem::fromJsonUtf8(line))
+                listed.append(*item);
+        return r.exitCode != 0 || !listed.isEmpty();
+    }, kTimeoutMs));
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.first().text(), image);
+    EXPECT_TRUE(listed.first().isImage());
+
+    const QStringList aside = QDir(dataDir).entryList({ QStringLiteral("preferences.sqlite.unreadable-*") });
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(dataDir + QLatin1Char('/') + aside.first());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), foreign) << "never written into";
 }
 
 // Bad arguments: one line on standard error, exit code 2, nothing started.

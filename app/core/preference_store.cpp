@@ -13,6 +13,7 @@
 #include "core/data_folder.h"
 #include "core/logging.h"
 #include "core/sqlite_read_only.h"
+#include "core/store_salvage.h"
 
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -58,9 +59,7 @@ qint64 idHash(const QString &id)
     return hash;
 }
 
-// SQLite's primary result codes that mean the file itself is bad.
-constexpr int kSqliteCorrupt = 11;
-constexpr int kSqliteNotADatabase = 26;
+// SQLite's primary result codes (the damaged ones: isDamageCode).
 constexpr int kSqliteBusy = 5;
 constexpr int kSqliteLocked = 6;
 constexpr int kSqliteFull = 13;
@@ -280,6 +279,9 @@ struct PreferenceStore::Worker : RecordLists {
     bool opened = false;
     bool openFailing = false; // the last attempt failed for a passing reason
     bool readOnly = false;
+    bool foreign = false;   // the file is not ours and could not be moved aside: never read
+    bool replacing = false; // a damaged file found while reading is being replaced
+    QString trouble;        // why the file cannot be read now, for those waiting for a load
     // The findings for the cells, handed to the cells' thread.
     std::function<void(std::optional<WriteProblem>)> reportProblem;
     std::function<void(QString)> reportSetAside;
@@ -288,59 +290,159 @@ struct PreferenceStore::Worker : RecordLists {
 
     QSqlDatabase db() { return QSqlDatabase::database(connection, false); }
 
-    // Opens and checks the file for writing. Only a file SQLite calls not a
-    // database or corrupt is moved aside (never deleted) and replaced; any
-    // other failure (permissions, a read-only folder, a lock, a full disk)
-    // leaves the file where it is, reads go to a read-only opening, and the
-    // next operation tries to open it again.
+    // Opens and checks the file for writing. A file that is not ours (a
+    // folder, another program's database, our table names with other
+    // columns) or that SQLite calls damaged is moved aside (never deleted,
+    // never written into) and a new store is started; what can still be read
+    // from a damaged one is copied into the new one. Any other failure
+    // (permissions, a read-only folder, a lock, a full disk) leaves the file
+    // where it is, reads go to a read-only opening, and the next operation
+    // tries to open it again.
     QSqlDatabase open()
     {
         if (opened || readOnly)
             return db();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const StoreFileCheck check = checkStoreFile(path);
+        switch (check.verdict) {
+        case StoreFileCheck::Verdict::absent:
+        case StoreFileCheck::Verdict::ours: break;
+        case StoreFileCheck::Verdict::notOurs: return setAside(check.detail, SetAsideFor::notOurs);
+        case StoreFileCheck::Verdict::damaged: return setAside(check.detail, SetAsideFor::damaged);
+        case StoreFileCheck::Verdict::unreadable: return openFailed(check.sqliteCode, check.detail);
+        }
         QString error;
         int code = 0;
-        QDir().mkpath(QFileInfo(path).absolutePath());
         if (tryOpen(&error, &code)) {
             opened = true;
             openFailing = false;
+            trouble.clear();
             closeReader(); // it may hold an immutable view of the file
             if (problem && problem->kind != WriteProblem::Kind::diskFull)
                 setProblem(std::nullopt); // a full disk is over only once a write goes through
             return db();
         }
         QSqlDatabase::database(connection, false).close();
-        if (code != kSqliteNotADatabase && code != kSqliteCorrupt) {
+        if (isDamageCode(code))
+            return setAside(error, SetAsideFor::damaged);
+        return openFailed(code, error);
+    }
+
+    // A failure for a passing reason: the file stays as it is.
+    QSqlDatabase openFailed(int code, const QString &error)
+    {
+        if (!openFailing)
+            qCWarning(lcStore).noquote() << "the preference store" << path << "cannot be opened now (" << error
+                                         << "); it is left as it is and tried again at the next change";
+        openFailing = true;
+        trouble = QStringLiteral("%1 cannot be opened (%2)").arg(path, error);
+        setProblem(problemFor(code, error));
+        return db();
+    }
+
+    enum class SetAsideFor { notOurs, damaged };
+
+    // Moves the file (with its journal files) to a name of its own and
+    // starts a new store; a damaged one's readable rows are copied over.
+    QSqlDatabase setAside(const QString &why, SetAsideFor reason)
+    {
+        const bool damaged = reason == SetAsideFor::damaged;
+        const QString what = damaged ? QStringLiteral("could not be read") : QStringLiteral("is not Tavelo's");
+        closeReader();
+        const QString aside = freeAsideName();
+        if (!QDir().rename(path, aside)) {
+            // Where it cannot be moved, it cannot be replaced either; one that
+            // is not ours is not read either.
             if (!openFailing)
-                qCWarning(lcStore).noquote() << "the preference store" << path << "cannot be opened now (" << error
-                                             << "); it is left as it is and tried again at the next change";
-            openFailing = true;
-            setProblem(problemFor(code, error));
-            return db();
-        }
-        const QString aside = path + QStringLiteral(".unreadable-")
-            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        if (!QFile::rename(path, aside)) {
-            // Where it cannot be moved, it cannot be replaced either.
-            if (!openFailing)
-                qCWarning(lcStore).noquote() << "the preference store" << path << "could not be read (" << error
+                qCWarning(lcStore).noquote() << "the preference store" << path << what << "(" << why
                                              << ") and cannot be moved aside; it is left as it is";
             openFailing = true;
-            setProblem(problemFor(code, error));
+            foreign = !damaged;
+            trouble = QStringLiteral("%1 %2 (%3) and cannot be moved aside").arg(path, what, why);
+            setProblem(problemFor(0, why));
             return db();
         }
-        opened = true;
+        foreign = false;
         for (const char *suffix : {"-wal", "-shm", "-journal"}) {
             const QString from = path + QLatin1String(suffix);
             if (QFile::exists(from))
                 QFile::rename(from, aside + QLatin1String(suffix));
         }
-        qCWarning(lcStore).noquote() << "the preference store" << path << "could not be read (" << error
-                                     << "); it was moved to" << aside << "and a new one started";
+        QString error;
+        int code = 0;
+        opened = tryOpen(&error, &code);
+        if (!opened) {
+            qCWarning(lcStore).noquote() << "the preference store" << path << what << "(" << why << "); it was moved to"
+                                         << aside << "but a new one cannot be opened:" << error;
+        } else {
+            openFailing = false;
+            trouble.clear();
+            const qsizetype copied = damaged ? copyReadableRows(aside) : 0;
+            qCWarning(lcStore).noquote() << "the preference store" << path << what << "(" << why << "); it was moved to"
+                                         << aside
+                                         << (copied > 0 ? QStringLiteral("and a new one started with the %1 rows that could "
+                                                                         "still be read")
+                                                              .arg(copied)
+                                                        : QStringLiteral("and a new one started"));
+        }
         if (reportSetAside)
             reportSetAside(aside);
-        if (!tryOpen(&error, &code))
-            qCWarning(lcStore).noquote() << "the preference store" << path << "cannot be opened:" << error;
         return db();
+    }
+
+    // The name a file is moved to: "<name>.unreadable-<time>", unique.
+    QString freeAsideName() const
+    {
+        const QString stem = path + QStringLiteral(".unreadable-")
+            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        QString aside = stem;
+        for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+            aside = stem + QLatin1Char('-') + QString::number(n);
+        return aside;
+    }
+
+    // Copies what can still be read from the damaged file into the new one,
+    // in one transaction; a list whose key row was lost gets one again (a
+    // list is read only through its key). Returns the rows copied.
+    qsizetype copyReadableRows(const QString &damaged)
+    {
+        QSqlDatabase d = db();
+        if (!d.transaction())
+            return 0;
+        const SalvageResult salvaged = salvageStore(damaged, d);
+        QSqlQuery q(d);
+        q.prepare(QStringLiteral("INSERT OR IGNORE INTO prefs (key, type, value) SELECT DISTINCT key, ?, NULL FROM list_records"));
+        q.addBindValue(static_cast<int>(StoredType::RecordList));
+        bool ok = salvaged.copied && q.exec();
+        q.prepare(QStringLiteral("INSERT OR IGNORE INTO prefs (key, type, value)"
+                                 " SELECT key, ?, count(*) FROM pref_list_items GROUP BY key"));
+        q.addBindValue(static_cast<int>(StoredType::StringList));
+        ok = ok && q.exec();
+        q.finish();
+        if (!ok || !d.commit()) {
+            d.rollback();
+            qCWarning(lcStore).noquote() << "the rows that could still be read from" << damaged
+                                         << "could not be copied into the new store:" << d.lastError().text();
+            return 0;
+        }
+        if (salvaged.damagedPlaces > 0)
+            qCInfo(lcStore).noquote() << salvaged.damagedPlaces << "damaged places were stepped over in" << damaged;
+        return salvaged.rows;
+    }
+
+    // The damaged file found while reading through the opening for writing
+    // is replaced as if it had been found at the opening; true when the read
+    // should be tried again on the new store.
+    bool replacedAfter(const QSqlError &error)
+    {
+        if (!opened || replacing || !isDamageCode(primaryCode(error)))
+            return false;
+        replacing = true;
+        QSqlDatabase::database(connection, false).close();
+        opened = false;
+        setAside(error.databaseText(), SetAsideFor::damaged);
+        replacing = false;
+        return true;
     }
 
     // The opening to read from: the one for writing, or else a read-only one
@@ -355,14 +457,17 @@ struct PreferenceStore::Worker : RecordLists {
             if (r.isOpen())
                 return r;
         }
-        if (!QFileInfo::exists(path))
+        if (!QFileInfo::exists(path) || foreign)
             return d;
         QSqlDatabase r = QSqlDatabase::contains(readerConnection)
             ? QSqlDatabase::database(readerConnection, false)
             : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), readerConnection);
         QString error;
-        if (!openSqliteReadOnly(r, path, &error) && readOnly)
-            qCWarning(lcStore).noquote() << "the preference store" << path << "cannot be read:" << error;
+        if (!openSqliteReadOnly(r, path, &error)) {
+            trouble = QStringLiteral("%1 cannot be read (%2)").arg(path, error);
+            if (readOnly)
+                qCWarning(lcStore).noquote() << "the preference store" << path << "cannot be read:" << error;
+        }
         return r;
     }
 
@@ -464,19 +569,33 @@ struct PreferenceStore::Worker : RecordLists {
         closeReader();
     }
 
-    PrefValue read(const QString &key)
+    // `mayReplace`: a damaged file found by this read may be replaced (once).
+    PrefValue read(const QString &key, bool mayReplace = true)
     {
         QSqlDatabase d = reader();
         if (!d.isOpen())
             return std::monostate{};
-        QSqlQuery q(d);
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT type, value FROM prefs WHERE key = ?"));
-        q.addBindValue(key);
-        if (!q.exec() || !q.next())
+        QSqlError failure;
+        bool found = false;
+        StoredType type{};
+        QVariant v;
+        {
+            QSqlQuery q(d);
+            q.setForwardOnly(true);
+            q.prepare(QStringLiteral("SELECT type, value FROM prefs WHERE key = ?"));
+            q.addBindValue(key);
+            if (!q.exec() || !q.next()) {
+                failure = q.lastError();
+            } else {
+                found = true;
+                type = static_cast<StoredType>(q.value(0).toInt());
+                v = q.value(1);
+            }
+        }
+        if (failure.isValid() && mayReplace && replacedAfter(failure))
+            return read(key, false);
+        if (!found)
             return std::monostate{};
-        const auto type = static_cast<StoredType>(q.value(0).toInt());
-        const QVariant v = q.value(1);
         switch (type) {
         case StoredType::Bool: return v.toLongLong() != 0;
         case StoredType::Int: return v.toLongLong();
@@ -509,23 +628,46 @@ struct PreferenceStore::Worker : RecordLists {
     }
 
     // The list's items as stored (UTF-8), without making text of them.
-    std::optional<StoredRecordList> readList(const QString &key) override
+    std::optional<StoredRecordList> readList(const QString &key) override { return readList(key, true); }
+
+    // A read that fails part of the way is not taken for the whole list; a
+    // damaged file it finds is replaced (once, with `mayReplace`) and the
+    // list read again from the new one.
+    std::optional<StoredRecordList> readList(const QString &key, bool mayReplace)
     {
         QSqlDatabase d = reader();
         if (!d.isOpen()) {
             // A file that is there but cannot be read is not an absent list.
             if (QFileInfo::exists(path))
-                return StoredRecordList{.items = {}, .positional = false, .readFailed = true};
+                return failedList();
             return std::nullopt;
         }
+        QSqlError failure;
+        std::optional<StoredRecordList> found = readListFrom(d, key, &failure);
+        if (failure.isValid() && mayReplace && replacedAfter(failure))
+            return readList(key, false);
+        if (failure.isValid()) {
+            trouble = QStringLiteral("%1 cannot be read (%2)").arg(path, failure.databaseText());
+            return failedList();
+        }
+        return found;
+    }
+
+    StoredRecordList failedList() const
+    {
+        return StoredRecordList{.items = {}, .positional = false, .readFailed = true, .readError = trouble};
+    }
+
+    std::optional<StoredRecordList> readListFrom(QSqlDatabase &d, const QString &key, QSqlError *failure)
+    {
         QSqlQuery q(d);
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT type, value FROM prefs WHERE key = ?"));
         q.addBindValue(key);
-        if (!q.exec())
-            return StoredRecordList{.items = {}, .positional = false, .readFailed = true};
-        if (!q.next())
+        if (!q.exec() || !q.next()) {
+            *failure = q.lastError();
             return std::nullopt;
+        }
         const auto type = static_cast<StoredType>(q.value(0).toInt());
         if (type != StoredType::StringList && type != StoredType::RecordList)
             return std::nullopt;
@@ -533,6 +675,7 @@ struct PreferenceStore::Worker : RecordLists {
         list.positional = type == StoredType::StringList;
         if (list.positional)
             list.items.reserve(q.value(1).toLongLong());
+        q.finish();
         // Files made here are UTF-8; one made elsewhere may store UTF-16 text.
         QSqlQuery encoding(d);
         const bool storedAsUtf8 = encoding.exec(QStringLiteral("PRAGMA encoding")) && encoding.next()
@@ -544,10 +687,10 @@ struct PreferenceStore::Worker : RecordLists {
                 ? QStringLiteral("SELECT %1 FROM pref_list_items WHERE key = ? ORDER BY pos").arg(column)
                 : QStringLiteral("SELECT %1 FROM list_records WHERE key = ? ORDER BY ord").arg(column));
         items.addBindValue(key);
-        if (!items.exec())
-            list.readFailed = true;
-        while (items.next())
-            list.items.append(storedAsUtf8 ? items.value(0).toByteArray() : items.value(0).toString().toUtf8());
+        if (items.exec())
+            while (items.next())
+                list.items.append(storedAsUtf8 ? items.value(0).toByteArray() : items.value(0).toString().toUtf8());
+        *failure = items.lastError();
         return list;
     }
 
@@ -676,7 +819,8 @@ struct PreferenceStore::Worker : RecordLists {
         // A list in the positional layout keeps its records, in order.
         QList<QByteArray> positional;
         if (type == StoredType::StringList) {
-            std::optional<StoredRecordList> found = readList(key);
+            // Inside the caller's transaction: a damaged file is not replaced here.
+            std::optional<StoredRecordList> found = readList(key, false);
             if (!found || found->readFailed)
                 return false;
             positional = std::move(found->items);

@@ -46,8 +46,10 @@ struct StoredRecordList {
     // Kept one row per position and rewritten whole at each write (the layout
     // of earlier versions); a load moves it to the record layout.
     bool positional = false;
-    // The store could not be read (not opened, locked): not the same as absent.
+    // The store could not be read (not opened, locked, a read that failed part
+    // of the way): not the same as absent.
     bool readFailed = false;
+    QString readError; // why, in words for the user
 };
 
 // Why the preference file cannot be written now, and where: what the window
@@ -117,8 +119,11 @@ QStringList setAsideStoreFiles(const QString &storePath);
 // The key-value preference store: one SQLite file. Every operation runs on one
 // worker thread in the order it was asked for, so a read sees every write
 // asked for before it, and the UI thread never waits for the disk. A file that
-// cannot be opened or read is moved aside (never deleted) and a new one is
-// started. Destroying the store waits for the writes still queued.
+// is not ours (a folder, another program's database, our table names with
+// other columns) or that SQLite calls damaged is moved aside (never deleted,
+// never written into) and a new one is started, holding every row that could
+// still be read from a damaged one (store_salvage.h). Destroying the store
+// waits for the writes still queued.
 //
 // A file that cannot be opened for writing (a read-only folder, file or file
 // system, a full disk, a lock) is still read, opened read-only, while every
@@ -145,7 +150,7 @@ public:
     // Why writing fails now; nothing once the file opens for writing again
     // (a full disk: once a write went through).
     Cell<std::optional<WriteProblem>> writeProblem{std::nullopt};
-    // Where an unreadable file was moved in this run (empty: none was).
+    // Where a file not ours or damaged was moved in this run (empty: none was).
     Cell<QString> setAsideTo;
 
     QFuture<PrefValue> value(const QString &key);

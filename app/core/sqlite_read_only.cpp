@@ -27,8 +27,8 @@ bool openAndRead(QSqlDatabase &db, QString *error, int *code)
     } else {
         failure = db.lastError();
     }
-    if (error)
-        *error = failure.text();
+    if (error) // SQLite's words where it gave some
+        *error = failure.databaseText().isEmpty() ? failure.text() : failure.databaseText();
     if (code)
         *code = failure.nativeErrorCode().toInt() & 0xff;
     db.close();
@@ -37,20 +37,22 @@ bool openAndRead(QSqlDatabase &db, QString *error, int *code)
 
 } // namespace
 
-bool openSqliteReadOnly(QSqlDatabase &db, const QString &path, QString *error)
+bool openSqliteReadOnly(QSqlDatabase &db, const QString &path, QString *error, int *code)
 {
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    int code = 0;
-    if (openAndRead(db, error, &code))
+    int failure = 0;
+    if (openAndRead(db, error, &failure))
         return true;
+    if (code)
+        *code = failure;
     // Only where nothing can write (a file held by a writer is read with locks).
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    if (code != kSqliteCantOpen || ::access(folder.constData(), W_OK) == 0)
+    if (failure != kSqliteCantOpen || ::access(folder.constData(), W_OK) == 0)
         return false;
     db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
-    return openAndRead(db, nullptr, nullptr);
+    return openAndRead(db, nullptr, code);
 }
 
 } // namespace tavelo

@@ -11,7 +11,8 @@ namespace tavelo {
 // write-ahead-log mode needs its "-shm" file; in a folder where that cannot
 // be made (a read-only folder or file system) the file is opened as
 // immutable, which is right there because nothing can change it. False, with
-// SQLite's words in `error`, when it cannot be read.
-bool openSqliteReadOnly(QSqlDatabase &db, const QString &path, QString *error = nullptr);
+// SQLite's words in `error` and its primary result code in `code`, when it
+// cannot be read.
+bool openSqliteReadOnly(QSqlDatabase &db, const QString &path, QString *error = nullptr, int *code = nullptr);
 
 } // namespace tavelo

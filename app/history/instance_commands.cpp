@@ -66,15 +66,24 @@ QCoro::Task<QByteArray> InstanceCommands::answer(QByteArray requestLine)
 }
 
 // The stored history arrives shortly after start; a command that comes
-// earlier (`tavelo show` then `tavelo list`) waits for it.
-QCoro::Task<bool> InstanceCommands::historyLoaded()
+// earlier (`tavelo show` then `tavelo list`) waits for it. While it cannot be
+// loaded at all (a load failed and is tried again later), there is nothing to
+// wait for: the answer says why at once.
+QCoro::Task<QByteArray> InstanceCommands::whyHistoryNotLoaded()
 {
     HistoryStore &store = m_state.historyStore();
+    if (!store.loaded() && store.loadFailure().isEmpty()) {
+        QPointer<InstanceCommands> self(this);
+        co_await qCoro(&store, &PersistedItemList::loadAttemptEnded, kLoadTimeout);
+        if (!self)
+            co_return QByteArray();
+    }
     if (store.loaded())
-        co_return true;
-    QPointer<InstanceCommands> self(this);
-    co_await qCoro(&store, &PersistedItemList::finishedLoading, kLoadTimeout);
-    co_return self && store.loaded();
+        co_return QByteArray();
+    if (!store.loadFailure().isEmpty())
+        co_return failed(QStringLiteral("NOT_LOADED"),
+                         QStringLiteral("the history cannot be loaded: %1").arg(store.loadFailure()));
+    co_return failed(QStringLiteral("NOT_LOADED"), QStringLiteral("the history has not finished loading"));
 }
 
 QCoro::Task<QByteArray> InstanceCommands::carryOut(InstanceRequest request)
@@ -109,8 +118,8 @@ QCoro::Task<QByteArray> InstanceCommands::carryOut(InstanceRequest request)
                         : failed(QStringLiteral("NOT_SAVED"), QStringLiteral("the setting could not be saved"));
     }
 
-    if (!co_await historyLoaded())
-        co_return failed(QStringLiteral("NOT_LOADED"), QStringLiteral("the history has not finished loading"));
+    if (const QByteArray notLoaded = co_await whyHistoryNotLoaded(); !notLoaded.isEmpty())
+        co_return notLoaded;
     HistoryStore &store = m_state.historyStore();
     const ClipboardItems history = store.read();
 

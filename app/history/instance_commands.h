@@ -36,7 +36,8 @@ public:
 
 private:
     QCoro::Task<QByteArray> carryOut(InstanceRequest request);
-    QCoro::Task<bool> historyLoaded();
+    // Empty once the history has loaded; else the failure reply that says why.
+    QCoro::Task<QByteArray> whyHistoryNotLoaded();
 
     AppState &m_state;
     InstanceWindow &m_window;

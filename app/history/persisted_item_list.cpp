@@ -89,6 +89,7 @@ PersistedItemList::StoredList PersistedItemList::loadAndTidy(RecordLists &lists,
     if (found->readFailed) {
         StoredList failed;
         failed.readFailed = true;
+        failed.readError = found->readError;
         return failed;
     }
     StoredList stored = parseStored(found->items);
@@ -232,13 +233,21 @@ void PersistedItemList::finishLoad(const StoredList &stored)
     if (stored.readFailed) {
         // The stored list is there but cannot be read now: nothing may be
         // written over it. What is captured stays in memory; load again later.
+        m_loadFailure = stored.readError.isEmpty()
+            ? QStringLiteral("%1 cannot be read").arg(m_prefs.filePath())
+            : stored.readError;
         reportStoreTrouble();
         m_loadRetryTimer.start();
+        Q_EMIT loadAttemptEnded();
         return;
     }
     m_loaded = true;
+    m_loadFailure.clear();
     // Told once the list below is in place.
-    QTimer::singleShot(0, this, &PersistedItemList::finishedLoading);
+    QTimer::singleShot(0, this, [this] {
+        Q_EMIT finishedLoading();
+        Q_EMIT loadAttemptEnded();
+    });
     const QList<Removal> removedBeforeLoad = std::exchange(m_removedBeforeLoad, {});
     if (m_prefs.writeProblem.read()) {
         // Read from a file that cannot be written now: try until it can.

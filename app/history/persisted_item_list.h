@@ -88,6 +88,9 @@ public:
     // Runs `then` once the stored list has been read in (at once when it
     // has), unless `context` is gone by then.
     void whenLoaded(QObject *context, std::function<void()> then);
+    // Why the stored list cannot be read, while it cannot (its load failed and
+    // is tried again every kRetryDelayMs); empty otherwise.
+    const QString &loadFailure() const { return m_loadFailure; }
     bool hasPendingWrite() const { return m_writeTimer.isActive() || m_writeWanted; }
     // The last write handed to the preference store failed (not yet retried
     // successfully).
@@ -117,6 +120,9 @@ public:
 Q_SIGNALS:
     // The stored list has been read in: loaded() holds from now on.
     void finishedLoading();
+    // A load has ended: finishedLoading, or it could not read the stored
+    // list (loadFailure() says why; it is tried again later).
+    void loadAttemptEnded();
     // The store cannot be read or written now (once per such spell): the
     // list is kept in memory and written later. `message` is for the user.
     void storeTrouble(const QString &message);
@@ -181,6 +187,7 @@ private:
         QList<qsizetype> storedAt; // each readable record's place in the stored list
         bool tidyFailed = false;   // the list could not be written back tidied
         bool readFailed = false;   // the store could not be read (not the same as absent)
+        QString readError;         // why
     };
     static StoredList parseStored(const QList<QByteArray> &list);
     static void pruneBackups(RecordLists &lists, const QString &listKey);
@@ -213,6 +220,7 @@ private:
     QTimer m_retryTimer;
     QTimer m_loadRetryTimer;
     bool m_troubleReported = false;
+    QString m_loadFailure;
     QElapsedTimer m_firstUnwritten; // since the oldest change not yet handed to the store
     QList<RecordChanges> m_journal; // changes not yet handed to the store, in order
     bool m_rewrite = false;         // the next write writes the whole list
