@@ -194,7 +194,8 @@ TEST_F(CaptureTest, DroppedClipsAreToldOnceASpell)
         return clip;
     };
     const QString hung = QStringLiteral("A clip from gimp was not recorded: the program did not answer in 3 s");
-    const QString large = QStringLiteral("A clip from another program was not recorded: it is larger than the size limit");
+    const QString large
+        = QStringLiteral("A clip from another program was not recorded: it is larger than the size limit");
     const QString image = QStringLiteral("A clip from krita was not recorded: its image could not be read");
     struct Case {
         const char *name;

@@ -41,7 +41,8 @@ public:
                                             .key = QStringLiteral("tavelo.maxUnpinned"), .defaultValue = 5000,
                                             .check = withinOr<qint64>(kMinMaxUnpinned, kMaxMaxUnpinned, 5000)}};
     Setting<bool> startPaused{this, {.loader = SettingsLoader::General, .key = QStringLiteral("tavelo.startPaused"),
-                                     .defaultValue = false, .whenLoaded = [this](bool paused, const SettingsRead &read) {
+                                     .defaultValue = false,
+                                     .whenLoaded = [this](bool paused, const SettingsRead &read) {
                                          if (paused && read.mayApply(captureEnabled))
                                              captureEnabled.write(false);
                                      }}};

@@ -90,10 +90,11 @@ AlertDialog *confirmDialog(QWidget *parent, Confirmation confirmation)
     QPushButton *cancel = dialog->addButton(confirmation.cancelText, AlertDialog::ButtonRole::plain,
                                             [dialog] { dialog->reject(); });
     if (confirmation.cancelled)
-        QObject::connect(dialog, &QDialog::finished, dialog, [cancelled = std::move(confirmation.cancelled)](int result) {
-            if (result != QDialog::Accepted)
-                cancelled();
-        });
+        QObject::connect(dialog, &QDialog::finished, dialog,
+                         [cancelled = std::move(confirmation.cancelled)](int result) {
+                             if (result != QDialog::Accepted)
+                                 cancelled();
+                         });
     dialog->present();
     dialog->setDefaultButton(cancel);
     return dialog;
