@@ -1,11 +1,14 @@
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include "ui/common/alert_dialog.h"
+#include "ui/common/delete_data_dialog.h"
+#include "ui/history/bulk_actions.h"
 #include "ui/history/bulk_action_bar.h"
 #include "ui/history/tag_editor_dialog.h"
 #include "ui/history/tags_page.h"
@@ -72,16 +75,21 @@ TEST_F(BulkFixture, PinAllWhenMixedUnpinAllWhenAllPinned)
     EXPECT_FALSE(record("b")->pinned());
 }
 
-TEST_F(BulkFixture, DeleteAtOnceOrAfterAskingWhenPinned)
+TEST_F(BulkFixture, DeleteAsksForSeveralOrPinnedEntries)
 {
     addTexts({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("p")});
     store().pinSingleItem(QStringLiteral("p"));
     build();
-    // Three hidden by a search are deleted too.
+    // Three hidden by a search are deleted too, once the user says so.
     select({"a", "b", "c"});
     state.searchQuery.write(QStringLiteral("a"));
     EXPECT_EQ(bar().countLabel()->text(), QStringLiteral("3 selected"));
     QTest::mouseClick(bar().deleteButton(), Qt::LeftButton);
+    AlertDialog *several = dialog<AlertDialog>(QStringLiteral("bulkDeleteDialog"));
+    ASSERT_NE(several, nullptr);
+    EXPECT_EQ(several->findChild<QLabel *>(QStringLiteral("alertTitle"))->text(), QStringLiteral("Delete 3 items?"));
+    EXPECT_EQ(store().read().size(), 5);
+    pressButton(several, QStringLiteral("Delete"));
     EXPECT_EQ(toasts.shown.last(), QStringLiteral("Deleted 3 items"));
     EXPECT_EQ(store().read().size(), 2);
     EXPECT_FALSE(bar().isVisible());
@@ -111,6 +119,80 @@ TEST_F(BulkFixture, DeleteAtOnceOrAfterAskingWhenPinned)
     select({"d"});
     QTest::mouseClick(bar().deleteButton(), Qt::LeftButton);
     EXPECT_EQ(toasts.shown.last(), QStringLiteral("Deleted 1 items"));
+}
+
+// No gesture removes more than one entry, or a pinned one, on a key that
+// the user may press without reading: in every dialog that deletes, Return
+// and Escape keep everything (Cancel or Close is the default button).
+TEST_F(BulkFixture, ReturnAndEscapeInADeletingDialogKeepEverything)
+{
+    QStringList texts;
+    for (int i = 0; i < 300; ++i)
+        texts.append(QStringLiteral("entry %1").arg(i));
+    addTexts(texts);
+    build();
+    grid().setFocus();
+    const auto selectAllAndDelete = [this] {
+        QTest::keyClick(&grid(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&grid(), Qt::Key_Delete);
+        return dialog<AlertDialog>(QStringLiteral("bulkDeleteDialog"));
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        std::function<QDialog *()> open;
+        QString title;
+    };
+    const QList<Case> cases{
+        {"select all, Delete", [] {}, selectAllAndDelete, QStringLiteral("Delete 300 items?")},
+        {"select all with a pinned entry, Delete", [this] { store().pinMany({QStringLiteral("entry 7")}, true); },
+         selectAllAndDelete, QStringLiteral("300 items include pinned items \u2014 delete anyway?")},
+        {"the bar's Delete", [this] { select({"entry 1", "entry 2"}); },
+         [this]() -> QDialog * {
+             QTest::mouseClick(bar().deleteButton(), Qt::LeftButton);
+             return dialog<AlertDialog>(QStringLiteral("bulkDeleteDialog"));
+         },
+         QStringLiteral("Delete 2 items?")},
+        {"a pinned card's delete button",
+         [this] {
+             clearSelection(state);
+             store().pinMany({QStringLiteral("entry 299")}, true);
+             ASSERT_TRUE(waitUntil([this] { return page->model().items().first().pinned(); })); // the card shows it
+         },
+         [this]() -> QDialog * {
+             press(QStringLiteral("entry 299"), CardPart::deleteButton);
+             return dialog<AlertDialog>();
+         },
+         QStringLiteral("This item is pinned, are you sure you want to delete it?")},
+        {"Delete items\u2026 with every box ticked",
+         [this] {
+             state.itemsToDelete.write({ItemsToDelete::text, ItemsToDelete::images, ItemsToDelete::pinned});
+         },
+         [this]() -> QDialog * { return openDeleteDataDialog(state, window.get()); }, QString()},
+    };
+    for (const Case &c : cases) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            SCOPED_TRACE(std::string(c.name) + ", key " + QKeySequence(key).toString().toStdString());
+            c.arrange();
+            QDialog *asked = c.open();
+            ASSERT_NE(asked, nullptr);
+            if (!c.title.isEmpty()) {
+                EXPECT_EQ(asked->findChild<QLabel *>(QStringLiteral("alertTitle"))->text(), c.title);
+            }
+            QPointer<QDialog> open(asked);
+            pressKeyIn(asked, key);
+            EXPECT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }));
+            EXPECT_EQ(store().read().size(), 300);
+            delete open.data(); // closed; the next case opens its own
+        }
+    }
+    // Said in so many words, it goes.
+    clearSelection(state);
+    AlertDialog *asked = selectAllAndDelete();
+    ASSERT_NE(asked, nullptr);
+    pressButton(asked, QStringLiteral("Delete"));
+    EXPECT_TRUE(store().read().isEmpty());
+    EXPECT_EQ(toasts.shown.last(), QStringLiteral("Deleted 300 items"));
 }
 
 TEST_F(BulkFixture, TagDialogNeedsANameAndTagsOnlyTheUntagged)

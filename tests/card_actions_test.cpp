@@ -348,6 +348,9 @@ TEST_F(ActionsFixture, ContextMenuActsOnTheCardOrOnItsSelection)
     EXPECT_EQ(texts(onSelection.get()),
               (QStringList{"Copy", "Copy trimmed", "Pin 2", "Tag 2\u2026", "Save as snippet", "Open", "Delete 2"}));
     onSelection->actions().last()->trigger();
+    AlertDialog *ask = dialog<AlertDialog>(QStringLiteral("bulkDeleteDialog"));
+    ASSERT_NE(ask, nullptr);
+    pressButton(ask, QStringLiteral("Delete"));
     EXPECT_EQ(toasts.shown.last(), QStringLiteral("Deleted 2 items"));
     EXPECT_TRUE(gridShows({"a"}));
 
@@ -382,9 +385,15 @@ TEST_F(ActionsFixture, KeysSelectAllDeleteAndCopyTheCurrentCard)
     QTest::keyClick(&grid(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(state.selectedItems.read(), (QSet<QString>{"pinned", "c", "b", "a"}));
 
-    // Delete with a pinned entry among them asks first.
+    // Delete with a pinned entry among them asks first; Return keeps them.
     QTest::keyClick(&grid(), Qt::Key_Delete);
     AlertDialog *ask = dialog<AlertDialog>(QStringLiteral("bulkDeleteDialog"));
+    ASSERT_NE(ask, nullptr);
+    pressKeyIn(ask, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return dialog<AlertDialog>(QStringLiteral("bulkDeleteDialog")) == nullptr; }));
+    EXPECT_EQ(store().read().size(), 4);
+    QTest::keyClick(&grid(), Qt::Key_Delete);
+    ask = dialog<AlertDialog>(QStringLiteral("bulkDeleteDialog"));
     ASSERT_NE(ask, nullptr);
     pressButton(ask, QStringLiteral("Delete"));
     EXPECT_TRUE(store().read().isEmpty());

@@ -172,6 +172,74 @@ TEST_F(CaptureTest, AnUnreadableClipRecordsNothingAndKeepsTheOrder)
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("after"), QStringLiteral("before")}));
 }
 
+// A clip dropped for a reason the user can act on is told in a toast, once
+// for a run of drops of one kind from one program; any other clip ends the
+// run. Clips left out on purpose, and rarer failures, are only logged.
+TEST_F(CaptureTest, DroppedClipsAreToldOnceASpell)
+{
+    using Problem = ClipboardSnapshot::ReadProblem;
+    const auto unreadable = [](Problem problem, const QString &program) {
+        ClipboardSnapshot clip;
+        clip.unreadable = QStringLiteral("as the reader says it");
+        clip.readProblem = problem;
+        clip.ownerProgram = program;
+        return clip;
+    };
+    const auto badImage = [](const QString &program) {
+        ClipboardSnapshot clip;
+        clip.formats = QStringList{QStringLiteral("image/png")};
+        clip.png = QByteArray("not a PNG");
+        clip.ownerProgram = program;
+        return clip;
+    };
+    const auto text = [](const QString &words) {
+        ClipboardSnapshot clip;
+        clip.formats = QStringList{QStringLiteral("text/plain")};
+        clip.text = words;
+        return clip;
+    };
+    const QString hung = QStringLiteral("A clip from gimp was not recorded: the program did not answer in 3 s");
+    const QString large
+        = QStringLiteral("A clip from another program was not recorded: it is larger than the size limit");
+    const QString image = QStringLiteral("A clip from krita was not recorded: its image could not be read");
+    struct Case {
+        const char *name;
+        QList<ClipboardSnapshot> clips;
+        QStringList toasts;
+    };
+    const QList<Case> cases{
+        {"a hung owner, three clips in a row",
+         {unreadable(Problem::NoAnswer, QStringLiteral("gimp")), unreadable(Problem::NoAnswer, QStringLiteral("gimp")),
+          unreadable(Problem::NoAnswer, QStringLiteral("gimp"))},
+         {hung}},
+        {"a recorded clip ends the spell",
+         {unreadable(Problem::NoAnswer, QStringLiteral("gimp")), text(QStringLiteral("fine")),
+          unreadable(Problem::NoAnswer, QStringLiteral("gimp"))},
+         {hung, hung}},
+        {"another kind starts a spell of its own",
+         {unreadable(Problem::NoAnswer, QStringLiteral("gimp")), unreadable(Problem::TooLarge, QString()),
+          unreadable(Problem::TooLarge, QString())},
+         {hung, large}},
+        {"an image that cannot be read, twice", {badImage(QStringLiteral("krita")), badImage(QStringLiteral("krita"))},
+         {image}},
+        {"too slow for the whole clip", {unreadable(Problem::TooSlow, QStringLiteral("gimp"))},
+         {QStringLiteral("A clip from gimp was not recorded: the program took more than 30 s to send it")}},
+        {"other failures are logged only", {unreadable(Problem::Other, QStringLiteral("gimp"))}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        app.toasts.shown.clear();
+        for (const ClipboardSnapshot &clip : c.clips) {
+            const qsizetype before = handled->size();
+            app.clipboard.offer(clip);
+            ASSERT_TRUE(waitUntil([&] { return handled->size() > before; }));
+        }
+        EXPECT_EQ(app.toasts.shown, c.toasts);
+        EXPECT_TRUE(imageFiles().isEmpty());
+    }
+}
+
 // Capture tells the reader to leave clips' data unread while it is off. A
 // change seen then arrives without data and is not recorded, even when
 // capture is back on by the time it arrives; a clip whose formats mark it

@@ -58,6 +58,7 @@ protected:
     using OneRunOn<Clipboard>::folder;
     using OneRunOn<Clipboard>::channels;
     using OneRunOn<Clipboard>::state;
+    using OneRunOn<Clipboard>::toasts;
 
     void SetUp() override
     {
@@ -423,6 +424,39 @@ TEST_F(CaptureOnX11, TheClipAfterAHungOwnerIsRecordedAtOnce)
     EXPECT_EQ(texts(), QStringList{QStringLiteral("after the hung owner")});
 }
 
+// A clip its owner never hands over is told to the user once a spell, by
+// the owner's program name when its window gives it.
+TEST_F(CaptureOnX11, AHungOwnerIsToldOnceByItsProgramName)
+{
+    struct Case {
+        const char *name;
+        QStringList args;
+        int clips; // in a row, each from a new owner of the same program
+        QString program;
+    };
+    const QString never = QStringLiteral("--never-answer");
+    const Case cases[] = {
+        {"named in WM_CLASS, twice", {never, QStringLiteral("--wm-class"), QStringLiteral("hungdemo")}, 2,
+         QStringLiteral("hungdemo")},
+        {"its process named by _NET_WM_PID", {never, QStringLiteral("--wm-pid")}, 1,
+         QStringLiteral("xcb_clipboard_owner")},
+        {"nothing said", {never}, 1, QStringLiteral("another program")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        toasts.shown.clear();
+        for (int i = 0; i < c.clips; ++i) {
+            const qsizetype before = handled.size();
+            xcbOwnerCopy(c.args);
+            EXPECT_EQ(outcomeAfter(before), CaptureOutcome::Unreadable);
+        }
+        EXPECT_EQ(toasts.shown, QStringList{QStringLiteral("A clip from ") + c.program
+                                            + QStringLiteral(" was not recorded: the program did not answer in 3 s")});
+        EXPECT_EQ(xclipCopy("ends the spell"), CaptureOutcome::TextHandedToStore);
+    }
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("ends the spell")});
+}
+
 // While capture is off no owner is asked for anything: the change arrives
 // and is not recorded. Nor is the clip present when capture is switched on
 // again; the next copy is read and recorded as usual.
@@ -559,6 +593,10 @@ TEST_F(CaptureWithSmallLimits, ClipsOverTheSizeLimitAreDropped)
     EXPECT_EQ(stored.removeIf([&](const QString &t) { return t.size() == limit; }), 1);
     EXPECT_EQ(stored.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
     EXPECT_TRUE(QDir(folder.path(QStringLiteral("data"))).entryList({QStringLiteral("*.png")}).isEmpty());
+    // Each dropped clip was told, since a recorded one came between them.
+    const QString told
+        = QStringLiteral("A clip from another program was not recorded: it is larger than the size limit");
+    EXPECT_EQ(toasts.shown, QStringList(4, told));
 }
 
 TEST_F(CaptureThroughQt, RecordsTextAndImagesAndSkipsConcealedClips)

@@ -88,6 +88,13 @@ struct HistoryPageFixture : WindowFixture {
                 return d;
         return nullptr;
     }
+    // A key pressed in a dialog as the keyboard sends it: to the widget that
+    // holds the dialog's focus, else to the dialog.
+    static void pressKeyIn(QWidget *dialog, Qt::Key key)
+    {
+        QWidget *target = dialog->focusWidget();
+        QTest::keyClick(target ? target : dialog, key);
+    }
     static QPushButton *button(QWidget *in, const QString &text)
     {
         for (QPushButton *b : in->findChildren<QPushButton *>())

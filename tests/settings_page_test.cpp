@@ -12,6 +12,7 @@
 #include "launch_at_startup.h"
 #include "history/history_store.h"
 #include "settings/feature_flags.h"
+#include "ui/common/alert_dialog.h"
 #include "ui/common/delete_data_dialog.h"
 #include "ui/common/toggle_switch.h"
 #include "ui/shell/home_screen.h"
@@ -75,6 +76,20 @@ struct SettingsFixture : WindowFixture {
         QComboBox *box = control<QComboBox>(menuId);
         box->setCurrentIndex(index);
         Q_EMIT box->activated(index); // what a pick in the pop-up sends
+    }
+    AlertDialog *capDialog() const
+    {
+        for (AlertDialog *d : window->findChildren<AlertDialog *>(QStringLiteral("maxUnpinnedDialog")))
+            if (d->isVisible())
+                return d;
+        return nullptr;
+    }
+    static void pressIn(AlertDialog *dialog, const QString &text)
+    {
+        for (QPushButton *b : dialog->findChildren<QPushButton *>())
+            if (b->text() == text)
+                return QTest::mouseClick(b, Qt::LeftButton);
+        ADD_FAILURE() << "no button " << text.toStdString();
     }
     QString entryPath() const { return folder.path(QStringLiteral("config/autostart/tavelo.desktop")); }
     QString image(const QString &stamp)
@@ -260,6 +275,12 @@ TEST_F(SettingsFixture, LoweredCapEvictsOldestUnpinnedAndTheirFilesAtOnce)
     ASSERT_EQ(store().read().size(), 503);
     build();
     choose(QStringLiteral("maxUnpinnedPopup"), 0); // 500
+    AlertDialog *ask = capDialog();
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->findChild<QLabel *>(QStringLiteral("alertTitle"))->text(),
+              QStringLiteral("Keep 500 items? 2 unpinned items will be deleted now."));
+    EXPECT_EQ(store().read().size(), 503);
+    pressIn(ask, QStringLiteral("Delete"));
     // At once: no write or restart in between.
     EXPECT_EQ(store().read().size(), 501);
     QStringList texts;
@@ -270,6 +291,53 @@ TEST_F(SettingsFixture, LoweredCapEvictsOldestUnpinnedAndTheirFilesAtOnce)
     EXPECT_FALSE(texts.contains(oldest));
     EXPECT_FALSE(texts.contains(older));
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(oldest) && !QFile::exists(older); }));
+    EXPECT_EQ(stored(QStringLiteral("tavelo.maxUnpinned")), PrefValue(qint64(500)));
+}
+
+// A cap below the unpinned entries kept asks before it deletes: Return,
+// Escape and Cancel keep every entry and the cap; Delete applies it.
+TEST_F(SettingsFixture, ACapBelowTheUnpinnedEntriesAsksFirst)
+{
+    for (int i = 0; i < 700; ++i)
+        store().addTextItem(QStringLiteral("t%1").arg(i));
+    store().addTextItem(QStringLiteral("pinned a"));
+    store().addTextItem(QStringLiteral("pinned b"));
+    store().pinMany({QStringLiteral("pinned a"), QStringLiteral("pinned b")}, true);
+    build();
+    auto *cap = control<QComboBox>(QStringLiteral("maxUnpinnedPopup"));
+    choose(QStringLiteral("maxUnpinnedPopup"), 2); // 2,000 keeps all: no question
+    EXPECT_EQ(capDialog(), nullptr);
+    EXPECT_EQ(state.maxUnpinned.read(), 2000);
+
+    const struct {
+        const char *name;
+        std::function<void(AlertDialog *)> answer;
+    } cancels[] = {
+        {"Cancel", [](AlertDialog *d) { pressIn(d, QStringLiteral("Cancel")); }},
+        {"Return", [](AlertDialog *d) { QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Return); }},
+        {"Escape", [](AlertDialog *d) { QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Escape); }},
+    };
+    for (const auto &c : cancels) {
+        SCOPED_TRACE(c.name);
+        choose(QStringLiteral("maxUnpinnedPopup"), 0);
+        AlertDialog *ask = capDialog();
+        ASSERT_NE(ask, nullptr);
+        EXPECT_EQ(ask->findChild<QLabel *>(QStringLiteral("alertTitle"))->text(),
+                  QStringLiteral("Keep 500 items? 200 unpinned items will be deleted now."));
+        c.answer(ask);
+        EXPECT_TRUE(waitUntil([&] { return capDialog() == nullptr; }));
+        EXPECT_EQ(store().read().size(), 702);
+        EXPECT_EQ(state.maxUnpinned.read(), 2000);
+        EXPECT_EQ(cap->currentText(), QStringLiteral("2,000"));
+        EXPECT_EQ(stored(QStringLiteral("tavelo.maxUnpinned")), PrefValue(qint64(2000)));
+    }
+
+    choose(QStringLiteral("maxUnpinnedPopup"), 0);
+    ASSERT_NE(capDialog(), nullptr);
+    pressIn(capDialog(), QStringLiteral("Delete"));
+    EXPECT_EQ(store().read().size(), 502);
+    EXPECT_EQ(state.maxUnpinned.read(), 500);
+    EXPECT_EQ(cap->currentText(), QStringLiteral("500"));
     EXPECT_EQ(stored(QStringLiteral("tavelo.maxUnpinned")), PrefValue(qint64(500)));
 }
 

@@ -1,3 +1,5 @@
+#include <QSemaphore>
+
 #include <gtest/gtest.h>
 
 #include "core/environment.h"
@@ -224,6 +226,92 @@ TEST_F(Settings, SaveSetsTheCellAndWritesTheKey)
     EXPECT_EQ(next.cardWidth.read(), 390.0);
     EXPECT_TRUE(next.urlFaviconsFlag.read());
     EXPECT_FALSE(next.launchAtLogin.read());
+}
+
+// Settings are read at every build of the root view, and the store may
+// answer after the user has changed a value. Whatever the order, the value
+// shown (the cell) is the one stored, and a later read (the next build)
+// agrees with both.
+TEST_F(Settings, ALateReadNeverUndoesAChangeMadeMeanwhile)
+{
+    struct Case {
+        const char *name;
+        QList<std::pair<QString, PrefValue>> earlierRun;
+        std::function<void(AppState &, PreferenceStore &)> whileTheReadIsOut;
+        bool captureOnceAnswered; // what the capture switch shows when the late answer is in
+    };
+    const QList<std::pair<QString, PrefValue>> earlier{
+        {kTheme, false}, {kCaptureEnabled, false}, {kStartPaused, false}, {kMaxUnpinned, qint64(2000)},
+        {QStringLiteral("tavelo.flag.urlFavicons"), true}, {kCardWidth, 250.0}};
+    auto with = [&](std::pair<QString, PrefValue> changed) {
+        QList<std::pair<QString, PrefValue>> values = earlier;
+        for (auto &value : values)
+            if (value.first == changed.first)
+                value.second = changed.second;
+        return values;
+    };
+    const QList<Case> cases{
+        {"answered late, nothing changed", earlier, {}, false},
+        {"capture switched on before the late read", earlier,
+         [](AppState &s, PreferenceStore &p) { s.captureEnabled.save(p, true); }, true},
+        // The user's switch wins over starting paused; the next build pauses again.
+        {"capture switched on with start paused stored", with({kStartPaused, true}),
+         [](AppState &s, PreferenceStore &p) { s.captureEnabled.save(p, true); }, true},
+        {"start paused switched off before it", with({kStartPaused, true}),
+         [](AppState &s, PreferenceStore &p) { s.startPaused.save(p, false); }, false},
+        {"a flag switched off before it", earlier,
+         [](AppState &s, PreferenceStore &p) { s.urlFaviconsFlag.save(p, false); }, false},
+        {"the cap changed before it", earlier, [](AppState &s, PreferenceStore &p) { s.maxUnpinned.save(p, 500); },
+         false},
+        {"the cap changed twice, dark mode and card size too", earlier,
+         [](AppState &s, PreferenceStore &p) {
+             s.maxUnpinned.save(p, 10000);
+             s.darkMode.save(p, true);
+             s.maxUnpinned.save(p, 1000);
+             s.cardWidth.save(p, 390.0);
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder f;
+        PreferenceStore p(f.path(QStringLiteral("prefs.sqlite")));
+        for (const auto &[key, value] : c.earlierRun)
+            p.setValue(key, value);
+        AppState s(p, channels, clipboard);
+        const auto shownIsStored = [&] {
+            p.waitForIdle();
+            const auto stored = [&](const QString &key) { return p.value(key).result(); };
+            EXPECT_EQ(stored(kTheme), PrefValue(s.darkMode.read()));
+            EXPECT_EQ(stored(kStartPaused), PrefValue(s.startPaused.read()));
+            EXPECT_EQ(stored(kMaxUnpinned), PrefValue(qint64(s.maxUnpinned.read())));
+            EXPECT_EQ(stored(QStringLiteral("tavelo.flag.urlFavicons")), PrefValue(s.urlFaviconsFlag.read()));
+            EXPECT_EQ(stored(kCardWidth), PrefValue(s.cardWidth.read()));
+            // Starting paused keeps capture off whatever its stored switch says.
+            if (!s.startPaused.read()) {
+                EXPECT_EQ(stored(kCaptureEnabled), PrefValue(s.captureEnabled.read()));
+            }
+        };
+
+        // The store's worker is held, so the read is answered late.
+        QSemaphore answer;
+        p.withRecordLists<int>([&answer](RecordLists &) {
+            answer.acquire();
+            return 0;
+        });
+        QCoro::Task<> firstBuild = loadSettings(p, s);
+        if (c.whileTheReadIsOut)
+            c.whileTheReadIsOut(s, p);
+        answer.release();
+        await(std::move(firstBuild));
+        shownIsStored();
+        EXPECT_EQ(s.captureEnabled.read(), c.captureOnceAnswered);
+        p.waitForIdle();
+        EXPECT_EQ(p.value(kCaptureEnabled).result(), PrefValue(c.captureOnceAnswered));
+
+        await(loadSettings(p, s)); // the next build of the root view
+        shownIsStored();
+    }
 }
 
 TEST(FeatureFlags, TableKeysAndServerDescriptions)

@@ -147,6 +147,14 @@ TEST_F(SnippetsFixture, DeleteAsksFirst)
     QTest::mouseClick(button(ask, QStringLiteral("Cancel")), Qt::LeftButton);
     EXPECT_EQ(texts(), (QStringList{"gone", "keep"}));
 
+    // Return presses Cancel, the default button.
+    click(0, SnippetCardDelegate::Part::deleteButton);
+    ask = shown<AlertDialog>(QStringLiteral("deleteSnippetDialog"));
+    ASSERT_NE(ask, nullptr);
+    QTest::keyClick(ask->focusWidget() ? ask->focusWidget() : ask, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return shown<AlertDialog>(QStringLiteral("deleteSnippetDialog")) == nullptr; }));
+    EXPECT_EQ(texts(), (QStringList{"gone", "keep"}));
+
     click(0, SnippetCardDelegate::Part::deleteButton);
     ask = shown<AlertDialog>(QStringLiteral("deleteSnippetDialog"));
     ASSERT_NE(ask, nullptr);

@@ -4,7 +4,7 @@
 //
 //   xcb_clipboard_owner [--text TEXT | --text-bytes N] [--never-answer | --targets-only]
 //                       [--delay-ms MS] [--incr-chunk BYTES] [--announce-bytes N]
-//                       [--format NAME=VALUE]... [--log-requests]
+//                       [--format NAME=VALUE]... [--log-requests] [--wm-class NAME] [--wm-pid]
 //
 //   --never-answer   ignores every request (a hung owner)
 //   --targets-only   answers TARGETS, never the text
@@ -14,6 +14,8 @@
 //   --announce-bytes N  gives N as the size when it starts an INCR transfer
 //   --format N=V     also offers the format N with the value V (a marker)
 //   --log-requests   prints "request TARGET" for each request, before answering
+//   --wm-class NAME  names its window's program in WM_CLASS (instance and class NAME)
+//   --wm-pid         puts its process id in its window's _NET_WM_PID
 //
 // It ends when another program takes the clipboard or it is killed.
 
@@ -29,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 struct Options {
@@ -40,6 +44,8 @@ struct Options {
     long long announcedBytes = -1; // the true size
     std::vector<std::pair<std::string, std::string>> formats;
     bool logRequests = false;
+    std::string wmClass; // none when empty
+    bool wmPid = false;
 };
 
 // One INCR transfer in progress: the requestor's property and how far it got.
@@ -116,6 +122,11 @@ int main(int argc, char **argv)
             ++i;
         } else if (arg == "--log-requests") {
             options.logRequests = true;
+        } else if (arg == "--wm-class" && value) {
+            options.wmClass = value;
+            ++i;
+        } else if (arg == "--wm-pid") {
+            options.wmPid = true;
         } else {
             std::fprintf(stderr, "unknown option %s\n", arg.c_str());
             return 2;
@@ -136,6 +147,16 @@ int main(int argc, char **argv)
     const xcb_window_t window = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
+    if (!options.wmClass.empty()) {
+        const std::string both = options.wmClass + '\0' + options.wmClass + '\0';
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            uint32_t(both.size()), both.data());
+    }
+    if (options.wmPid) {
+        const uint32_t pid = uint32_t(getpid());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
+                            &pid);
+    }
     xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
     xcb_get_selection_owner_reply_t *owner
         = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 
 namespace tavelo {
@@ -25,8 +26,20 @@ struct ClipboardSnapshot {
     // The values of the offered marker formats (kClipboardMarkerFormats).
     QHash<QString, QByteArray> markers;
     // Why the clip could not be read (the owner did not answer in time, sent
-    // more than the limit, ...); empty when it was read.
+    // more than the limit, ...), in words for the log; empty when it was read.
     QString unreadable;
+    // The kind of that trouble, for what the user is told.
+    enum class ReadProblem {
+        Other,
+        NoAnswer, // the owner sent nothing within kClipboardAnswerTimeout
+        TooSlow,  // the owner took longer than kClipboardClipTimeout for the whole clip
+        TooLarge, // the data is over the reader's size limit
+    };
+    ReadProblem readProblem = ReadProblem::Other;
+    // The program that offered the clip, when the reader could tell cheaply
+    // ("firefox"); empty otherwise. Looked up only for what the user may be
+    // told about (a clip that could not be read, an image).
+    QString ownerProgram;
 
     // The text and image a reader left unread on purpose: none while capture
     // was paused (formats and markers too), or none of a clip whose formats
@@ -36,6 +49,10 @@ struct ClipboardSnapshot {
 
     bool readable() const { return unreadable.isEmpty(); }
 };
+
+// How long a reader waits for an owner's next answer, and for a whole clip.
+inline constexpr std::chrono::milliseconds kClipboardAnswerTimeout{3000};
+inline constexpr std::chrono::milliseconds kClipboardClipTimeout{30000};
 
 // Formats whose short values a reader includes in a snapshot, because the
 // concealed check needs them: password managers set this one to "secret".

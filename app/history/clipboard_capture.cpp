@@ -95,7 +95,7 @@ void ClipboardCapture::onClipboardChanged(const ClipboardSnapshot &snapshot)
     // A change the reader saw while capture was off comes without its data,
     // even if capture is back on by the time it arrives: it is not recorded.
     if (!m_state.captureEnabled.read() || snapshot.withheld == ClipboardSnapshot::Withheld::WhilePaused) {
-        Q_EMIT clipHandled(CaptureOutcome::CaptureOff);
+        finish(snapshot, CaptureOutcome::CaptureOff);
         return;
     }
     Clip clip;
@@ -161,7 +161,7 @@ QCoro::Task<> ClipboardCapture::recordReadyClips()
                 co_return;
             outcome = written;
         }
-        Q_EMIT clipHandled(*outcome);
+        finish(clip.snapshot, *outcome);
         if (!self) // a receiver may remove the component
             co_return;
     }
@@ -191,6 +191,58 @@ std::optional<CaptureOutcome> ClipboardCapture::settle(const Clip &clip)
     if (!snapshot.png)
         return CaptureOutcome::NoContent;
     return std::nullopt; // an image: recordImage
+}
+
+namespace {
+
+// Why a dropped clip is worth a word to the user; nothing for clips left out
+// on purpose (capture off, concealed) or for rare failures the log tells of.
+std::optional<QString> dropReason(const ClipboardSnapshot &snapshot, CaptureOutcome outcome)
+{
+    using Problem = ClipboardSnapshot::ReadProblem;
+    if (outcome == CaptureOutcome::InvalidImage)
+        return QStringLiteral("its image could not be read");
+    if (outcome != CaptureOutcome::Unreadable)
+        return std::nullopt;
+    const auto seconds = [](std::chrono::milliseconds limit) {
+        return QString::number(std::chrono::duration_cast<std::chrono::seconds>(limit).count());
+    };
+    switch (snapshot.readProblem) {
+    case Problem::NoAnswer:
+        return QStringLiteral("the program did not answer in %1 s").arg(seconds(kClipboardAnswerTimeout));
+    case Problem::TooSlow:
+        return QStringLiteral("the program took more than %1 s to send it").arg(seconds(kClipboardClipTimeout));
+    case Problem::TooLarge:
+        return QStringLiteral("it is larger than the size limit");
+    case Problem::Other:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void ClipboardCapture::finish(const ClipboardSnapshot &snapshot, CaptureOutcome outcome)
+{
+    tellOfDrop(snapshot, outcome);
+    Q_EMIT clipHandled(outcome);
+}
+
+void ClipboardCapture::tellOfDrop(const ClipboardSnapshot &snapshot, CaptureOutcome outcome)
+{
+    // One toast a spell: a hung or flooding program drops clip after clip,
+    // and one word says it. Any other clip ends the spell.
+    const std::optional<QString> reason = dropReason(snapshot, outcome);
+    if (!reason) {
+        m_dropSpell.reset();
+        return;
+    }
+    const DropSpell spell{*reason, snapshot.ownerProgram};
+    if (m_dropSpell == spell)
+        return;
+    m_dropSpell = spell;
+    const QString from = snapshot.ownerProgram.isEmpty() ? QStringLiteral("another program") : snapshot.ownerProgram;
+    m_state.showToast(QStringLiteral("A clip from %1 was not recorded: %2").arg(from, *reason));
 }
 
 namespace {

@@ -52,6 +52,10 @@ enum class CaptureOutcome {
 //
 // While capture is off it tells the clipboard not to fetch clips' data
 // (SystemClipboard::setFetching); changes still arrive, and are not recorded.
+//
+// A clip dropped because its owner did not answer in time, because it is
+// over the size limit or because its image cannot be read is told to the
+// user in a toast, once for a run of such drops of one kind from one program.
 class ClipboardCapture : public QObject {
     Q_OBJECT
 public:
@@ -97,6 +101,10 @@ private:
     std::optional<CaptureOutcome> settle(const Clip &clip);
     // Checks and writes the image off the UI thread, then records it.
     QCoro::Task<CaptureOutcome> recordImage(QByteArray png);
+    // Tells the user of a clip dropped for a reason they can act on (once a
+    // spell), then announces the outcome.
+    void finish(const ClipboardSnapshot &snapshot, CaptureOutcome outcome);
+    void tellOfDrop(const ClipboardSnapshot &snapshot, CaptureOutcome outcome);
     void backfill();
     // The saved capture settings are in their cells: clips held until now
     // are handled.
@@ -115,6 +123,13 @@ private:
     bool m_toldDiskFull = false; // the user hears of a full disk once
     std::chrono::milliseconds m_backfillDelay = kBackfillDelay;
     QTimer *m_backfillTimer = nullptr;
+    // The reason and program of the drops told of, while they go on.
+    struct DropSpell {
+        QString reason;
+        QString program;
+        bool operator==(const DropSpell &) const = default;
+    };
+    std::optional<DropSpell> m_dropSpell;
 };
 
 } // namespace tavelo

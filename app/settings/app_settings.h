@@ -42,8 +42,9 @@ public:
                                             .key = QStringLiteral("tavelo.maxUnpinned"), .defaultValue = 5000,
                                             .check = clampedTo<qint64>(kMinMaxUnpinned, kMaxMaxUnpinned)}};
     Setting<bool> startPaused{this, {.loader = SettingsLoader::General, .key = QStringLiteral("tavelo.startPaused"),
-                                     .defaultValue = false, .whenLoaded = [this](bool paused) {
-                                         if (paused)
+                                     .defaultValue = false,
+                                     .whenLoaded = [this](bool paused, const SettingsRead &read) {
+                                         if (paused && read.mayApply(captureEnabled))
                                              captureEnabled.write(false);
                                      }}};
 

@@ -21,15 +21,27 @@ QList<AbstractSetting *> SettingsTable::settingsOf(SettingsLoader loader) const
     return out;
 }
 
+SettingsRead::SettingsRead(const SettingsTable &table)
+{
+    for (const AbstractSetting *setting : table.settings())
+        m_generations.insert(setting, setting->writeGeneration());
+}
+
+bool SettingsRead::mayApply(const AbstractSetting &setting) const
+{
+    return m_generations.value(&setting) == setting.writeGeneration();
+}
+
 QCoro::Task<> loadSettings(PreferenceStore &prefs, SettingsTable &table, SettingsLoader loader)
 {
     const QList<AbstractSetting *> settings = table.settingsOf(loader);
     QStringList keys;
     for (const AbstractSetting *setting : settings)
         keys.append(setting->key());
+    const SettingsRead read(table); // as the read is asked for
     const QList<PrefValue> values = co_await prefs.values(keys);
     for (qsizetype i = 0; i < settings.size(); ++i)
-        if (!settings[i]->applyStored(values.value(i)))
+        if (!settings[i]->applyStored(values.value(i), read))
             co_return;
 }
 

@@ -10,8 +10,12 @@
 //   loadSettings(...)    reads the stored values into the cells
 //
 // Writing the cell alone (Cell::write) changes the value for this run only.
+// A read never overwrites a value written after the read was asked for: the
+// store answers later than the user acts (a toggle, the cap), and the cell
+// then holds the newer value, which its own write stores.
 
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -38,6 +42,7 @@ inline constexpr SettingsLoader kSettingsLoaders[] = {
 };
 
 class SettingsTable;
+class SettingsRead;
 
 // What a table knows of each of its settings, whatever the setting's type.
 class AbstractSetting {
@@ -50,18 +55,32 @@ public:
     bool isStored() const { return !m_key.isEmpty(); }
     SettingsLoader loader() const { return m_loader; }
 
-    // Applies a value read from the store (an absent key or a refused value
-    // changes nothing). False when the key holds another type.
-    virtual bool applyStored(const PrefValue &value) = 0;
+    // How many times the cell was written other than by a load (a save, a
+    // write for this run): a read asked for before such a write is stale.
+    quint64 writeGeneration() const { return m_writeGeneration; }
+
+    // Applies a value that `read` gave (an absent key or a refused value
+    // changes nothing, nor does any value once the cell was written after the
+    // read was asked for). False when the key holds another type.
+    virtual bool applyStored(const PrefValue &value, const SettingsRead &read) = 0;
 
 protected:
     // Adds the setting to the table, after the ones declared before it.
     AbstractSetting(SettingsTable *table, SettingsLoader loader, QString key);
     ~AbstractSetting() = default;
 
+    // Counts a write of the cell, unless a load is applying its value.
+    void noteWrite()
+    {
+        if (!m_applyingStored)
+            ++m_writeGeneration;
+    }
+    bool m_applyingStored = false;
+
 private:
     SettingsLoader m_loader;
     QString m_key;
+    quint64 m_writeGeneration = 0;
 };
 
 // The settings declared in a table, in declaration order.
@@ -84,6 +103,21 @@ private:
     QList<AbstractSetting *> m_settings;
 };
 
+// One read of stored settings, taken when the read is asked for: each
+// setting's write generation at that moment. A setting written since keeps
+// its newer value when the answer comes.
+class SettingsRead {
+public:
+    explicit SettingsRead(const SettingsTable &table);
+
+    // Whether the setting is as it was when the read was asked for, so the
+    // read may set it.
+    bool mayApply(const AbstractSetting &setting) const;
+
+private:
+    QHash<const AbstractSetting *, quint64> m_generations;
+};
+
 // A setting's declaration. The cell holds T and the store holds Stored; the
 // two convert with static_cast (int and qint64, an enumeration and its index).
 template <typename T, typename Stored = T>
@@ -93,8 +127,9 @@ struct SettingDeclaration {
     T defaultValue{};
     // Clamps a value read or saved, or refuses it (no value); none: every value is taken.
     std::function<std::optional<Stored>(Stored)> check = {};
-    // Runs after a stored value has been loaded into the cell, with that value.
-    std::function<void(const T &)> whenLoaded = {};
+    // Runs after a stored value has been loaded into the cell, with that
+    // value and the read that gave it (whose mayApply guards what it sets).
+    std::function<void(const T &, const SettingsRead &)> whenLoaded = {};
 };
 
 // Checks: keep a number within [low, high]; take only an index below `count`.
@@ -119,7 +154,8 @@ public:
     Setting(SettingsTable *table, Declaration declaration)
         : Cell<T>(declaration.defaultValue), AbstractSetting(table, declaration.loader, std::move(declaration.key)),
           m_default(std::move(declaration.defaultValue)), m_check(std::move(declaration.check)),
-          m_whenLoaded(std::move(declaration.whenLoaded))
+          m_whenLoaded(std::move(declaration.whenLoaded)),
+          m_writes(this->listen([this](const T &) { noteWrite(); }))
     {
     }
 
@@ -140,17 +176,19 @@ public:
         return prefs.setValue(key(), *checked);
     }
 
-    bool applyStored(const PrefValue &value) override
+    bool applyStored(const PrefValue &value, const SettingsRead &read) override
     {
         const PrefRead<Stored> stored = prefAs<Stored>(value);
         if (stored.wrongType())
             return false;
-        if (!stored.present())
+        if (!stored.present() || !read.mayApply(*this))
             return true;
         if (const std::optional<Stored> checked = check(stored.value)) {
+            m_applyingStored = true;
             this->write(static_cast<T>(*checked));
+            m_applyingStored = false;
             if (m_whenLoaded)
-                m_whenLoaded(this->read());
+                m_whenLoaded(this->read(), read);
         }
         return true;
     }
@@ -163,12 +201,14 @@ private:
 
     T m_default;
     std::function<std::optional<Stored>(Stored)> m_check;
-    std::function<void(const T &)> m_whenLoaded;
+    std::function<void(const T &, const SettingsRead &)> m_whenLoaded;
+    Subscription m_writes; // counts the cell's writes
 };
 
 // Runs one loader: reads the keys of its stored settings in one step and
 // applies the values in declaration order, stopping at a key of another type.
-// Loaders never write the store.
+// A setting written after the read was asked for keeps its value. Loaders
+// never write the store.
 QCoro::Task<> loadSettings(PreferenceStore &prefs, SettingsTable &table, SettingsLoader loader);
 
 // Runs every loader, in the order of kSettingsLoaders. All are started (their

@@ -374,6 +374,12 @@ struct WaylandClipboardConnection::Connection final : DataControlEvents {
             if (result == Transfer::Replaced || result == Transfer::Stopped || result == Transfer::Broken)
                 return std::nullopt;
             clip.unreadable = transferProblem(result, mimeType, limit);
+            // Data control does not say which program offered a clip.
+            if (result == Transfer::TooLarge)
+                clip.readProblem = ClipboardSnapshot::ReadProblem::TooLarge;
+            else if (result == Transfer::TimedOut)
+                clip.readProblem = Clock::now() >= clipDeadline ? ClipboardSnapshot::ReadProblem::TooSlow
+                                                                : ClipboardSnapshot::ReadProblem::NoAnswer;
             return clip;
         };
 

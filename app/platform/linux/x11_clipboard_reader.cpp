@@ -15,6 +15,7 @@
 
 #include "core/logging.h"
 #include "platform/linux/clip_formats.h"
+#include "platform/linux/x11_window_program.h"
 
 namespace tavelo {
 
@@ -189,6 +190,21 @@ struct X11ClipboardReader::Connection {
         }
     }
 
+    // The kind of trouble for the user: a time-out past the clip's own
+    // deadline means the owner answered, but too slowly for the whole clip.
+    ClipboardSnapshot::ReadProblem readProblemOf(Transfer::Result result) const
+    {
+        switch (result) {
+        case Transfer::TimedOut:
+            return Clock::now() >= clipDeadline ? ClipboardSnapshot::ReadProblem::TooSlow
+                                                : ClipboardSnapshot::ReadProblem::NoAnswer;
+        case Transfer::TooLarge:
+            return ClipboardSnapshot::ReadProblem::TooLarge;
+        default:
+            return ClipboardSnapshot::ReadProblem::Other;
+        }
+    }
+
     static Transfer::Result resultOf(Wait wait)
     {
         switch (wait) {
@@ -316,6 +332,8 @@ struct X11ClipboardReader::Connection {
             if (result == Transfer::Replaced || result == Transfer::Stopped)
                 return false;
             clip.unreadable = transferProblem(result, target, limit);
+            clip.readProblem = readProblemOf(result);
+            clip.ownerProgram = programOfWindow(c, current.owner);
             return true;
         };
         const Transfer offered = transfer(window, targets, kMaxTargetsBytes);
@@ -392,6 +410,7 @@ struct X11ClipboardReader::Connection {
         if (image.result != Transfer::Ok)
             return failed(image.result, target, limits.imageBytes);
         clip.png = imageAsPng(image.data, target);
+        clip.ownerProgram = programOfWindow(c, current.owner); // in case the image proves unreadable
         return true;
     }
 

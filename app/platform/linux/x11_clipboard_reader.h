@@ -30,11 +30,13 @@ struct X11ReadLimits {
 //
 // Every request waits at most kRequestTimeout for its answer, and the whole
 // clip at most kClipTimeout; data beyond the size limits is not taken. Such
-// clips are handed over with the reason they could not be read.
+// clips are handed over with the reason they could not be read, and the
+// owner's program name when its window says (WM_CLASS, else _NET_WM_PID and
+// that process's name); so are images, which capture may yet refuse.
 class X11ClipboardReader {
 public:
-    static constexpr std::chrono::milliseconds kRequestTimeout{3000};
-    static constexpr std::chrono::milliseconds kClipTimeout{30000};
+    static constexpr std::chrono::milliseconds kRequestTimeout = kClipboardAnswerTimeout;
+    static constexpr std::chrono::milliseconds kClipTimeout = kClipboardClipTimeout;
     static constexpr qsizetype kMaxTextBytes = X11ReadLimits{}.textBytes;
     static constexpr qsizetype kMaxImageBytes = X11ReadLimits{}.imageBytes;
     static constexpr qsizetype kMaxTargetsBytes = 64 << 10;

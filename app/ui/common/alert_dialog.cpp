@@ -63,6 +63,14 @@ QPushButton *AlertDialog::addButton(const QString &text, ButtonRole role, std::f
     return button;
 }
 
+void AlertDialog::setDefaultButton(QPushButton *button)
+{
+    for (QPushButton *other : findChildren<QPushButton *>())
+        other->setDefault(other == button);
+    m_hasDefault = true;
+    button->setFocus(Qt::OtherFocusReason);
+}
+
 void AlertDialog::present()
 {
     adjustSize();
@@ -71,17 +79,32 @@ void AlertDialog::present()
     activateWindow();
 }
 
+AlertDialog *confirmDialog(QWidget *parent, Confirmation confirmation)
+{
+    auto *dialog = new AlertDialog(parent, confirmation.title, confirmation.symbol);
+    dialog->addButton(confirmation.confirmText, AlertDialog::ButtonRole::primary,
+                      [dialog, confirmed = std::move(confirmation.confirmed)] {
+                          confirmed();
+                          dialog->accept();
+                      });
+    QPushButton *cancel = dialog->addButton(confirmation.cancelText, AlertDialog::ButtonRole::plain,
+                                            [dialog] { dialog->reject(); });
+    if (confirmation.cancelled)
+        QObject::connect(dialog, &QDialog::finished, dialog,
+                         [cancelled = std::move(confirmation.cancelled)](int result) {
+                             if (result != QDialog::Accepted)
+                                 cancelled();
+                         });
+    dialog->present();
+    dialog->setDefaultButton(cancel);
+    return dialog;
+}
+
 AlertDialog *confirmDialog(QWidget *parent, const QString &title, const QString &confirmText,
                            std::function<void()> confirmed, const QString &symbol)
 {
-    auto *dialog = new AlertDialog(parent, title, symbol);
-    dialog->addButton(confirmText, AlertDialog::ButtonRole::primary, [dialog, confirmed] {
-        confirmed();
-        dialog->close();
-    });
-    dialog->addButton(QStringLiteral("Close"), AlertDialog::ButtonRole::plain, [dialog] { dialog->close(); });
-    dialog->present();
-    return dialog;
+    return confirmDialog(parent, {.title = title, .confirmText = confirmText, .symbol = symbol,
+                                  .confirmed = std::move(confirmed)});
 }
 
 } // namespace tavelo

@@ -74,11 +74,12 @@ DeleteDataDialog::DeleteDataDialog(AppState &state, QWidget *parent) : QDialog(p
     auto *remove = new QPushButton(QStringLiteral("Delete selected"), this);
     remove->setObjectName(QStringLiteral("deleteSelectedButton"));
     remove->setMinimumHeight(34);
-    remove->setDefault(true);
+    remove->setAutoDefault(false); // Return never deletes: it closes, as Escape does
     connect(remove, &QPushButton::clicked, this, &DeleteDataDialog::deleteSelected);
     layout->addWidget(remove);
     auto *close = new QPushButton(QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("deleteDataCloseButton"));
+    close->setDefault(true);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(close);
 

@@ -66,13 +66,22 @@ void requestBulkDelete(QWidget *parent, AppState &state)
     const QSet<QString> selection = state.selectedItems.read();
     if (selection.isEmpty())
         return;
-    if (!summarizeSelection(selection, state.historyStore().read()).anyPinned) {
+    const bool anyPinned = summarizeSelection(selection, state.historyStore().read()).anyPinned;
+    if (!anyPinned && selection.size() == 1) {
         deleteSelection(state, selection);
         return;
     }
+    // More than one entry, or a pinned one, goes only when the user says so;
+    // Return and Escape keep them.
+    const QString title = anyPinned
+        ? QStringLiteral("%1 items include pinned items \u2014 delete anyway?").arg(selection.size())
+        : QStringLiteral("Delete %1 items?").arg(selection.size());
     AlertDialog *dialog = confirmDialog(
-        parent, QStringLiteral("%1 items include pinned items \u2014 delete anyway?").arg(selection.size()),
-        QStringLiteral("Delete"), [&state, selection] { deleteSelection(state, selection); }, QStringLiteral("trash"));
+        parent, {.title = title,
+                 .confirmText = QStringLiteral("Delete"),
+                 .cancelText = anyPinned ? QStringLiteral("Close") : QStringLiteral("Cancel"),
+                 .symbol = QStringLiteral("trash"),
+                 .confirmed = [&state, selection] { deleteSelection(state, selection); }});
     dialog->setObjectName(QStringLiteral("bulkDeleteDialog"));
 }
 

@@ -17,8 +17,10 @@ void bulkPin(AppState &state);
 // "Tag N items": a name field; "Apply" tags the selection with the trimmed
 // name and clears it (a blank name only closes), "Cancel" closes.
 void showBulkTagDialog(QWidget *parent, AppState &state);
-// Deletes the selection with "Deleted N items"; asks first when a pinned
-// entry is among it ("Close" keeps entries and selection).
+// Deletes the selection with "Deleted N items". Asks first when it holds
+// more than one entry ("Delete N items?") or a pinned one ("N items include
+// pinned items — delete anyway?"); the cancelling button is the default and
+// keeps entries and selection.
 void requestBulkDelete(QWidget *parent, AppState &state);
 
 } // namespace tavelo

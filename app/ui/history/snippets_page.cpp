@@ -128,8 +128,10 @@ AlertDialog *SnippetsPage::confirmDelete(int row)
         state.snippetStore().removeSnippet(text);
         dialog->close();
     });
-    dialog->addButton(QStringLiteral("Cancel"), AlertDialog::ButtonRole::secondary, [dialog] { dialog->close(); });
+    QPushButton *cancel = dialog->addButton(QStringLiteral("Cancel"), AlertDialog::ButtonRole::secondary,
+                                            [dialog] { dialog->close(); });
     dialog->present();
+    dialog->setDefaultButton(cancel); // Return keeps the snippet
     return dialog;
 }
 

@@ -11,6 +11,7 @@
 #include "ui/common/after_frame.h"
 #include "ui/common/app_palette.h"
 #include "ui/common/error_view.h"
+#include "ui/common/wheel_focus_guard.h"
 #include "ui/shell/window_close_guard.h"
 
 namespace tavelo {
@@ -23,6 +24,7 @@ AppEntry::AppEntry(ScreenContext context, QWidget *parent) : QWidget(parent), m_
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);
+    WheelFocusGuard::install(qobject_cast<QApplication *>(QCoreApplication::instance()));
 
     AppState &state = m_context.state;
     state.darkMode.watch(this, [this](bool) { scheduleBuild(); });

@@ -10,7 +10,8 @@ namespace tavelo {
 // the theme or the accent colour changes) starts the six saved-data loaders,
 // applies the application's look (Fusion style, the light or dark palette in
 // the accent colour) and, once the frame it produces has been painted, tells
-// the host window which appearance to take.
+// the host window which appearance to take. Its first build also installs
+// the application's wheel rule (WheelFocusGuard).
 class AppEntry : public QWidget {
     Q_OBJECT
 public:

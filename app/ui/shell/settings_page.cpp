@@ -17,9 +17,11 @@
 #include "core/hot_key.h"
 #include "core/logging.h"
 #include "history/app_state.h"
+#include "history/history_query.h"
 #include "services/launch_at_login.h"
 #include "services/update_checker.h"
 #include "settings/feature_flags.h"
+#include "ui/common/alert_dialog.h"
 #include "ui/common/app_palette.h"
 #include "ui/common/delete_data_dialog.h"
 #include "ui/common/toggle_switch.h"
@@ -243,15 +245,42 @@ void SettingsPage::buildHistory()
     QComboBox *cap = menu(QStringLiteral("maxUnpinnedPopup"), entries);
     cap->setCurrentIndex(nearestCap(state.maxUnpinned.read()));
     state.maxUnpinned.watch(cap, [cap](int value) { cap->setCurrentIndex(nearestCap(value)); });
-    // The history store follows the cap cell: the oldest unpinned entries
-    // beyond it go at once, with their image files.
-    connect(cap, &QComboBox::activated, cap,
-            [&state](int index) { state.maxUnpinned.save(state.prefs(), kHistoryCaps[index]); });
+    connect(cap, &QComboBox::activated, this, [this](int index) { chooseCap(kHistoryCaps[index]); });
     row(rows, QStringLiteral("Keep unpinned items"), cap);
     caption(rows,
             QStringLiteral("Oldest unpinned items beyond this are deleted automatically. Pinned items are never "
                            "deleted."),
             QStringLiteral("maxUnpinnedCaption"));
+}
+
+AlertDialog *SettingsPage::chooseCap(int cap)
+{
+    // The history store follows the cap cell: the oldest unpinned entries
+    // beyond it go at once, with their image files. So a cap below what is
+    // kept asks first, and the menu goes back to the cell's value unless the
+    // user says Delete.
+    AppState &state = m_context.state;
+    const SidebarCounts counts = state.sidebarCounts().read();
+    const int beyond = counts.all - counts.pinned - cap;
+    if (beyond <= 0) {
+        state.maxUnpinned.save(state.prefs(), cap);
+        return nullptr;
+    }
+    QPointer<QComboBox> menu = findChild<QComboBox *>(QStringLiteral("maxUnpinnedPopup"));
+    const auto showCell = [menu, &state] {
+        if (menu)
+            menu->setCurrentIndex(nearestCap(state.maxUnpinned.read()));
+    };
+    AlertDialog *dialog = confirmDialog(
+        this, {.title = QStringLiteral("Keep %1 items? %2 unpinned items will be deleted now.")
+                            .arg(formatCap(cap), formatCap(beyond)),
+               .confirmText = QStringLiteral("Delete"),
+               .cancelText = QStringLiteral("Cancel"),
+               .symbol = QStringLiteral("trash"),
+               .confirmed = [&state, cap] { state.maxUnpinned.save(state.prefs(), cap); },
+               .cancelled = showCell});
+    dialog->setObjectName(QStringLiteral("maxUnpinnedDialog"));
+    return dialog;
 }
 
 void SettingsPage::buildCapture()

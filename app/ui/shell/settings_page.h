@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace tavelo {
 
+class AlertDialog;
 class AppState;
 class ToggleSwitch;
 
@@ -67,6 +68,11 @@ public:
 
     // Asks the autostart entry and shows its answer (at start and when shown).
     QCoro::Task<> refreshLaunchAtLogin();
+
+    // "Keep unpinned items": takes a cap that deletes nothing at once; a
+    // lower one asks first ("Keep 1,000 items? 213 unpinned items will be
+    // deleted now.", Cancel by default) and the dialog is returned.
+    AlertDialog *chooseCap(int cap);
 
 protected:
     void showEvent(QShowEvent *event) override;

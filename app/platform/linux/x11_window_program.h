@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <xcb/xcb.h>
+
+namespace tavelo {
+
+// The name of the program that owns an X11 window, as far as the window
+// says, for messages to the user ("A clip from firefox ..."): the class of
+// its WM_CLASS, else the process named by _NET_WM_PID (/proc/PID/comm, only
+// when WM_CLIENT_MACHINE, if set, is this machine). Empty when neither is
+// there. Both come from the X server, never from the owner, so a hung owner
+// costs nothing here; the name is the owner's own word, so it is cut to
+// printable characters and a short length.
+QString programOfWindow(xcb_connection_t *connection, xcb_window_t window);
+
+// A name as a window or process gives it, made fit to show: control
+// characters removed, white space trimmed, at most kMaxProgramNameLength.
+QString displayableProgramName(const QString &name);
+inline constexpr qsizetype kMaxProgramNameLength = 40;
+
+} // namespace tavelo
