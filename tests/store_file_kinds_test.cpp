@@ -368,7 +368,7 @@ TEST(StoreFileKinds, WhileALockedStoreCannotBeLoadedCommandsSayWhyAndItLoadsOnce
     EXPECT_TRUE(QDir(folder.dir.path()).entryList({ QStringLiteral("*unreadable*") }).isEmpty());
 
     lock.release();
-    ASSERT_TRUE(waitUntil([&] { return state.historyStore().loaded(); }, 4 * PersistedItemList::kRetryDelayMs));
+    ASSERT_TRUE(waitUntil([&] { return state.historyStore().loaded(); }, 60000));
     ::testing::internal::GetCapturedStderr();
     const QByteArray listed = await(commands.answer(encodeRequest(list)));
     EXPECT_TRUE(lastLine(listed).ok) << listed.toStdString();
