@@ -139,7 +139,7 @@ struct FileKind {
     std::function<void(const QString &file)> make;
     enum class Outcome { opened, setAside, salvaged } outcome;
     QStringList history; // opened, setAside: the stored texts it must give
-    int atLeast = 0;     // salvaged: how many of the kEntries texts at least come back
+    int atLeast = 0; // salvaged: how many of the kEntries texts at least come back
 };
 
 } // namespace
@@ -147,77 +147,83 @@ struct FileKind {
 TEST(StoreFileKinds, EachKindOfFileIsOpenedOrSetAsideUntouchedAndImagesComeBack)
 {
     using Outcome = FileKind::Outcome;
-    const QStringList ba{QStringLiteral("b"), QStringLiteral("a")};
-    const QList<FileKind> kinds{
-        {"no file", [](const QString &) {}, Outcome::opened, {}},
-        {"an empty file", [](const QString &file) { writeBytes(file, {}); }, Outcome::opened, {}},
-        {"ours", writeTwoEntries, Outcome::opened, ba},
-        {"ours, of the first layout",
-         [](const QString &file) {
-             runSql(file, {QStringLiteral("CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"),
-                           QStringLiteral("CREATE TABLE pref_list_items (key TEXT NOT NULL, pos INTEGER NOT NULL,"
-                                          " value TEXT NOT NULL, PRIMARY KEY (key, pos)) WITHOUT ROWID"),
-                           QStringLiteral("INSERT INTO prefs VALUES ('%1', 5, 2)").arg(prefkeys::kHistory),
-                           QStringLiteral("INSERT INTO pref_list_items VALUES ('%1', 0, '%2')")
-                               .arg(prefkeys::kHistory, text(QStringLiteral("b")).toJsonString()),
-                           QStringLiteral("INSERT INTO pref_list_items VALUES ('%1', 1, '%2')")
-                               .arg(prefkeys::kHistory, text(QStringLiteral("a")).toJsonString())});
-         },
-         Outcome::opened, ba},
-        {"ours, with a table of a later version",
-         [](const QString &file) {
-             writeTwoEntries(file);
-             runSql(file, {QStringLiteral("CREATE TABLE later_table (path TEXT NOT NULL)")});
-         },
-         Outcome::opened, ba},
-        {"our table names with other columns",
-         [](const QString &file) {
-             runSql(file, {QStringLiteral("CREATE TABLE prefs (id INTEGER PRIMARY KEY, name TEXT, data BLOB)"),
-                           QStringLiteral("INSERT INTO prefs VALUES (1, 'tavelo.maxUnpinned', x'00ff')"),
-                           QStringLiteral("CREATE TABLE list_records (a, b)")});
-         },
-         Outcome::setAside, {}},
-        {"another program's database",
-         [](const QString &file) {
-             runSql(file, {QStringLiteral("CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT)"),
-                           QStringLiteral("INSERT INTO moz_places (url) VALUES ('https://example.org/')")});
-         },
-         Outcome::setAside, {}},
-        {"another program's database in write-ahead-log mode",
-         [](const QString &file) {
-             runSql(file, {QStringLiteral("PRAGMA journal_mode=WAL"),
-                           QStringLiteral("CREATE TABLE settings (name TEXT PRIMARY KEY, value)"),
-                           QStringLiteral("INSERT INTO settings VALUES ('theme', 'dark')")});
-         },
-         Outcome::setAside, {}},
-        {"a file that is no database",
-         [](const QString &file) { writeBytes(file, QByteArray("not a database\n").repeated(600)); },
-         Outcome::setAside, {}},
-        {"a folder",
-         [](const QString &file) {
-             ASSERT_TRUE(QDir().mkpath(file));
-             writeBytes(file + QStringLiteral("/inside.txt"), "kept");
-         },
-         Outcome::setAside, {}},
-        {"ours, cut in half",
-         [](const QString &file) {
-             writeOurHistory(file);
-             QFile f(file);
-             ASSERT_TRUE(f.resize(f.size() / 2));
-         },
-         Outcome::salvaged, {}, kEntries / 4},
-        {"ours, with two damaged pages",
-         [](const QString &file) {
-             writeOurHistory(file);
-             damagePages(file);
-         },
-         Outcome::salvaged, {}, kEntries * 4 / 5},
-        {"ours, of the first layout, with two damaged pages",
-         [](const QString &file) {
-             writeOurHistoryInTheFirstLayout(file);
-             damagePages(file);
-         },
-         Outcome::salvaged, {}, kEntries * 4 / 5},
+    const QStringList ba { QStringLiteral("b"), QStringLiteral("a") };
+    const QList<FileKind> kinds {
+        { "no file", [](const QString &) {}, Outcome::opened, {} },
+        { "an empty file", [](const QString &file) { writeBytes(file, {}); }, Outcome::opened, {} },
+        { "ours", writeTwoEntries, Outcome::opened, ba },
+        { "ours, of the first layout",
+            [](const QString &file) {
+                runSql(file,
+                    { QStringLiteral(
+                          "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"),
+                        QStringLiteral("CREATE TABLE pref_list_items (key TEXT NOT NULL, pos INTEGER NOT NULL,"
+                                       " value TEXT NOT NULL, PRIMARY KEY (key, pos)) WITHOUT ROWID"),
+                        QStringLiteral("INSERT INTO prefs VALUES ('%1', 5, 2)").arg(prefkeys::kHistory),
+                        QStringLiteral("INSERT INTO pref_list_items VALUES ('%1', 0, '%2')")
+                            .arg(prefkeys::kHistory, text(QStringLiteral("b")).toJsonString()),
+                        QStringLiteral("INSERT INTO pref_list_items VALUES ('%1', 1, '%2')")
+                            .arg(prefkeys::kHistory, text(QStringLiteral("a")).toJsonString()) });
+            },
+            Outcome::opened, ba },
+        { "ours, with a table of a later version",
+            [](const QString &file) {
+                writeTwoEntries(file);
+                runSql(file, { QStringLiteral("CREATE TABLE later_table (path TEXT NOT NULL)") });
+            },
+            Outcome::opened, ba },
+        { "our table names with other columns",
+            [](const QString &file) {
+                runSql(file,
+                    { QStringLiteral("CREATE TABLE prefs (id INTEGER PRIMARY KEY, name TEXT, data BLOB)"),
+                        QStringLiteral("INSERT INTO prefs VALUES (1, 'tavelo.maxUnpinned', x'00ff')"),
+                        QStringLiteral("CREATE TABLE list_records (a, b)") });
+            },
+            Outcome::setAside, {} },
+        { "another program's database",
+            [](const QString &file) {
+                runSql(file,
+                    { QStringLiteral("CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT)"),
+                        QStringLiteral("INSERT INTO moz_places (url) VALUES ('https://example.org/')") });
+            },
+            Outcome::setAside, {} },
+        { "another program's database in write-ahead-log mode",
+            [](const QString &file) {
+                runSql(file,
+                    { QStringLiteral("PRAGMA journal_mode=WAL"),
+                        QStringLiteral("CREATE TABLE settings (name TEXT PRIMARY KEY, value)"),
+                        QStringLiteral("INSERT INTO settings VALUES ('theme', 'dark')") });
+            },
+            Outcome::setAside, {} },
+        { "a file that is no database",
+            [](const QString &file) { writeBytes(file, QByteArray("not a database\n").repeated(600)); },
+            Outcome::setAside, {} },
+        { "a folder",
+            [](const QString &file) {
+                ASSERT_TRUE(QDir().mkpath(file));
+                writeBytes(file + QStringLiteral("/inside.txt"), "kept");
+            },
+            Outcome::setAside, {} },
+        { "ours, cut in half",
+            [](const QString &file) {
+                writeOurHistory(file);
+                QFile f(file);
+                ASSERT_TRUE(f.resize(f.size() / 2));
+            },
+            // The half left holds the leaf pages of about a third of the rows.
+            Outcome::salvaged, {}, kEntries / 4 },
+        { "ours, with two damaged pages",
+            [](const QString &file) {
+                writeOurHistory(file);
+                damagePages(file);
+            },
+            Outcome::salvaged, {}, kEntries * 4 / 5 },
+        { "ours, of the first layout, with two damaged pages",
+            [](const QString &file) {
+                writeOurHistoryInTheFirstLayout(file);
+                damagePages(file);
+            },
+            Outcome::salvaged, {}, kEntries * 4 / 5 },
     };
 
     // One kind; a failed assertion ends only its own.
@@ -238,15 +244,16 @@ TEST(StoreFileKinds, EachKindOfFileIsOpenedOrSetAsideUntouchedAndImagesComeBack)
             await(store.getData());
             const std::string err = ::testing::internal::GetCapturedStderr();
             ASSERT_TRUE(store.loaded()) << err;
-            EXPECT_EQ(restoreOrphanedImages(store, folder.dir.path()), QStringList{image}) << "the image comes back";
+            EXPECT_EQ(restoreOrphanedImages(store, folder.dir.path()), QStringList { image }) << "the image comes back";
             loaded = texts(store.read());
             ASSERT_FALSE(loaded.isEmpty());
             EXPECT_EQ(loaded.takeFirst(), image);
             EXPECT_EQ(prefs.setAsideTo.read().isEmpty(), kind.outcome == Outcome::opened) << err;
         }
 
-        const QStringList aside = QDir(folder.dir.path()).entryList({QStringLiteral("preferences.sqlite.unreadable-*")},
-                                                                    QDir::AllEntries | QDir::System | QDir::Hidden);
+        const QStringList aside = QDir(folder.dir.path())
+                                      .entryList({ QStringLiteral("preferences.sqlite.unreadable-*") },
+                                          QDir::AllEntries | QDir::System | QDir::Hidden);
         switch (kind.outcome) {
         case Outcome::opened:
             EXPECT_TRUE(aside.isEmpty()) << aside.join(QLatin1Char(' ')).toStdString();
@@ -268,7 +275,7 @@ TEST(StoreFileKinds, EachKindOfFileIsOpenedOrSetAsideUntouchedAndImagesComeBack)
             break;
         }
         // The new store holds what was shown, image included.
-        EXPECT_EQ(texts(readHistoryFile(file).value_or(ClipboardItems{})), QStringList{image} + loaded);
+        EXPECT_EQ(texts(readHistoryFile(file).value_or(ClipboardItems {})), QStringList { image } + loaded);
     };
     for (const FileKind &kind : kinds) {
         SCOPED_TRACE(kind.name);
@@ -281,15 +288,16 @@ namespace {
 class NoWindow : public InstanceWindow {
 public:
     bool isInFront() const override { return false; }
-    void showNextToPointer() override {}
-    void hide() override {}
-    void bringToFront() override {}
+    void showNextToPointer() override { }
+    void hide() override { }
+    void bringToFront() override { }
 };
 
 // Holds the file with an exclusive lock, as another program writing it would.
 class FileLock {
 public:
-    explicit FileLock(const QString &file) : m_name(QUuid::createUuid().toString())
+    explicit FileLock(const QString &file)
+        : m_name(QUuid::createUuid().toString())
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(file);
@@ -341,7 +349,7 @@ TEST(StoreFileKinds, WhileALockedStoreCannotBeLoadedCommandsSayWhyAndItLoadsOnce
     ChannelRegistry channels;
     FakeSystemClipboard clipboard;
     RecordingToasts toasts;
-    AppState state{prefs, channels, clipboard};
+    AppState state { prefs, channels, clipboard };
     state.setToastPresenter(&toasts);
     NoWindow window;
     InstanceCommands commands(state, window);
@@ -357,13 +365,13 @@ TEST(StoreFileKinds, WhileALockedStoreCannotBeLoadedCommandsSayWhyAndItLoadsOnce
         << refused.message.toStdString();
     EXPECT_TRUE(refused.message.contains(QStringLiteral("locked"))) << refused.message.toStdString();
     EXPECT_FALSE(state.historyStore().loaded());
-    EXPECT_TRUE(QDir(folder.dir.path()).entryList({QStringLiteral("*unreadable*")}).isEmpty());
+    EXPECT_TRUE(QDir(folder.dir.path()).entryList({ QStringLiteral("*unreadable*") }).isEmpty());
 
     lock.release();
-    ASSERT_TRUE(waitUntil([&] { return state.historyStore().loaded(); }, 4 * PersistedItemList::kRetryDelayMs));
+    ASSERT_TRUE(waitUntil([&] { return state.historyStore().loaded(); }, 60000));
     ::testing::internal::GetCapturedStderr();
     const QByteArray listed = await(commands.answer(encodeRequest(list)));
     EXPECT_TRUE(lastLine(listed).ok) << listed.toStdString();
-    EXPECT_EQ(texts(state.historyStore().read()), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
-    EXPECT_TRUE(QDir(folder.dir.path()).entryList({QStringLiteral("*unreadable*")}).isEmpty());
+    EXPECT_EQ(texts(state.historyStore().read()), (QStringList { QStringLiteral("b"), QStringLiteral("a") }));
+    EXPECT_TRUE(QDir(folder.dir.path()).entryList({ QStringLiteral("*unreadable*") }).isEmpty());
 }

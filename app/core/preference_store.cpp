@@ -378,12 +378,11 @@ struct PreferenceStore::Worker : RecordLists {
             openFailing = false;
             trouble.clear();
             const qsizetype copied = damaged ? copyReadableRows(aside) : 0;
+            const QString started = copied > 0
+                ? QStringLiteral("and a new one started with the %1 rows that could still be read").arg(copied)
+                : QStringLiteral("and a new one started");
             qCWarning(lcStore).noquote() << "the preference store" << path << what << "(" << why << "); it was moved to"
-                                         << aside
-                                         << (copied > 0 ? QStringLiteral("and a new one started with the %1 rows that could "
-                                                                         "still be read")
-                                                              .arg(copied)
-                                                        : QStringLiteral("and a new one started"));
+                                         << aside << started;
         }
         if (reportSetAside)
             reportSetAside(aside);
@@ -411,7 +410,8 @@ struct PreferenceStore::Worker : RecordLists {
             return 0;
         const SalvageResult salvaged = salvageStore(damaged, d);
         QSqlQuery q(d);
-        q.prepare(QStringLiteral("INSERT OR IGNORE INTO prefs (key, type, value) SELECT DISTINCT key, ?, NULL FROM list_records"));
+        q.prepare(QStringLiteral("INSERT OR IGNORE INTO prefs (key, type, value)"
+                                 " SELECT DISTINCT key, ?, NULL FROM list_records"));
         q.addBindValue(static_cast<int>(StoredType::RecordList));
         bool ok = salvaged.copied && q.exec();
         q.prepare(QStringLiteral("INSERT OR IGNORE INTO prefs (key, type, value)"

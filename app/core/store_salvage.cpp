@@ -31,9 +31,10 @@ struct OurTable {
     QStringList columns;
 };
 const OurTable kOurTables[] = {
-    {"prefs", {QStringLiteral("key"), QStringLiteral("type"), QStringLiteral("value")}},
-    {"pref_list_items", {QStringLiteral("key"), QStringLiteral("pos"), QStringLiteral("value")}},
-    {"list_records", {QStringLiteral("key"), QStringLiteral("ord"), QStringLiteral("id_hash"), QStringLiteral("value")}},
+    { "prefs", { QStringLiteral("key"), QStringLiteral("type"), QStringLiteral("value") } },
+    { "pref_list_items", { QStringLiteral("key"), QStringLiteral("pos"), QStringLiteral("value") } },
+    { "list_records",
+        { QStringLiteral("key"), QStringLiteral("ord"), QStringLiteral("id_hash"), QStringLiteral("value") } },
 };
 
 int primaryCode(const QSqlError &error)
@@ -83,17 +84,28 @@ bool walModeAlone(const QString &path)
         && !QFileInfo::exists(path + QStringLiteral("-wal")) && !QFileInfo::exists(path + QStringLiteral("-shm"));
 }
 
-// Opens the file for reading without leaving anything beside it. A
+// Names the file to read on `db` without leaving anything beside it. A
 // read-only opening of a file in write-ahead-log mode makes its log and index
 // files where they are missing, so such a file is read as immutable (its
 // content is all in it, and nobody writes it: a writer keeps both files
 // while it works).
+void nameForReading(QSqlDatabase &db, const QString &path)
+{
+    if (walModeAlone(path)) {
+        db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+    } else {
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    }
+}
+
+// Opening is lazy: a file that is no database fails at the first read.
 bool openWithoutTrace(QSqlDatabase &db, const QString &path, QString *error, int *code)
 {
     if (!walModeAlone(path))
         return openSqliteReadOnly(db, path, error, code);
-    db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+    nameForReading(db, path);
     if (db.open())
         return true;
     if (error)
@@ -132,7 +144,8 @@ StoreFileCheck judge(QSqlDatabase &db)
     using Verdict = StoreFileCheck::Verdict;
     const auto failed = [](const QSqlError &error) {
         const int code = primaryCode(error);
-        return StoreFileCheck{isDamageCode(code) ? Verdict::damaged : Verdict::unreadable, error.databaseText(), code};
+        return StoreFileCheck { isDamageCode(code) ? Verdict::damaged : Verdict::unreadable, error.databaseText(),
+            code };
     };
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -149,12 +162,13 @@ StoreFileCheck judge(QSqlDatabase &db)
         return failed(q.lastError());
     q.finish();
     if (!anything)
-        return {Verdict::ours, QString(), 0}; // an empty database: ours to fill
+        return { Verdict::ours, QString(), 0 }; // an empty database: ours to fill
     if (!tables.contains(QLatin1String("prefs"))) {
         tables.sort();
-        return {Verdict::notOurs,
-                QStringLiteral("it is another program's database, with the tables %1").arg(tables.join(QStringLiteral(", "))),
-                0};
+        return { Verdict::notOurs,
+            QStringLiteral("it is another program's database, with the tables %1")
+                .arg(tables.join(QStringLiteral(", "))),
+            0 };
     }
     for (const OurTable &ours : kOurTables) {
         const QString name = QLatin1String(ours.name);
@@ -163,11 +177,12 @@ StoreFileCheck judge(QSqlDatabase &db)
         const QStringList columns = columnsOf(db, name);
         for (const QString &needed : ours.columns)
             if (!columns.contains(needed))
-                return {Verdict::notOurs,
-                        QStringLiteral("its table %1 has the columns %2, not ours").arg(name, columns.join(QStringLiteral(", "))),
-                        0};
+                return { Verdict::notOurs,
+                    QStringLiteral("its table %1 has the columns %2, not ours")
+                        .arg(name, columns.join(QStringLiteral(", "))),
+                    0 };
     }
-    return {Verdict::ours, QString(), 0};
+    return { Verdict::ours, QString(), 0 };
 }
 
 // One column of a row as read; a text's bytes are kept as they are stored.
@@ -186,8 +201,8 @@ QStringList fieldsSelect(const QStringList &columns, bool utf8)
     for (const QString &column : columns) {
         const QString c = quoted(column);
         select.append(utf8 ? QStringLiteral("typeof(%1) = 'text'").arg(c) : QStringLiteral("0"));
-        select.append(utf8 ? QStringLiteral("CASE WHEN typeof(%1) = 'text' THEN CAST(%1 AS BLOB) ELSE %1 END").arg(c)
-                           : c);
+        select.append(
+            utf8 ? QStringLiteral("CASE WHEN typeof(%1) = 'text' THEN CAST(%1 AS BLOB) ELSE %1 END").arg(c) : c);
     }
     return select;
 }
@@ -198,7 +213,7 @@ Row fieldsOf(const QSqlQuery &q, int first, qsizetype width)
     Row row;
     row.reserve(width);
     for (int i = 0; i < width; ++i)
-        row.append(Field{q.value(first + 1 + 2 * i), q.value(first + 2 * i).toBool()});
+        row.append(Field { q.value(first + 1 + 2 * i), q.value(first + 2 * i).toBool() });
     return row;
 }
 
@@ -213,10 +228,12 @@ public:
     static constexpr qint64 kMaxStep = 64;
 
     RowWalk(QSqlDatabase &db, const QString &table, const QString &orderColumn, const QStringList &columns,
-            const QStringList &filterColumns, QVariantList filterValues, bool utf8)
-        : m_db(db), m_filterValues(std::move(filterValues)), m_width(columns.size())
+        const QStringList &filterColumns, QVariantList filterValues, bool utf8)
+        : m_db(db)
+        , m_filterValues(std::move(filterValues))
+        , m_width(columns.size())
     {
-        const QStringList select = QStringList{quoted(orderColumn)} + fieldsSelect(columns, utf8);
+        const QStringList select = QStringList { quoted(orderColumn) } + fieldsSelect(columns, utf8);
         QStringList where;
         for (const QString &column : filterColumns)
             where.append(quoted(column) + QStringLiteral(" = ?"));
@@ -274,15 +291,15 @@ public:
 
     // The values of the leading columns (all but the order column) of the
     // rows that can be read from either end, for a table walked per key.
-    static QList<QVariantList> keysAtTheEnds(QSqlDatabase &db, const QString &table, const QStringList &keyColumns,
-                                             const QStringList &orderBy)
+    static QList<QVariantList> keysAtTheEnds(
+        QSqlDatabase &db, const QString &table, const QStringList &keyColumns, const QStringList &orderBy)
     {
         QSet<QString> seen;
         QList<QVariantList> keys;
         QStringList columns;
         for (const QString &column : keyColumns)
             columns.append(quoted(column));
-        for (const char *direction : {" ASC", " DESC"}) {
+        for (const char *direction : { " ASC", " DESC" }) {
             QStringList order;
             for (const QString &column : orderBy)
                 order.append(quoted(column) + QLatin1String(direction));
@@ -350,8 +367,8 @@ private:
     {
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
-        q.prepare(m_select + m_filter + m_order + QStringLiteral(" < ? AND ") + m_order + QStringLiteral(" > ? ORDER BY ")
-                  + m_order + QStringLiteral(" DESC"));
+        q.prepare(m_select + m_filter + m_order + QStringLiteral(" < ? AND ") + m_order
+            + QStringLiteral(" > ? ORDER BY ") + m_order + QStringLiteral(" DESC"));
         bindFilter(q);
         q.addBindValue(below);
         q.addBindValue(above);
@@ -364,7 +381,8 @@ private:
     {
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
-        q.prepare(m_select + m_filter + m_order + QStringLiteral(" >= ? ORDER BY ") + m_order + QStringLiteral(" LIMIT 1"));
+        q.prepare(
+            m_select + m_filter + m_order + QStringLiteral(" >= ? ORDER BY ") + m_order + QStringLiteral(" LIMIT 1"));
         bindFilter(q);
         q.addBindValue(at);
         if (!q.exec())
@@ -417,14 +435,14 @@ QVariantList valuesOf(const QList<SalvagedTable> &tables, const QString &column)
 // A table without rowid is read per value of the leading columns of its key,
 // each walked along the last one (an integer, such as a position).
 void readPerKey(QSqlDatabase &from, SalvagedTable &out, const QStringList &primaryKey,
-                const QList<SalvagedTable> &readSoFar, bool utf8, qsizetype *damagedPlaces)
+    const QList<SalvagedTable> &readSoFar, bool utf8, qsizetype *damagedPlaces)
 {
     const QStringList keyColumns = primaryKey.first(primaryKey.size() - 1);
     QList<QVariantList> keys = RowWalk::keysAtTheEnds(from, out.name, keyColumns, primaryKey);
     if (keyColumns.size() == 1) // lists whose rows are named elsewhere (a list's key in `prefs`)
         for (const QVariant &value : valuesOf(readSoFar, keyColumns.first()))
-            if (!keys.contains(QVariantList{value}))
-                keys.append(QVariantList{value});
+            if (!keys.contains(QVariantList { value }))
+                keys.append(QVariantList { value });
     for (const QVariantList &key : std::as_const(keys)) {
         RowWalk walk(from, out.name, primaryKey.last(), out.columns, keyColumns, key, utf8);
         walk.run();
@@ -438,7 +456,7 @@ void readPerKey(QSqlDatabase &from, SalvagedTable &out, const QStringList &prima
 // both ends, each as far as it reads (a row read twice is copied once).
 void readFromTheEnds(QSqlDatabase &from, SalvagedTable &out, const QStringList &primaryKey, bool utf8)
 {
-    for (const char *direction : {" ASC", " DESC"}) {
+    for (const char *direction : { " ASC", " DESC" }) {
         QStringList order;
         for (const QString &column : primaryKey)
             order.append(quoted(column) + QLatin1String(direction));
@@ -446,7 +464,7 @@ void readFromTheEnds(QSqlDatabase &from, SalvagedTable &out, const QStringList &
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
                         .arg(fieldsSelect(out.columns, utf8).join(QStringLiteral(", ")), quoted(out.name),
-                             order.join(QStringLiteral(", ")))))
+                            order.join(QStringLiteral(", ")))))
             continue;
         while (q.next()) // until the end or the first failure
             out.rows.append(fieldsOf(q, 0, out.columns.size()));
@@ -473,8 +491,9 @@ bool insertAll(QSqlDatabase &into, const SalvagedTable &table)
     QSqlQuery insert(into);
     // A row repeating a key already copied (possible only in a damaged file)
     // is left out.
-    if (!insert.prepare(QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
-                            .arg(quoted(table.name), columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")))))
+    if (!insert.prepare(
+            QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
+                .arg(quoted(table.name), columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")))))
         return false;
     for (const Row &row : table.rows) {
         for (const Field &field : row) {
@@ -502,12 +521,13 @@ StoreFileCheck checkStoreFile(const QString &path)
     if (!info.exists())
         return {};
     if (!info.isFile())
-        return {Verdict::notOurs, info.isDir() ? QStringLiteral("it is a folder") : QStringLiteral("it is not a file"), 0};
+        return { Verdict::notOurs, info.isDir() ? QStringLiteral("it is a folder") : QStringLiteral("it is not a file"),
+            0 };
     OwnConnection connection;
     QString error;
     int code = 0;
     if (!openWithoutTrace(connection.db(), path, &error, &code))
-        return {isDamageCode(code) ? Verdict::damaged : Verdict::unreadable, error, code};
+        return { isDamageCode(code) ? Verdict::damaged : Verdict::unreadable, error, code };
     return judge(connection.db());
 }
 
@@ -516,15 +536,11 @@ SalvageResult salvageStore(const QString &damagedPath, QSqlDatabase &into)
     SalvageResult result;
     OwnConnection connection;
     QSqlDatabase &from = connection.db();
-    if (walModeAlone(damagedPath)) {
-        from.setDatabaseName(QUrl::fromLocalFile(damagedPath).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
-        from.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
-    } else {
-        from.setDatabaseName(damagedPath);
-        from.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    }
-    if (!from.open()) // lazy: a file that is no database at all fails at the first read
+    nameForReading(from, damagedPath);
+    if (!from.open()) { // nothing to read, nothing to copy
+        result.copied = true;
         return result;
+    }
     {
         QSqlQuery q(from);
         // A file shorter than its header says is read as far as it goes
@@ -543,7 +559,8 @@ SalvageResult salvageStore(const QString &damagedPath, QSqlDatabase &into)
     QStringList tables;
     {
         QSqlQuery q(into);
-        if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name")))
+        if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                                   "ESCAPE '\\' ORDER BY name")))
             return result;
         while (q.next())
             tables.append(q.value(0).toString());
@@ -553,7 +570,7 @@ SalvageResult salvageStore(const QString &damagedPath, QSqlDatabase &into)
     QList<SalvagedTable> salvaged;
     for (const QString &table : std::as_const(tables)) {
         const QStringList there = columnsOf(from, table);
-        SalvagedTable out{table, {}, {}};
+        SalvagedTable out { table, {}, {} };
         for (const QString &column : columnsOf(into, table))
             if (there.contains(column))
                 out.columns.append(column);

@@ -10,10 +10,10 @@ namespace tavelo {
 // it only: nothing is written into it, not even a journal mode.
 struct StoreFileCheck {
     enum class Verdict {
-        absent,     // nothing there: a new store is made
-        ours,       // an empty database, or one with our tables (of this or an earlier version)
-        notOurs,    // a folder, another program's database, or our table names with other columns
-        damaged,    // SQLite calls it corrupt or not a database
+        absent, // nothing there: a new store is made
+        ours, // an empty database, or one with our tables (of this or an earlier version)
+        notOurs, // a folder, another program's database, or our table names with other columns
+        damaged, // SQLite calls it corrupt or not a database
         unreadable, // it cannot be read now (a lock, permissions): left alone and tried again
     };
     Verdict verdict = Verdict::absent;
@@ -27,9 +27,9 @@ StoreFileCheck checkStoreFile(const QString &path);
 bool isDamageCode(int sqliteCode);
 
 struct SalvageResult {
-    qsizetype rows = 0;           // rows copied
-    qsizetype damagedPlaces = 0;  // places where reading failed and was stepped over
-    bool copied = false;          // every row read was written (else the caller rolls back)
+    qsizetype rows = 0; // rows copied
+    qsizetype damagedPlaces = 0; // places where reading failed and was stepped over
+    bool copied = false; // every row read was written (else the caller rolls back)
 };
 
 // Copies every row that can still be read from the damaged store at
