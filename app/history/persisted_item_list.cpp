@@ -261,14 +261,22 @@ bool PersistedItemList::contains(const QString &text) const
     return false;
 }
 
+bool PersistedItemList::contains(const RecordKey &key) const
+{
+    for (const ClipboardItem &item : read())
+        if (item.hasKey(key))
+            return true;
+    return false;
+}
+
 void PersistedItemList::change(ClipboardItems items)
 {
     replace(std::move(items));
     if (!m_unwritten.isEmpty()) { // only those still in the list wait for a write
-        QSet<QString> kept;
+        QSet<RecordKey> kept;
         for (const ClipboardItem &item : read())
-            if (m_unwritten.contains(item.text()))
-                kept.insert(item.text());
+            if (m_unwritten.contains(item.key()))
+                kept.insert(item.key());
         m_unwritten = std::move(kept);
         publishNotSaved();
     }
@@ -281,9 +289,13 @@ void PersistedItemList::changeRecords(ClipboardItems items, RecordChanges change
 {
     replace(std::move(items));
     for (const ClipboardItem &item : std::as_const(changes.inserted))
-        m_unwritten.insert(item.text());
+        m_unwritten.insert(item.key());
+    // The few records not written yet, compared with the removed texts as
+    // they are (no encoding of a long removed text).
     for (const QString &text : std::as_const(changes.removed))
-        m_unwritten.remove(text);
+        m_unwritten.removeIf([&](const RecordKey &key) {
+            return QAnyStringView::equal(QUtf8StringView(key.utf8()), QStringView(text));
+        });
     if (!m_rewrite)
         m_journal.append(std::move(changes));
     publishNotSaved();
@@ -381,7 +393,7 @@ void PersistedItemList::flushNow()
 // transaction); the list in memory is kept and its changes are tried again:
 // the same changes in front of those made since, or the whole list when a
 // later write may have run on the store without them.
-void PersistedItemList::writeFinished(bool ok, int write, const QSet<QString> &written,
+void PersistedItemList::writeFinished(bool ok, int write, const QSet<RecordKey> &written,
                                       QList<RecordChanges> journal, bool wholeList)
 {
     if (ok) {
@@ -415,7 +427,10 @@ void PersistedItemList::setWriteFailing(bool failing)
 void PersistedItemList::publishNotSaved()
 {
     const bool trouble = m_writeFailing || m_prefs.writeProblem.read().has_value();
-    notSaved.write(trouble ? m_unwritten : QSet<QString>());
+    if (!trouble && m_notSavedKeys.isEmpty())
+        return;
+    m_notSavedKeys = trouble ? m_unwritten : QSet<RecordKey>();
+    notSaved.write(textsOf(m_notSavedKeys)); // decodes only while saving is in trouble
 }
 
 // Once per trouble: the log and watchers of storeTrouble (the window's notice).

@@ -77,12 +77,10 @@ public:
     // The texts of the records added but not written, while writing fails
     // (empty while writes go through, however late the next one is).
     Cell<QSet<QString>> notSaved;
-    // Whether the record is in `notSaved`; decodes and hashes its text only
-    // while something is unsaved, as cards ask on every paint.
+    // Whether the record is in `notSaved`, by its key: cards ask on every paint.
     bool isNotSaved(const ClipboardItem &record) const
     {
-        const QSet<QString> &texts = notSaved.read();
-        return !texts.isEmpty() && texts.contains(record.text());
+        return !m_notSavedKeys.isEmpty() && m_notSavedKeys.contains(record.key());
     }
     // How many writes were handed to the preference store (for diagnostics
     // and tests of the debounce).
@@ -128,6 +126,7 @@ protected:
     // Removes every record for which `drop` holds; a write is requested.
     void removeWhere(const std::function<bool(const ClipboardItem &)> &drop);
     bool contains(const QString &text) const;
+    bool contains(const RecordKey &key) const;
 
     PreferenceStore &prefs() { return m_prefs; }
 
@@ -151,7 +150,7 @@ private:
     void finishLoad(const StoredList &stored);
     // `written`: the texts of the records the write stored; `journal`: its
     // changes (none for a whole list), handed back when it failed.
-    void writeFinished(bool ok, int write, const QSet<QString> &written, QList<RecordChanges> journal,
+    void writeFinished(bool ok, int write, const QSet<RecordKey> &written, QList<RecordChanges> journal,
                        bool wholeList);
     void setWriteFailing(bool failing);
     void publishNotSaved();
@@ -167,7 +166,8 @@ private:
     QElapsedTimer m_firstUnwritten; // since the oldest change not yet handed to the store
     QList<RecordChanges> m_journal; // changes not yet handed to the store, in order
     bool m_rewrite = false;         // the next write writes the whole list
-    QSet<QString> m_unwritten;      // texts of records added and not yet written
+    QSet<RecordKey> m_unwritten;    // records added and not yet written
+    QSet<RecordKey> m_notSavedKeys; // `notSaved` as keys
     bool m_writeFailing = false;
     bool m_writeWanted = false; // a write was asked for before the first load finished
     bool m_loading = false;
