@@ -200,11 +200,11 @@ void BM_BulkDeleteThousand(benchmark::State &s)
     for (auto _ : s) {
         s.PauseTiming();
         auto g = std::make_unique<Grid>(10000, 0);
-        QSet<QString> selection;
+        QSet<RecordKey> selection;
         int i = 0;
         for (const ClipboardItem &item : g->state->historyStore().read())
             if (!item.pinned() && i++ % 9 == 0 && selection.size() < 1000)
-                selection.insert(item.text());
+                selection.insert(item.key());
         g->state->selectedItems.write(selection);
         const qsizetype remaining = g->state->historyStore().read().size() - selection.size();
         s.ResumeTiming();

@@ -194,7 +194,10 @@ int runCommandLine(int argc, char *argv[])
         QFile in;
         if (!in.open(stdin, QIODevice::ReadOnly))
             return fail(1, QStringLiteral("standard input cannot be read"));
-        line.request.text = QString::fromUtf8(in.readAll());
+        // Bytes that are not UTF-8 are replaced, as a decoding would.
+        line.request.text = in.readAll();
+        if (!QByteArrayView(line.request.text).isValidUtf8())
+            line.request.text = QString::fromUtf8(line.request.text).toUtf8();
     }
     if (line.request.command == QLatin1String("add") && line.request.text.isEmpty())
         return fail(2, QStringLiteral("nothing to add: the text is empty"));

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <memory>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -165,11 +166,20 @@ void SingleInstance::serve(QLocalSocket *socket)
         socket->deleteLater();
     });
     timeout->start(kServeTimeoutMs);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, timeout] {
+    // The request line is gathered here as it arrives and only the bytes new
+    // since the last time are searched for its end: asking the socket
+    // whether a line is complete searches all it holds each time, which for
+    // a request of tens of megabytes adds up to seconds of the UI thread.
+    auto line = std::make_shared<QByteArray>();
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, timeout, line] {
         if (!timeout->isActive())
             return; // a request is being answered; anything after it is ignored
-        if (!socket->canReadLine()) {
-            if (socket->bytesAvailable() > kMaxRequestBytes) {
+        const qsizetype searched = line->size();
+        line->append(socket->readAll());
+        const qsizetype end = line->indexOf('\n', searched);
+        if (end < 0) {
+            if (line->size() > kMaxRequestBytes) {
+                line->clear();
                 socket->write(encodeStatus(false, QStringLiteral("the request is too long"),
                     QStringLiteral("TOO_LONG")));
                 socket->disconnectFromServer();
@@ -178,7 +188,8 @@ void SingleInstance::serve(QLocalSocket *socket)
             return;
         }
         timeout->stop();
-        answer(socket, socket->readLine(kMaxRequestBytes + 1));
+        line->truncate(end + 1);
+        answer(socket, std::move(*line));
     });
 }
 

@@ -13,6 +13,7 @@
 #include "ui/history/tag_editor_dialog.h"
 #include "ui/history/tags_page.h"
 #include "history_page_fixture.h"
+#include "record_keys.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;
@@ -24,7 +25,7 @@ namespace {
 
 struct BulkFixture : HistoryPageFixture {
     BulkActionBar &bar() { return *page->bulkBar(); }
-    void select(const QStringList &texts) { state.selectedItems.write(QSet<QString>(texts.begin(), texts.end())); }
+    void select(const QStringList &texts) { state.selectedItems.write(keys(texts)); }
     QStringList barTexts()
     {
         return {bar().countLabel()->text(), bar().pinButton()->text(), bar().tagButton()->text(),

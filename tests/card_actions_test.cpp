@@ -15,6 +15,7 @@
 #include "ui/history/card_layout.h"
 #include "ui/history/edit_item_dialog.h"
 #include "history_page_fixture.h"
+#include "record_keys.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;
@@ -98,13 +99,13 @@ TEST_F(ActionsFixture, CopyButtonCopiesAndIsNotACardClick)
     addTexts({QStringLiteral("  padded  "), QStringLiteral("other")});
     build();
     ASSERT_TRUE(gridShows({"other", "  padded  "}));
-    state.selectedItems.write({QStringLiteral("other")});
+    state.selectedItems.write(keys({QStringLiteral("other")}));
 
     press(QStringLiteral("  padded  "), CardPart::copyButton);
     EXPECT_EQ(clipboard.offeredText, QStringLiteral("  padded  "));
     EXPECT_EQ(toasts.shown.last(), QStringLiteral("Copied to clipboard"));
     // A card click would have cleared the selection.
-    EXPECT_EQ(state.selectedItems.read(), QSet<QString>{QStringLiteral("other")});
+    EXPECT_EQ(state.selectedItems.read(), keys({QStringLiteral("other")}));
 
     press(QStringLiteral("  padded  "), CardPart::copyButton, Qt::AltModifier);
     EXPECT_EQ(clipboard.offeredText, QStringLiteral("padded"));
@@ -343,7 +344,7 @@ TEST_F(ActionsFixture, ContextMenuActsOnTheCardOrOnItsSelection)
     EXPECT_EQ(texts(single.get()), (QStringList{"Copy", "Copy trimmed", "Pin", "Tags\u2026", "Save as snippet", "Open",
                                                 "Delete"}));
 
-    state.selectedItems.write({QStringLiteral("b"), QStringLiteral("c")});
+    state.selectedItems.write(keys({QStringLiteral("b"), QStringLiteral("c")}));
     std::unique_ptr<QMenu> onSelection(grid().cardContextMenu(*record(QStringLiteral("b"))));
     EXPECT_EQ(texts(onSelection.get()),
               (QStringList{"Copy", "Copy trimmed", "Pin 2", "Tag 2\u2026", "Save as snippet", "Open", "Delete 2"}));
@@ -355,7 +356,7 @@ TEST_F(ActionsFixture, ContextMenuActsOnTheCardOrOnItsSelection)
     EXPECT_TRUE(gridShows({"a"}));
 
     // A card outside the selection: its own actions.
-    state.selectedItems.write({QStringLiteral("gone")});
+    state.selectedItems.write(keys({QStringLiteral("gone")}));
     std::unique_ptr<QMenu> outside(grid().cardContextMenu(*record(QStringLiteral("a"))));
     outside->actions()[3]->trigger(); // Pin
     EXPECT_TRUE(record(QStringLiteral("a"))->pinned());
@@ -379,11 +380,11 @@ TEST_F(ActionsFixture, KeysSelectAllDeleteAndCopyTheCurrentCard)
     state.searchQuery.write(QStringLiteral("c"));
     ASSERT_TRUE(gridShows({"c"}));
     QTest::keyClick(&grid(), Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(state.selectedItems.read(), (QSet<QString>{"c"}));
+    EXPECT_EQ(state.selectedItems.read(), keys({"c"}));
     state.searchQuery.write(QString());
     ASSERT_TRUE(gridShows({"pinned", "c", "b", "a"}));
     QTest::keyClick(&grid(), Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(state.selectedItems.read(), (QSet<QString>{"pinned", "c", "b", "a"}));
+    EXPECT_EQ(state.selectedItems.read(), keys({"pinned", "c", "b", "a"}));
 
     // Delete with a pinned entry among them asks first; Return keeps them.
     QTest::keyClick(&grid(), Qt::Key_Delete);

@@ -355,6 +355,19 @@ TEST_F(CaptureTest, ClipsAreReadAtOnceAndRecordedInTheOrderOfTheChanges)
     EXPECT_EQ(store().read()[2].text(), QStringLiteral("first"));
 }
 
+// A long text is made into its record on the thread pool while the line of
+// clips waits: it is recorded whole, in its place, and once.
+TEST_F(CaptureTest, ALongTextIsRecordedWholeInItsPlace)
+{
+    start();
+    const QString longText = QString(400'000, QLatin1Char('a')) + QStringLiteral(" \u00E9 end");
+    app.clipboard.offer(longText);
+    app.clipboard.offer(QStringLiteral("short, after it"));
+    app.clipboard.offer(longText); // copied back: known already
+    ASSERT_TRUE(waitUntil([&] { return handled->size() == 3; }));
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("short, after it"), longText}));
+}
+
 TEST_F(CaptureTest, StartLoadsBothStoresAndStopEndsListening)
 {
     app.prefs.setStringList(prefkeys::kHistory,

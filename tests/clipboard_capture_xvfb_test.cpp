@@ -328,15 +328,15 @@ TEST_F(CaptureOnX11, CopiedBackEntriesArePastedByOutsideClients)
     };
     const ClipboardItem text(QStringLiteral("  line one\r\nline two  "), QStringLiteral("2024-01-01T00:00:00.000"));
 
-    ASSERT_TRUE(copyItemToClipboard(state, text, false));
+    ASSERT_TRUE(await(copyItemToClipboard(state, text, false)));
     EXPECT_EQ(paste({}), text.text().toUtf8());
-    ASSERT_TRUE(copyItemToClipboard(state, text, true));
+    ASSERT_TRUE(await(copyItemToClipboard(state, text, true)));
     EXPECT_EQ(paste({}), QByteArray("line one\nline two"));
 
     const QString png = writeFile(QStringLiteral("back.png"), drawPng(QStringLiteral("back")));
     const ClipboardItem image(png, QStringLiteral("2024-01-01T00:00:01.000"), ClipboardItem::kTypeImage);
     const qsizetype before = handled.size();
-    ASSERT_TRUE(copyItemToClipboard(state, image, false));
+    ASSERT_TRUE(await(copyItemToClipboard(state, image, false)));
     helperOwnsClipboard = false;
     EXPECT_EQ(paste(QStringLiteral("text/uri-list")).trimmed(), QUrl::fromLocalFile(png).toEncoded());
 

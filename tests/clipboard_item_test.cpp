@@ -196,6 +196,41 @@ TEST(ClipboardItem, TextsComeBackWholeAndInPrefixes)
     EXPECT_TRUE(item->textUtf8().isValidUtf8());
 }
 
+// A record's key names its text however the record was made, and tells
+// apart texts that differ anywhere, even texts of one length and one start.
+TEST(ClipboardItem, KeysNameTheTextWhereverTheRecordComesFrom)
+{
+    const QString start(300'000, QLatin1Char('x'));
+    const QString text = start + QStringLiteral("é end");
+    const ClipboardItem made(text, QStringLiteral("2024-03-05T14:07:09.123"));
+    const auto read = ClipboardItem::fromJsonUtf8(made.toJsonUtf8());
+    ASSERT_TRUE(read);
+    const ClipboardItem pinned = made.withPinned(true).withTags({QStringLiteral("t")});
+    const RecordKey key(text);
+    const ClipboardItem fromKey(key, QStringLiteral("2025-01-01T00:00:00.000"));
+    for (const ClipboardItem &same : {*read, pinned, fromKey}) {
+        EXPECT_EQ(same.key(), made.key());
+        EXPECT_EQ(qHash(same.key()), qHash(made.key()));
+        EXPECT_TRUE(same.hasKey(made.key()));
+    }
+    EXPECT_EQ(fromKey.text(), text);
+    EXPECT_EQ(fromKey.textUtf8().constData(), key.utf8().constData()) << "shared, not copied";
+
+    const QStringList others {start + QStringLiteral("é enD"), start + QStringLiteral("é en"), start,
+                              QStringLiteral("y") + text.mid(1), QString()};
+    for (const QString &other : others) {
+        const ClipboardItem record(other, QStringLiteral("2024-03-05T14:07:09.123"));
+        EXPECT_NE(record.key(), made.key()) << other.right(8).toStdString();
+        EXPECT_FALSE(record.hasKey(made.key()));
+        EXPECT_NE(record, made);
+    }
+    QSet<RecordKey> set {made.key()};
+    EXPECT_TRUE(set.contains(RecordKey(text)));
+    EXPECT_FALSE(set.contains(RecordKey(others.first())));
+    EXPECT_EQ(RecordKey(), RecordKey(QString()));
+    EXPECT_EQ(textsOf(set), QSet<QString>{text});
+}
+
 // What most records lack is not kept for them; a change to one field keeps
 // the others, wherever they are kept.
 TEST(ClipboardItem, FieldsOutsideTheCommonCaseSurviveChanges)

@@ -314,6 +314,33 @@ TEST_F(TaveloCommands, CommandsDriveTheRunningProgram)
         "0  text   first line of a large text\n");
 }
 
+// A text of 50 MB through the real command line: added once, listed and
+// copied back exactly, and known when added again.
+TEST_F(TaveloCommands, AFiftyMegabyteTextGoesInAndComesBackExactly)
+{
+    startWithShow();
+    QByteArray large = "first line of a text of fifty megabytes\n";
+    for (int i = 0; large.size() < 50 * 1024 * 1024; ++i)
+        large += "\"quoted\" \\ \t \xC3\xA9\xE6\xBC\xA2\xF0\x9F\x98\x80 line " + QByteArray::number(i) + "\r\n";
+    EXPECT_EQ(ok({ QStringLiteral("add") }, large), "Added\n");
+    ok({ QStringLiteral("add"), QStringLiteral("a short one after it") });
+    EXPECT_EQ(ok({ QStringLiteral("add") }, large), "Already in the history\n");
+
+    const ClipboardItems listed
+        = records({ QStringLiteral("list"), QStringLiteral("--json"), QStringLiteral("--limit"), QStringLiteral("2") });
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(listed.at(0).text(), QStringLiteral("a short one after it"));
+    EXPECT_TRUE(listed.at(1).textUtf8() == large) << "the text comes back byte for byte";
+    EXPECT_EQ(ok({ QStringLiteral("list"), QStringLiteral("--limit"), QStringLiteral("2") }),
+        "0  text   a short one after it\n1  text   first line of a text of fifty megabytes\n");
+
+    EXPECT_EQ(ok({ QStringLiteral("copy"), QStringLiteral("1") }), "Copied to clipboard\n");
+    const QByteArray pasted = runClient(QStringLiteral("xclip"),
+        { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o") }, {}, kTimeoutMs).out;
+    EXPECT_TRUE(pasted == large) << "pasted " << pasted.size() << " bytes";
+    EXPECT_EQ(records({ QStringLiteral("list"), QStringLiteral("--json") }).size(), 2) << "the copy is known already";
+}
+
 TEST_F(TaveloCommands, WithoutARunningProgramListAndSearchReadTheStoreAndWritingCommandsRefuse)
 {
     // A history made by the program, which then ends.

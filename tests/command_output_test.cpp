@@ -84,7 +84,7 @@ TEST(CommandOutput, RequestsSurviveTheSocket)
     EXPECT_EQ(decodeRequest(encodeRequest(request)).request, request);
     InstanceRequest add;
     add.command = QStringLiteral("add");
-    add.text = QStringLiteral("line one\nline two \"quoted\" ✓");
+    add.text = QStringLiteral("line one\nline two \"quoted\" ✓").toUtf8();
     const QByteArray line = encodeRequest(add);
     EXPECT_EQ(line.count('\n'), 1) << "one request, one line";
     EXPECT_EQ(decodeRequest(line).request, add);
@@ -99,6 +99,59 @@ TEST(CommandOutput, RequestsSurviveTheSocket)
     EXPECT_EQ(entry.kind, ReplyLine::Kind::Entry);
     EXPECT_EQ(entry.index, 4);
     EXPECT_EQ(entry.record, item.toJsonString()) << "the stored form, byte for byte";
+}
+
+// Requests as QJsonDocument read them: long texts with every kind of
+// character come through exactly; lines that are not JSON objects, or whose
+// bytes are not UTF-8, are refused; numbers are whole numbers or absent.
+TEST(CommandOutput, RequestLinesOfAnyLengthAndTheirLimits)
+{
+    QByteArray longText;
+    for (int i = 0; longText.size() < 3'000'000; ++i)
+        longText += "\"quoted\" back\\slash \t tab \x01 control \xC3\xA9 \xE6\xBC\xA2 \xF0\x9F\x98\x80 line " + QByteArray::number(i) + "\r\n";
+    InstanceRequest add;
+    add.command = QStringLiteral("add");
+    add.text = longText;
+    const QByteArray line = encodeRequest(add);
+    EXPECT_EQ(line.count('\n'), 1);
+    EXPECT_EQ(decodeRequest(line).request, add);
+
+    struct Case {
+        QByteArray line;
+        bool read;
+        qsizetype limit = -1;
+    };
+    const Case cases[] = {
+        {R"({"protocol":1,"command":"list","limit":3})", true, 3},
+        {R"({"protocol":1.0,"command":"list","limit":3.0})", true, 3},
+        {R"({"protocol":1,"command":"list","limit":2.5})", true, -1},
+        {R"({"protocol":1,"command":"list","limit":"3"})", true, -1},
+        {R"(  {"protocol":1,"command":"list"}  )" "\n", true},
+        {R"({"protocol":1,"command":"list"} {})", false},
+        {QByteArray(R"({"protocol":1,"command":"list"})") + '\0' + "tail", false},
+        {"{\"protocol\":1,\"command\":\"add\",\"text\":\"a\xff\"}", false},
+        {R"({"protocol":1,"command":"list","view":"none"})", false},
+        {R"({"protocol":1})", false},
+        {R"([1])", false},
+    };
+    for (const Case &c : cases) {
+        const DecodedRequest decoded = decodeRequest(c.line);
+        EXPECT_EQ(decoded.request.has_value(), c.read) << c.line.toStdString();
+        if (decoded.request)
+            EXPECT_EQ(decoded.request->limit, c.limit) << c.line.toStdString();
+        else
+            EXPECT_FALSE(decoded.error.isEmpty());
+    }
+
+    // Entries of a list, one line each, give the stored form back exactly.
+    const ListedEntries entries {{0, text(QString::fromUtf8(add.text))}, {7, text(QStringLiteral("short"))}};
+    const QList<QByteArray> lines = encodeEntries(entries).split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    for (int i = 0; i < 2; ++i) {
+        const ReplyLine reply = decodeReplyLine(lines[i]);
+        EXPECT_EQ(reply.index, entries[i].index);
+        EXPECT_EQ(reply.record, entries[i].item.toJsonString());
+    }
 }
 
 TEST(CommandOutput, ReadingAMissingStoreCreatesNothing)

@@ -32,6 +32,19 @@ TEST_P(NormalizeCopiedText, UnifiesLineEndsThenTrims)
     EXPECT_EQ(normalizeCopiedText(GetParam().in), GetParam().out);
 }
 
+// A record's text trimmed on its UTF-8 bytes (a snippet saved from a long
+// entry) keeps what trimming the text keeps, for every case of the table.
+TEST_P(NormalizeCopiedText, TrimmingTheBytesKeepsWhatTrimmingTheTextKeeps)
+{
+    for (const QString &text : {GetParam().in, GetParam().out, GetParam().in + QStringLiteral("é漢"),
+                                QStringLiteral("😀") + GetParam().in + QStringLiteral("😀")}) {
+        const QByteArray utf8 = text.toUtf8();
+        EXPECT_EQ(QString::fromUtf8(trimWhiteSpaceUtf8(utf8)), trimWhiteSpace(text));
+        const ClipboardItem record(text, QStringLiteral("t"));
+        EXPECT_EQ(trimmedTextKey(record), RecordKey(trimWhiteSpace(text)));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, NormalizeCopiedText,
     ::testing::Values(Normalised { "mixedLineEnds", QStringLiteral("  a\r\nb\rc  "), QStringLiteral("a\nb\nc") },
         Normalised { "crCrLf", QStringLiteral("a\r\r\nb"), QStringLiteral("a\n\nb") },
@@ -68,6 +81,19 @@ void PrintTo(const CopyCase &c, std::ostream *os)
 
 const QString kImagePath = QStringLiteral("/nonexistent/2024-01-01T10:00:00.000.png");
 
+// A text long enough to be decoded and trimmed on the thread pool.
+QString longText(const QString &ends)
+{
+    QString text = ends;
+    for (int i = 0; i < 100'000; ++i)
+        text += QStringLiteral("line\r\n");
+    return text + QStringLiteral("last") + ends;
+}
+QString longTextTrimmed()
+{
+    return longText(QString()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
 class CopyItemToClipboard : public CopyBackFixture, public ::testing::WithParamInterface<CopyCase> { };
 
 } // namespace
@@ -75,7 +101,7 @@ class CopyItemToClipboard : public CopyBackFixture, public ::testing::WithParamI
 TEST_P(CopyItemToClipboard, PutsTheRightThingOnTheClipboardAndSaysSo)
 {
     const CopyCase &c = GetParam();
-    EXPECT_TRUE(copyItemToClipboard(state, c.item, c.trim));
+    EXPECT_TRUE(await(copyItemToClipboard(state, c.item, c.trim)));
     EXPECT_EQ(clipboard.writes, 1);
     if (c.text) {
         EXPECT_EQ(clipboard.offeredText, c.text);
@@ -97,14 +123,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, CopyItemToClipboard,
         CopyCase { "image", ClipboardItem(kImagePath, QStringLiteral("t"), ClipboardItem::kTypeImage), false,
             std::nullopt, QStringLiteral("Copied to clipboard") },
         CopyCase { "imageTrimHasNoEffect", ClipboardItem(kImagePath, QStringLiteral("t"), ClipboardItem::kTypeImage),
-            true, std::nullopt, QStringLiteral("Copied to clipboard") }),
+            true, std::nullopt, QStringLiteral("Copied to clipboard") },
+        CopyCase { "longTextAsStored", ClipboardItem(longText(QStringLiteral("  ")), QStringLiteral("t")), false,
+            longText(QStringLiteral("  ")), QStringLiteral("Copied to clipboard") },
+        CopyCase { "longTextTrimmed", ClipboardItem(longText(QStringLiteral(" \r\n")), QStringLiteral("t")), true,
+            longTextTrimmed(), QStringLiteral("Copied (trimmed)") }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CopyBackFixture, RefusedWriteShowsNothing)
 {
     clipboard.refuseWrites = true;
-    EXPECT_FALSE(copyItemToClipboard(state, ClipboardItem(QStringLiteral("x"), QStringLiteral("t")), true));
-    EXPECT_FALSE(copyItemToClipboard(state, ClipboardItem(kImagePath, QStringLiteral("t"), ClipboardItem::kTypeImage)));
+    EXPECT_FALSE(await(copyItemToClipboard(state, ClipboardItem(QStringLiteral("x"), QStringLiteral("t")), true)));
+    EXPECT_FALSE(await(copyItemToClipboard(state, ClipboardItem(kImagePath, QStringLiteral("t"), ClipboardItem::kTypeImage))));
     EXPECT_TRUE(toasts.shown.isEmpty());
 }
 

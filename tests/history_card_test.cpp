@@ -17,6 +17,7 @@
 #include "ui/history/favicon_cache.h"
 #include "ui/history/history_card_delegate.h"
 #include "window_test_support.h"
+#include "record_keys.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;
@@ -188,7 +189,7 @@ TEST_P(CardColours, FrameBorderAndSelectionRing)
     EXPECT_EQ(at(plain, 150, 6), c.border);
     EXPECT_EQ(CardStyle::forAppearance(c.dark).muted.rgb(), c.muted);
 
-    state.selectedItems.write({record.text()});
+    state.selectedItems.write({record.key()});
     QImage selected = paint(record);
     EXPECT_EQ(at(selected, 6, 111), 0xFF007AFFu);
     EXPECT_EQ(at(selected, 7, 111), 0xFF007AFFu); // two wide
@@ -221,6 +222,30 @@ INSTANTIATE_TEST_SUITE_P(Appearances, CardColours,
                          ::testing::Values(AppearanceCase{false, 0xFFFFFFFFu, 0xFFE2E2E6u, 0xFF6E6E73u},
                                            AppearanceCase{true, 0xFF1E1E22u, 0xFF3A3A3Eu, 0xFF98989Eu}),
                          [](const auto &info) { return std::string(info.param.dark ? "dark" : "light"); });
+
+TEST_F(CardPaintFixture, LongTextsAreSelectedAndClassifiedByTheirRecord)
+{
+    // Two texts of a megabyte that share everything a card shows (and the
+    // first hundred thousand characters) but their ends.
+    QString start;
+    while (start.size() < 1'000'000)
+        start += QStringLiteral("https://example.com/a/long/path ");
+    const ClipboardItem first = text(start + QStringLiteral("first"));
+    const ClipboardItem second = text(start + QStringLiteral("second"));
+    const ClipboardItem same = text(first.text()); // the same text, read in anew
+    state.darkMode.write(false);
+    state.selectedItems.write({first.key()});
+    EXPECT_TRUE(card.isSelected(first));
+    EXPECT_TRUE(card.isSelected(same));
+    EXPECT_FALSE(card.isSelected(second));
+    EXPECT_EQ(at(paint(first), 6, 111), 0xFF007AFFu);
+    EXPECT_EQ(at(paint(second), 6, 111), 0xFFE2E2E6u);
+
+    // A text too long to be an address is plain text, whatever it starts with.
+    EXPECT_TRUE(std::holds_alternative<PlainTextContent>(card.contentKind(first)));
+    EXPECT_TRUE(std::holds_alternative<UrlContent>(
+        card.contentKind(text(QStringLiteral("https://example.com/a/long/path")))));
+}
 
 TEST_F(CardPaintFixture, MissingImageShowsANeutralPlaceholder)
 {
@@ -269,27 +294,27 @@ TEST(CardSelectionRules, HandleSelectTap)
 {
     const ClipboardItems shown{text(QStringLiteral("a")), text(QStringLiteral("b")), text(QStringLiteral("c")),
                                text(QStringLiteral("d")), text(QStringLiteral("e"))};
-    using Set = QSet<QString>;
+    const auto Set = [](const QStringList &texts) { return keys(texts); };
     // Toggle on: selected and the anchor.
-    CardSelection s = toggleCardSelection({}, shown, QStringLiteral("b"), false);
-    EXPECT_EQ(s, (CardSelection{Set{QStringLiteral("b")}, QStringLiteral("b")}));
+    CardSelection s = toggleCardSelection({}, shown, key(QStringLiteral("b")), false);
+    EXPECT_EQ(s, (CardSelection{Set({QStringLiteral("b")}), key(QStringLiteral("b"))}));
     // Range downwards keeps the anchor; a second range extends from it, adding only.
-    s = toggleCardSelection(s, shown, QStringLiteral("d"), true);
-    EXPECT_EQ(s, (CardSelection{Set{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}, QStringLiteral("b")}));
-    s = toggleCardSelection(s, shown, QStringLiteral("a"), true);
-    EXPECT_EQ(s.items, (Set{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
-    EXPECT_EQ(s.anchor, QStringLiteral("b"));
+    s = toggleCardSelection(s, shown, key(QStringLiteral("d")), true);
+    EXPECT_EQ(s, (CardSelection{Set({QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}), key(QStringLiteral("b"))}));
+    s = toggleCardSelection(s, shown, key(QStringLiteral("a")), true);
+    EXPECT_EQ(s.items, Set({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
+    EXPECT_EQ(s.anchor, key(QStringLiteral("b")));
     // Toggling off any card clears the anchor.
-    s = toggleCardSelection(s, shown, QStringLiteral("c"), false);
-    EXPECT_EQ(s, (CardSelection{Set{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d")}, std::nullopt}));
+    s = toggleCardSelection(s, shown, key(QStringLiteral("c")), false);
+    EXPECT_EQ(s, (CardSelection{Set({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d")}), std::nullopt}));
     // Shift without an anchor toggles.
-    s = toggleCardSelection(s, shown, QStringLiteral("e"), true);
-    EXPECT_EQ(s.anchor, QStringLiteral("e"));
-    EXPECT_TRUE(s.items.contains(QStringLiteral("e")));
+    s = toggleCardSelection(s, shown, key(QStringLiteral("e")), true);
+    EXPECT_EQ(s.anchor, key(QStringLiteral("e")));
+    EXPECT_TRUE(s.items.contains(key(QStringLiteral("e"))));
     // An anchor that is not shown: Shift toggles the clicked card.
     const ClipboardItems filtered{text(QStringLiteral("a")), text(QStringLiteral("b"))};
-    s = toggleCardSelection(s, filtered, QStringLiteral("a"), true);
-    EXPECT_FALSE(s.items.contains(QStringLiteral("a")));
+    s = toggleCardSelection(s, filtered, key(QStringLiteral("a")), true);
+    EXPECT_FALSE(s.items.contains(key(QStringLiteral("a"))));
     EXPECT_EQ(s.anchor, std::nullopt);
 }
 

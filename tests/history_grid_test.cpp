@@ -16,6 +16,7 @@
 #include "ui/history/history_list_view.h"
 #include "ui/history/history_page.h"
 #include "window_test_support.h"
+#include "record_keys.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;
@@ -54,7 +55,7 @@ struct GridFixture : WindowFixture {
         const QRect cell = grid().visualRect(page->model().index(row));
         QTest::mouseClick(grid().viewport(), Qt::LeftButton, modifiers, cell.center() + QPoint(-20, 10));
     }
-    QSet<QString> selection() const { return state.selectedItems.read(); }
+    QSet<QString> selection() const { return textsOf(state.selectedItems.read()); }
 };
 
 QStringList letters() { return {"a", "b", "c", "d", "e"}; }
@@ -116,8 +117,8 @@ TEST_F(GridFixture, PlainClickCopiesAndClearsTheSelection)
     addTexts({QStringLiteral("  padded\r\n"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
     build();
     ASSERT_TRUE(gridShows({"d", "c", "b", "  padded\r\n"}));
-    state.selectedItems.write({"b", "c", "d"});
-    state.selectionAnchor.write(QStringLiteral("c"));
+    state.selectedItems.write(keys({"b", "c", "d"}));
+    state.selectionAnchor.write(key(QStringLiteral("c")));
 
     click(QStringLiteral("  padded\r\n"));
     EXPECT_TRUE(selection().isEmpty());
@@ -144,7 +145,7 @@ TEST_F(GridFixture, CtrlClickTogglesAndShiftClickExtendsFromTheAnchor)
 
     click("d", Qt::ControlModifier);
     EXPECT_EQ(selection(), (QSet<QString>{"d"}));
-    EXPECT_EQ(state.selectionAnchor.read(), QStringLiteral("d"));
+    EXPECT_EQ(state.selectionAnchor.read(), key(QStringLiteral("d")));
     click("d", Qt::ControlModifier);
     EXPECT_TRUE(selection().isEmpty());
     EXPECT_EQ(state.selectionAnchor.read(), std::nullopt);
@@ -152,13 +153,13 @@ TEST_F(GridFixture, CtrlClickTogglesAndShiftClickExtendsFromTheAnchor)
     // Shift without an anchor works like Ctrl.
     click("d", Qt::ShiftModifier);
     EXPECT_EQ(selection(), (QSet<QString>{"d"}));
-    EXPECT_EQ(state.selectionAnchor.read(), QStringLiteral("d"));
+    EXPECT_EQ(state.selectionAnchor.read(), key(QStringLiteral("d")));
     // Shift with the anchor: the range in view order, either direction, anchor kept.
     click("b", Qt::ShiftModifier);
     EXPECT_EQ(selection(), (QSet<QString>{"d", "c", "b"}));
     click("e", Qt::ShiftModifier | Qt::ControlModifier); // Ctrl with Shift acts as Shift
     EXPECT_EQ(selection(), (QSet<QString>{"e", "d", "c", "b"}));
-    EXPECT_EQ(state.selectionAnchor.read(), QStringLiteral("d"));
+    EXPECT_EQ(state.selectionAnchor.read(), key(QStringLiteral("d")));
     EXPECT_EQ(clipboard.writes, writes); // selecting never copies
 }
 
@@ -174,7 +175,7 @@ TEST_F(GridFixture, ShiftClickTogglesWhenTheAnchorIsFilteredOut)
     ASSERT_TRUE(gridShows({"c", "b"}));
     click("b", Qt::ShiftModifier);
     EXPECT_EQ(selection(), (QSet<QString>{"e", "b"}));
-    EXPECT_EQ(state.selectionAnchor.read(), QStringLiteral("b"));
+    EXPECT_EQ(state.selectionAnchor.read(), key(QStringLiteral("b")));
 }
 
 TEST_F(GridFixture, PinButtonOnTheCard)
@@ -334,6 +335,35 @@ TEST_F(GridFixture, ExpandableEntriesCopyExpandAndDelete)
     QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, header.deleteButton.center().toPoint());
     EXPECT_TRUE(waitUntil([&] { return store().read().size() == 1; }));
     EXPECT_EQ(store().read().at(0).text(), longText);
+}
+
+// An expanded entry lays out the start of a long text and an ellipsis:
+// texts longer than that with the same start take the same room.
+TEST_F(GridFixture, AnExpandedEntryShowsTheStartOfALongText)
+{
+    build(1000, 700);
+    HistoryListDelegate &entry = page->expandableList()->entry();
+    QString words;
+    while (words.size() < 1'000'000)
+        words += QStringLiteral("word\r\nand more words ");
+    const ClipboardItem huge(words, QStringLiteral("2024-03-05T14:07:09.123"));
+    const ClipboardItem longer(words.left(3 * HistoryListDelegate::kExpandedLength),
+                               QStringLiteral("2024-03-05T14:07:09.123"));
+    const ClipboardItem ordinary(words.left(2000), QStringLiteral("2024-03-05T14:07:09.123"));
+    for (const ClipboardItem &record : {huge, longer, ordinary})
+        entry.toggleExpanded(record.key());
+    EXPECT_EQ(entry.sizeFor(huge), entry.sizeFor(longer));
+    EXPECT_GT(entry.sizeFor(huge).height(), entry.sizeFor(ordinary).height());
+
+    const QString shown = HistoryListDelegate::expandedText(huge);
+    EXPECT_EQ(shown, HistoryListDelegate::expandedText(longer));
+    EXPECT_LE(shown.size(), HistoryListDelegate::kExpandedLength + 1);
+    EXPECT_GT(shown.size(), HistoryListDelegate::kExpandedLength / 2);
+    EXPECT_EQ(shown.back(), QChar(0x2026));
+    // An ordinary text is shown whole, its line breaks as line separators.
+    QString whole = ordinary.text();
+    whole.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator)).replace(QLatin1Char('\r'), QChar::LineSeparator);
+    EXPECT_EQ(HistoryListDelegate::expandedText(ordinary), whole);
 }
 
 TEST(DecodedImages, DecodedOffTheUiThreadAndLimited)

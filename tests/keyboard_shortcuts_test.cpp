@@ -11,6 +11,7 @@
 #include "ui/shell/help_page.h"
 #include "ui/shell/keyboard_shortcuts.h"
 #include "ui/shell/search_widget.h"
+#include "record_keys.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;
@@ -59,8 +60,8 @@ TEST_F(Shortcuts, LayerTakesTheKeyboardWhenFirstShown)
 
 TEST_F(Shortcuts, EscapeStepsBackOneThingAtATime)
 {
-    state.selectedItems.write({QStringLiteral("a"), QStringLiteral("b")});
-    state.selectionAnchor.write(QStringLiteral("a"));
+    state.selectedItems.write(keys({QStringLiteral("a"), QStringLiteral("b")}));
+    state.selectionAnchor.write(key(QStringLiteral("a")));
     search->setFocus();
     QTest::keyClicks(search, QStringLiteral("abc"));
     ASSERT_EQ(search->text(), QStringLiteral("abc"));

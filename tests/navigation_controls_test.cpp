@@ -293,9 +293,9 @@ TEST(SearchSuggestionRules, KeysLabelsAndTheCaseRule)
                       ClipboardItem::kTypeImage),
     };
     EXPECT_EQ(searchMatchKey(items[1]), QStringLiteral("Invoice WORLD"));
-    EXPECT_EQ(searchSuggestionLabel(items[1]), QStringLiteral("Invoice WORLD"));
+    EXPECT_EQ(searchSuggestionLabel(items[1], 300), QStringLiteral("Invoice WORLD"));
     EXPECT_EQ(searchMatchKey(items[2]), QString());
-    EXPECT_EQ(searchSuggestionLabel(items[2]), QStringLiteral("Image"));
+    EXPECT_EQ(searchSuggestionLabel(items[2], 300), QStringLiteral("Image"));
     SearchSuggestions suggestions;
     const auto rows = [&](const QString &typed) {
         const std::vector<qsizetype> &r = suggestions.filter(items, typed);
@@ -413,6 +413,29 @@ TEST_F(SearchFixture, ChoosingAnImageCopiesItsRecognisedTextAndTrimmingApplies)
     state.alwaysTrimCopiedText.write(true);
     search->choose(padded);
     EXPECT_EQ(clipboard.offeredText, QStringLiteral("padded\ntext"));
+}
+
+// Choosing an entry of megabytes: its row and the field show its start, the
+// search never runs with the whole text, and the clipboard gets all of it.
+TEST_F(SearchFixture, ChoosingALongEntryCopiesItWholeAndShowsItsStart)
+{
+    QString text = QStringLiteral("long entry\n");
+    while (text.size() < 2'000'000)
+        text += QStringLiteral("some words of a long text ");
+    addTexts({text});
+    qsizetype longestQuery = 0;
+    state.searchQuery.listen(field, [&](const QString &query) { longestQuery = qMax(longestQuery, query.size()); });
+    field->setFocus();
+    const QStringList labels = rows();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_TRUE(labels.first().startsWith(QStringLiteral("long entry some words")));
+    EXPECT_LT(labels.first().size(), 1000);
+    search->choose(0);
+    ASSERT_TRUE(waitUntil([&] { return clipboard.offeredText.has_value(); }));
+    EXPECT_EQ(*clipboard.offeredText, text);
+    EXPECT_GT(longestQuery, 0);
+    EXPECT_LT(longestQuery, 10'000);
+    EXPECT_TRUE(field->text().isEmpty());
 }
 
 TEST_F(SearchFixture, AtMostSevenRowsOfThirtyShowAndTheRestScroll)

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "history/copied_text.h"
 #include "history/snippet_store.h"
 #include "ui/common/alert_dialog.h"
+#include "ui/history/card_actions.h"
 #include "ui/history/new_snippet_sheet.h"
 #include "ui/history/snippet_grid_view.h"
+#include "ui/history/snippet_list_model.h"
 #include "ui/history/snippets_page.h"
 #include "window_test_support.h"
 
@@ -162,6 +165,37 @@ TEST_F(SnippetsFixture, DeleteAsksFirst)
     EXPECT_EQ(texts(), QStringList{"keep"});
     EXPECT_EQ(grid().model()->rowCount(), 1);
     EXPECT_EQ(toasts.shown.size(), toastsBefore);
+}
+
+// A history entry of megabytes saved as a snippet: stored exactly, trimmed
+// at its ends; its card shows only its start; copied and deleted whole.
+TEST_F(SnippetsFixture, ALongEntryBecomesASnippetWhole)
+{
+    QString text;
+    for (int i = 0; text.size() < 2'000'000; ++i)
+        text += QStringLiteral("line %1 \u00E9\u6F22\n").arg(i);
+    const ClipboardItem entry(QStringLiteral("\u3000 ") + text, QStringLiteral("2024-03-05T14:07:09.123"));
+    saveItemAsSnippet(state, entry);
+    ASSERT_TRUE(waitUntil([&] { return !toasts.shown.isEmpty(); }));
+    EXPECT_EQ(toasts.shown.last(), QStringLiteral("Saved to Snippets"));
+    EXPECT_EQ(texts(), QStringList{trimWhiteSpace(text)});
+    saveItemAsSnippet(state, entry);
+    ASSERT_TRUE(waitUntil([&] { return toasts.shown.size() == 2; }));
+    EXPECT_EQ(toasts.shown.last(), QStringLiteral("Already in Snippets"));
+
+    build();
+    const QString displayed = grid().model()->index(0, 0).data(Qt::DisplayRole).toString();
+    EXPECT_LE(displayed.size(), SnippetListModel::kDisplayedLength);
+    EXPECT_TRUE(text.startsWith(displayed));
+    click(0, SnippetCardDelegate::Part::card);
+    ASSERT_TRUE(waitUntil([&] { return clipboard.offeredText.has_value(); }));
+    EXPECT_EQ(*clipboard.offeredText, trimWhiteSpace(text));
+
+    click(0, SnippetCardDelegate::Part::deleteButton);
+    auto *ask = shown<AlertDialog>(QStringLiteral("deleteSnippetDialog"));
+    ASSERT_NE(ask, nullptr);
+    QTest::mouseClick(button(ask, QStringLiteral("Delete")), Qt::LeftButton);
+    EXPECT_TRUE(texts().isEmpty());
 }
 
 TEST_F(SnippetsFixture, SheetSavesTrimmedAndToastsOnlyWhenAdded)

@@ -244,7 +244,7 @@ TEST(StoreFileKinds, EachKindOfFileIsOpenedOrSetAsideUntouchedAndImagesComeBack)
             await(store.getData());
             const std::string err = ::testing::internal::GetCapturedStderr();
             ASSERT_TRUE(store.loaded()) << err;
-            EXPECT_EQ(restoreOrphanedImages(store, folder.dir.path()), QStringList { image }) << "the image comes back";
+            EXPECT_EQ(await(restoreOrphanedImages(store, folder.dir.path())), QStringList { image }) << "the image comes back";
             loaded = texts(store.read());
             ASSERT_FALSE(loaded.isEmpty());
             EXPECT_EQ(loaded.takeFirst(), image);

@@ -288,7 +288,7 @@ TEST_F(CaptureOnWayland, CopyBackIsServedUntilAnotherProgramCopies)
     const ClipboardItem item = state.historyStore().read().first();
 
     qsizetype before = handled.size();
-    ASSERT_TRUE(copyItemToClipboard(state, item, false));
+    ASSERT_TRUE(await(copyItemToClipboard(state, item, false)));
     EXPECT_EQ(outcomeAfter(before), CaptureOutcome::TextHandedToStore);
     for (const char *type : { "text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT" })
         EXPECT_EQ(QString::fromUtf8(paste(QString::fromLatin1(type))), text) << type;

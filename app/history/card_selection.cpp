@@ -5,18 +5,17 @@
 namespace tavelo {
 
 namespace {
-qsizetype positionOf(const ClipboardItems &shown, const QString &text)
+qsizetype positionOf(const ClipboardItems &shown, const RecordKey &key)
 {
-    const QByteArray utf8 = text.toUtf8();
     for (qsizetype i = 0; i < shown.size(); ++i)
-        if (shown[i].hasTextUtf8(utf8))
+        if (shown[i].hasKey(key))
             return i;
     return -1;
 }
 } // namespace
 
-CardSelection toggleCardSelection(const CardSelection &current, const ClipboardItems &shown, const QString &clicked,
-                               bool shift)
+CardSelection toggleCardSelection(const CardSelection &current, const ClipboardItems &shown, const RecordKey &clicked,
+                                  bool shift)
 {
     if (shift && current.anchor) {
         const qsizetype a = positionOf(shown, *current.anchor);
@@ -24,7 +23,7 @@ CardSelection toggleCardSelection(const CardSelection &current, const ClipboardI
         if (a >= 0 && b >= 0) {
             CardSelection next = current;
             for (qsizetype i = std::min(a, b); i <= std::max(a, b); ++i)
-                next.items.insert(shown[i].text());
+                next.items.insert(shown[i].key());
             return next;
         }
     }
@@ -39,16 +38,15 @@ CardSelection toggleCardSelection(const CardSelection &current, const ClipboardI
     return next;
 }
 
-SelectionSummary summarizeSelection(const QSet<QString> &selection, const ClipboardItems &all)
+SelectionSummary summarizeSelection(const QSet<RecordKey> &selection, const ClipboardItems &all)
 {
     SelectionSummary summary;
     summary.count = int(selection.size());
     if (selection.isEmpty())
         return summary;
-    const QSet<QByteArray> selected = utf8Texts(selection);
     int found = 0, pinned = 0;
     for (const ClipboardItem &item : all) {
-        if (!selected.contains(item.textUtf8()))
+        if (!selection.contains(item.key()))
             continue;
         ++found;
         if (item.pinned())

@@ -9,11 +9,11 @@
 
 namespace tavelo {
 
-// The multi-selection of history cards: record texts and the anchor from
-// which a Shift-click range extends.
+// The multi-selection of history cards: the records' keys and the anchor
+// from which a Shift-click range extends.
 struct CardSelection {
-    QSet<QString> items;
-    std::optional<QString> anchor;
+    QSet<RecordKey> items;
+    std::optional<RecordKey> anchor;
     friend bool operator==(const CardSelection &, const CardSelection &) = default;
 };
 
@@ -22,10 +22,10 @@ struct CardSelection {
 // show), every record between the two, both included, is added and the
 // anchor stays. Otherwise the clicked record is toggled: added, it becomes
 // the anchor; removed, the anchor is cleared.
-CardSelection toggleCardSelection(const CardSelection &current, const ClipboardItems &shown, const QString &clicked,
-                               bool shift);
+CardSelection toggleCardSelection(const CardSelection &current, const ClipboardItems &shown, const RecordKey &clicked,
+                                  bool shift);
 
-// What the bulk actions need to know of a selection: n counts the texts
+// What the bulk actions need to know of a selection: n counts the keys
 // (also those of no record any more); the records are looked up in the
 // store's whole list, hidden ones included.
 struct SelectionSummary {
@@ -33,6 +33,6 @@ struct SelectionSummary {
     bool allPinned = false; // at least one selected record, every one pinned
     bool anyPinned = false;
 };
-SelectionSummary summarizeSelection(const QSet<QString> &selection, const ClipboardItems &all);
+SelectionSummary summarizeSelection(const QSet<RecordKey> &selection, const ClipboardItems &all);
 
 } // namespace tavelo

@@ -17,6 +17,7 @@
 #include "history/app_state.h"
 #include "history/captured_image_file.h"
 #include "history/history_store.h"
+#include "history/long_text_work.h"
 #include "history/ocr_queue.h"
 #include "history/snippet_store.h"
 #include "models/png_check.h"
@@ -156,10 +157,12 @@ QCoro::Task<> ClipboardCapture::recordReadyClips()
         m_clips.pop_front();
         std::optional<CaptureOutcome> outcome = settle(clip);
         if (!outcome) {
-            const CaptureOutcome written = co_await recordImage(*clip.snapshot.png);
+            QCoro::Task<CaptureOutcome> recording
+                = clip.snapshot.text ? recordLongText(*clip.snapshot.text) : recordImage(*clip.snapshot.png);
+            const CaptureOutcome recorded = co_await recording;
             if (!self)
                 co_return;
-            outcome = written;
+            outcome = recorded;
         }
         finish(clip.snapshot, *outcome);
         if (!self) // a receiver may remove the component
@@ -185,6 +188,8 @@ std::optional<CaptureOutcome> ClipboardCapture::settle(const Clip &clip)
     }
     // Text wins; the image counts only when no text is offered.
     if (snapshot.text) {
+        if (snapshot.text->size() >= kLongTextLength)
+            return std::nullopt; // recordLongText
         m_state.historyStore().addTextItem(*snapshot.text);
         return CaptureOutcome::TextHandedToStore;
     }
@@ -267,6 +272,19 @@ QFuture<WrittenImage> checkAndWriteImage(const QByteArray &png, const QString &f
 }
 
 } // namespace
+
+QCoro::Task<CaptureOutcome> ClipboardCapture::recordLongText(QString text)
+{
+    // The record (the text as UTF-8 and its hash) is made on the thread
+    // pool; the store then takes it without touching the text again.
+    AppState &state = m_state; // the run's: it outlives this component
+    const qsizetype length = text.size();
+    auto makeRecord = [text = std::move(text), stamp = timeFormNow()] { return ClipboardItem(text, stamp); };
+    QCoro::Task<ClipboardItem> making = runForLength(length, std::move(makeRecord));
+    const ClipboardItem record = co_await making;
+    state.historyStore().addTextRecord(record);
+    co_return CaptureOutcome::TextHandedToStore;
+}
 
 QCoro::Task<CaptureOutcome> ClipboardCapture::recordImage(QByteArray png)
 {

@@ -99,6 +99,8 @@ private:
     QCoro::Task<> recordReadyClips();
     // The outcome of a clip that needs no file; nothing for an image to write.
     std::optional<CaptureOutcome> settle(const Clip &clip);
+    // Makes the record of a long text off the UI thread, then adds it.
+    QCoro::Task<CaptureOutcome> recordLongText(QString text);
     // Checks and writes the image off the UI thread, then records it.
     QCoro::Task<CaptureOutcome> recordImage(QByteArray png);
     // Tells the user of a clip dropped for a reason they can act on (once a

@@ -210,7 +210,7 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &versio
             return tooMany();
         line.readStdin = rest.isEmpty() || rest.first() == QLatin1String("-");
         if (!line.readStdin)
-            line.request.text = rest.first();
+            line.request.text = rest.first().toUtf8();
     } else if (name == QLatin1String("copy") || name == QLatin1String("delete") || name == QLatin1String("pin")) {
         if (rest.isEmpty())
             return failure(QStringLiteral("%1 needs an INDEX: usage: tavelo %2").arg(name, QLatin1String(info->usage)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +18,7 @@ struct InstanceRequest {
     SortBy view = SortBy::all; // list: all, pinned, images or text
     QString query; // search
     qsizetype index = -1; // copy, delete, pin: the entry's position, 0 = newest
-    QString text; // add
+    QByteArray text; // add: UTF-8 (a text may be tens of megabytes: it is never decoded on its way)
     bool operator==(const InstanceRequest &) const = default;
 };
 

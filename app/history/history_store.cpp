@@ -40,9 +40,16 @@ QCoro::Task<> HistoryStore::getData()
 
 void HistoryStore::addTextItem(const QString &text)
 {
-    if (text.isEmpty() || contains(text))
-        return;
-    addRecord(ClipboardItem(text, timeFormNow(), ClipboardItem::kTypeText));
+    if (!text.isEmpty())
+        addTextRecord(ClipboardItem(text, timeFormNow(), ClipboardItem::kTypeText));
+}
+
+bool HistoryStore::addTextRecord(const ClipboardItem &record)
+{
+    if (record.textUtf8().isEmpty() || contains(record.key()))
+        return false;
+    addRecord(record);
+    return true;
 }
 
 void HistoryStore::addImageFromPath(const QString &path)
@@ -95,9 +102,13 @@ ClipboardItems HistoryStore::evictBeyondCap(const ClipboardItems &candidate, Cli
 
 void HistoryStore::pinSingleItem(const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
+    pinSingleItem(RecordKey(text));
+}
+
+void HistoryStore::pinSingleItem(const RecordKey &key)
+{
     updateEach([&](const ClipboardItem &item) -> std::optional<ClipboardItem> {
-        if (!item.hasTextUtf8(utf8))
+        if (!item.hasKey(key))
             return std::nullopt;
         return item.withPinned(!item.pinned());
     });
@@ -115,9 +126,13 @@ void HistoryStore::pinMany(const QSet<QString> &texts, bool pinned)
 
 void HistoryStore::toggleTag(const QString &text, const QString &tag)
 {
-    const QByteArray utf8 = text.toUtf8();
+    toggleTag(RecordKey(text), tag);
+}
+
+void HistoryStore::toggleTag(const RecordKey &key, const QString &tag)
+{
     updateEach([&](const ClipboardItem &item) -> std::optional<ClipboardItem> {
-        if (!item.hasTextUtf8(utf8))
+        if (!item.hasKey(key))
             return std::nullopt;
         QStringList tags = item.tags();
         if (tags.contains(tag))

@@ -41,10 +41,16 @@ public:
 
     QCoro::Task<> getData();
     void addTextItem(const QString &text);
+    // Adds a text record made beforehand (a long text's off the UI thread:
+    // nothing here costs in proportion to the text). False when the text is
+    // empty or already in the history.
+    bool addTextRecord(const ClipboardItem &record);
     void addImageFromPath(const QString &path);
     void pinSingleItem(const QString &text);
+    void pinSingleItem(const RecordKey &key);
     void pinMany(const QSet<QString> &texts, bool pinned);
     void toggleTag(const QString &text, const QString &tag);
+    void toggleTag(const RecordKey &key, const QString &tag);
     void tagMany(const QSet<QString> &texts, const QString &tag);
     void removeSingleItem(const QString &text);
     void removeMany(const QSet<QString> &texts);

@@ -5,7 +5,6 @@
 #include <QCoroFuture>
 #include <QCoroSignal>
 
-#include <algorithm>
 #include <chrono>
 
 #include "history/app_state.h"
@@ -13,6 +12,8 @@
 #include "history/copy_item_to_clipboard.h"
 #include "history/history_store.h"
 #include "history/instance_protocol.h"
+#include "history/long_text_work.h"
+#include "models/time_form.h"
 
 namespace tavelo {
 
@@ -20,12 +21,20 @@ namespace {
 
 constexpr std::chrono::seconds kLoadTimeout { 30 };
 
-QByteArray entries(const ListedEntries &listed)
+qsizetype textBytes(const ClipboardItems &records)
 {
-    QByteArray out;
-    for (const ListedEntry &entry : listed)
-        out += encodeEntry(entry.index, entry.item);
-    return out;
+    qsizetype bytes = 0;
+    for (const ClipboardItem &record : records)
+        bytes += record.textUtf8().size() + record.ocrText().size();
+    return bytes;
+}
+
+qsizetype textBytes(const ListedEntries &entries)
+{
+    qsizetype bytes = 0;
+    for (const ListedEntry &entry : entries)
+        bytes += entry.item.textUtf8().size() + entry.item.ocrText().size();
+    return bytes;
 }
 
 QByteArray done(const QString &message = {})
@@ -56,13 +65,22 @@ InstanceCommands::InstanceCommands(AppState &state, InstanceWindow &window, QObj
 
 QCoro::Task<QByteArray> InstanceCommands::answer(QByteArray requestLine)
 {
-    const DecodedRequest decoded = decodeRequest(requestLine);
+    // A request may carry a text of tens of megabytes (add): it is read on
+    // the thread pool, as are long replies below.
+    QPointer<InstanceCommands> self(this);
+    const qsizetype length = requestLine.size();
+    auto decode = [line = std::move(requestLine)]() mutable { return decodeRequest(std::move(line)); };
+    QCoro::Task<DecodedRequest> decoding = runForLength(length, std::move(decode));
+    const DecodedRequest decoded = co_await decoding;
+    if (!self)
+        co_return QByteArray();
     if (!decoded.request) {
         const bool otherVersion = decoded.protocol != kInstanceProtocol && decoded.protocol != 0;
         co_return failed(
             otherVersion ? QStringLiteral("PROTOCOL_VERSION") : QStringLiteral("BAD_REQUEST"), decoded.error);
     }
-    co_return co_await carryOut(*decoded.request);
+    QCoro::Task<QByteArray> reply = carryOut(*decoded.request);
+    co_return co_await reply;
 }
 
 // The stored history arrives shortly after start; a command that comes
@@ -123,18 +141,33 @@ QCoro::Task<QByteArray> InstanceCommands::carryOut(InstanceRequest request)
     HistoryStore &store = m_state.historyStore();
     const ClipboardItems history = store.read();
 
-    if (command == QLatin1String("list"))
-        co_return entries(listEntries(history, request.view, request.limit)) + done();
-    if (command == QLatin1String("search"))
-        co_return entries(searchEntries(history, request.query)) + done();
+    // Records are immutable and share their data: the thread pool may read them.
+    if (command == QLatin1String("list") || command == QLatin1String("search")) {
+        const bool search = command == QLatin1String("search");
+        const ListedEntries listed = search ? ListedEntries() : listEntries(history, request.view, request.limit);
+        // A search reads every text; a list writes the entries it lists.
+        const qsizetype bytes = search ? textBytes(history) : textBytes(listed);
+        auto write = [history, listed, search, query = request.query] {
+            return encodeEntries(search ? searchEntries(history, query) : listed) + done();
+        };
+        QCoro::Task<QByteArray> writing = runForLength(bytes, std::move(write));
+        co_return co_await writing;
+    }
     if (command == QLatin1String("add")) {
         if (request.text.isEmpty())
             co_return failed(QStringLiteral("EMPTY_TEXT"), QStringLiteral("an empty text is not added"));
-        const QByteArray utf8 = request.text.toUtf8();
-        const bool known = std::any_of(
-            history.cbegin(), history.cend(), [&](const ClipboardItem &item) { return item.hasTextUtf8(utf8); });
-        store.addTextItem(request.text);
-        co_return done(known ? QStringLiteral("Already in the history") : QStringLiteral("Added"));
+        // The record (its hash) is made off the UI thread too; the store then
+        // only compares hashes.
+        const qsizetype size = request.text.size();
+        auto makeRecord = [text = std::move(request.text), stamp = timeFormNow()]() mutable {
+            return ClipboardItem(RecordKey(std::move(text)), stamp);
+        };
+        QCoro::Task<ClipboardItem> making = runForLength(size, std::move(makeRecord));
+        const ClipboardItem record = co_await making;
+        if (!self)
+            co_return QByteArray();
+        const bool added = m_state.historyStore().addTextRecord(record);
+        co_return done(added ? QStringLiteral("Added") : QStringLiteral("Already in the history"));
     }
 
     if (command == QLatin1String("copy") || command == QLatin1String("delete") || command == QLatin1String("pin")) {
@@ -144,7 +177,11 @@ QCoro::Task<QByteArray> InstanceCommands::carryOut(InstanceRequest request)
         if (command == QLatin1String("copy")) {
             // As a click on its card: trimmed when "always trim" is on.
             const bool trim = m_state.alwaysTrimCopiedText.read();
-            if (!copyItemToClipboard(m_state, item, trim))
+            QCoro::Task<bool> copying = copyItemToClipboard(m_state, item, trim);
+            const bool copied = co_await copying;
+            if (!self)
+                co_return QByteArray();
+            if (!copied)
                 co_return failed(
                     QStringLiteral("CLIPBOARD_REFUSED"), QStringLiteral("the clipboard refused the entry"));
             co_return done(
@@ -155,7 +192,7 @@ QCoro::Task<QByteArray> InstanceCommands::carryOut(InstanceRequest request)
             store.removeSingleItem(item.text());
             co_return done(QStringLiteral("Deleted"));
         }
-        store.pinSingleItem(item.text());
+        store.pinSingleItem(item.key());
         co_return done(item.pinned() ? QStringLiteral("Unpinned") : QStringLiteral("Pinned"));
     }
     co_return failed(QStringLiteral("UNKNOWN_COMMAND"), QStringLiteral("unknown command '%1'").arg(command));

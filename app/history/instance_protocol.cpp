@@ -3,25 +3,75 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 namespace tavelo {
 
 namespace {
 
 const QString kProtocol = QStringLiteral("protocol");
 const QString kCommand = QStringLiteral("command");
-const QString kLimit = QStringLiteral("limit");
 const QString kView = QStringLiteral("view");
 const QString kQuery = QStringLiteral("query");
 const QString kIndex = QStringLiteral("index");
-const QString kText = QStringLiteral("text");
 const QString kRecord = QStringLiteral("record");
 const QString kOk = QStringLiteral("ok");
 const QString kMessage = QStringLiteral("message");
 const QString kCode = QStringLiteral("code");
 
+using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+
 QByteArray line(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QByteArray bytesOf(const rapidjson::StringBuffer &buffer)
+{
+    return QByteArray(buffer.GetString(), qsizetype(buffer.GetSize()));
+}
+
+void writeUtf8(JsonWriter &w, const QByteArray &utf8)
+{
+    w.String(utf8.constData(), rapidjson::SizeType(utf8.size()));
+}
+
+void writeString(JsonWriter &w, const QString &key, const QString &value)
+{
+    w.Key(key.toLatin1().constData());
+    writeUtf8(w, value.toUtf8());
+}
+
+// A member as QJsonValue::toString(fallback) reads it.
+QString stringOf(const rapidjson::Value &object, const char *name, const QString &fallback = {})
+{
+    const auto it = object.FindMember(name);
+    if (it == object.MemberEnd() || !it->value.IsString())
+        return fallback;
+    return QString::fromUtf8(it->value.GetString(), qsizetype(it->value.GetStringLength()));
+}
+
+// A member as QJsonValue::toInteger(fallback) reads it: a whole number
+// (also one written as a double) within the range, else the fallback.
+qint64 integerOf(const rapidjson::Value &object, const char *name, qint64 fallback,
+                 qint64 lowest = std::numeric_limits<qint64>::min(), qint64 highest = std::numeric_limits<qint64>::max())
+{
+    const auto it = object.FindMember(name);
+    if (it == object.MemberEnd())
+        return fallback;
+    const rapidjson::Value &v = it->value;
+    std::optional<qint64> n;
+    if (v.IsInt64())
+        n = v.GetInt64();
+    else if (v.IsDouble() && std::trunc(v.GetDouble()) == v.GetDouble() && std::abs(v.GetDouble()) < 9.2e18)
+        n = qint64(v.GetDouble());
+    return n && *n >= lowest && *n <= highest ? *n : fallback;
 }
 
 std::optional<QJsonObject> objectOf(const QByteArray &text)
@@ -37,53 +87,98 @@ std::optional<QJsonObject> objectOf(const QByteArray &text)
 
 QByteArray encodeRequest(const InstanceRequest &request)
 {
-    QJsonObject object { { kProtocol, kInstanceProtocol }, { kCommand, request.command } };
-    if (request.limit >= 0)
-        object.insert(kLimit, qint64(request.limit));
-    if (request.view != SortBy::all)
-        object.insert(kView, viewName(request.view));
+    // Written as QJsonDocument writes an object (members in key order), but
+    // straight from the text's UTF-8.
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    w.StartObject();
+    writeString(w, kCommand, request.command);
+    if (request.index >= 0) {
+        w.Key("index");
+        w.Int64(request.index);
+    }
+    if (request.limit >= 0) {
+        w.Key("limit");
+        w.Int64(request.limit);
+    }
+    w.Key("protocol");
+    w.Int(kInstanceProtocol);
     if (!request.query.isEmpty())
-        object.insert(kQuery, request.query);
-    if (request.index >= 0)
-        object.insert(kIndex, qint64(request.index));
-    if (!request.text.isNull())
-        object.insert(kText, request.text);
-    return line(object);
+        writeString(w, kQuery, request.query);
+    if (!request.text.isNull()) {
+        w.Key("text");
+        writeUtf8(w, request.text);
+    }
+    if (request.view != SortBy::all)
+        writeString(w, kView, viewName(request.view));
+    w.EndObject();
+    return bytesOf(buffer) + '\n';
 }
 
-DecodedRequest decodeRequest(const QByteArray &text)
+DecodedRequest decodeRequest(QByteArray line)
 {
     DecodedRequest decoded;
-    const std::optional<QJsonObject> object = objectOf(text);
-    if (!object) {
+    // Parsed in place, the text unescaped within the line's own buffer, which
+    // then becomes the text: a request of tens of megabytes is never copied.
+    // Like QJsonDocument, the parser refuses bytes that are not UTF-8.
+    rapidjson::Document document;
+    if (line.contains('\0')
+        || document.ParseInsitu<rapidjson::kParseValidateEncodingFlag>(line.data()).HasParseError()
+        || !document.IsObject()) {
         decoded.error = QStringLiteral("the request is not a JSON object");
         return decoded;
     }
-    decoded.protocol = object->value(kProtocol).toInt(0);
+    decoded.protocol = int(integerOf(document, "protocol", 0, std::numeric_limits<int>::min(),
+                                     std::numeric_limits<int>::max()));
     if (decoded.protocol != kInstanceProtocol) {
         decoded.error = protocolMismatchMessage(kInstanceProtocol, decoded.protocol);
         return decoded;
     }
     InstanceRequest request;
-    request.command = object->value(kCommand).toString();
-    request.limit = qsizetype(object->value(kLimit).toInteger(-1));
-    request.index = qsizetype(object->value(kIndex).toInteger(-1));
-    request.query = object->value(kQuery).toString();
-    request.text = object->value(kText).toString();
-    const std::optional<SortBy> view = viewNamed(object->value(kView).toString(QStringLiteral("all")));
+    request.command = stringOf(document, "command");
+    request.limit = qsizetype(integerOf(document, "limit", -1));
+    request.index = qsizetype(integerOf(document, "index", -1));
+    request.query = stringOf(document, "query");
+    const std::optional<SortBy> view = viewNamed(stringOf(document, "view", QStringLiteral("all")));
     if (request.command.isEmpty() || !view) {
         decoded.error = QStringLiteral("the request names no command or an unknown view");
         return decoded;
     }
     request.view = *view;
+    // Last, as it moves the text to the front of the buffer the document reads.
+    if (const auto it = document.FindMember("text"); it != document.MemberEnd() && it->value.IsString()) {
+        const qsizetype size = qsizetype(it->value.GetStringLength());
+        std::memmove(line.data(), it->value.GetString(), size_t(size));
+        line.truncate(size);
+        line.squeeze();
+        request.text = std::move(line);
+    }
     decoded.request = request;
     return decoded;
 }
 
+QByteArray encodeEntries(const ListedEntries &entries)
+{
+    // One entry a line: {"index":N,"protocol":P,"record":"<the stored JSON form>"}.
+    rapidjson::StringBuffer buffer;
+    for (const ListedEntry &entry : entries) {
+        JsonWriter w(buffer);
+        w.StartObject();
+        w.Key("index");
+        w.Int64(entry.index);
+        w.Key("protocol");
+        w.Int(kInstanceProtocol);
+        w.Key("record");
+        writeUtf8(w, entry.item.toJsonUtf8());
+        w.EndObject();
+        buffer.Put('\n');
+    }
+    return bytesOf(buffer);
+}
+
 QByteArray encodeEntry(qsizetype index, const ClipboardItem &item)
 {
-    return line(
-        QJsonObject { { kProtocol, kInstanceProtocol }, { kIndex, qint64(index) }, { kRecord, item.toJsonString() } });
+    return encodeEntries({ { index, item } });
 }
 
 QByteArray encodeStatus(bool ok, const QString &message, const QString &code)

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "history/command_line.h"
+#include "history/command_output.h"
 #include "models/clipboard_item.h"
 
 namespace tavelo {
@@ -25,11 +26,13 @@ struct DecodedRequest {
     int protocol = 0; // the version the sender speaks (0: none given)
     QString error;
 };
-DecodedRequest decodeRequest(const QByteArray &line);
+// The line's buffer becomes the request's text (no copy of a long text).
+DecodedRequest decodeRequest(QByteArray line);
 
 // One line of a reply, ending in a line feed: an entry (its position in the
 // history and its record in the stored JSON form) or the closing status.
 QByteArray encodeEntry(qsizetype index, const ClipboardItem &item);
+QByteArray encodeEntries(const ListedEntries &entries); // one line each
 QByteArray encodeStatus(bool ok, const QString &message, const QString &code = {});
 
 struct ReplyLine {

@@ -331,6 +331,14 @@ bool PersistedItemList::contains(const QString &text) const
     return false;
 }
 
+bool PersistedItemList::contains(const RecordKey &key) const
+{
+    for (const ClipboardItem &item : read())
+        if (item.hasKey(key))
+            return true;
+    return false;
+}
+
 void PersistedItemList::change(ClipboardItems items)
 {
     QSet<QByteArray> staying;
@@ -347,10 +355,10 @@ void PersistedItemList::change(ClipboardItems items)
             [staying](const ClipboardItem &item) { return !staying.contains(item.textUtf8()); });
     replace(std::move(items));
     if (!m_unwritten.isEmpty()) { // only those still in the list wait for a write
-        QSet<QString> kept;
+        QSet<RecordKey> kept;
         for (const ClipboardItem &item : read())
-            if (m_unwritten.contains(item.text()))
-                kept.insert(item.text());
+            if (m_unwritten.contains(item.key()))
+                kept.insert(item.key());
         m_unwritten = std::move(kept);
         publishNotSaved();
     }
@@ -363,9 +371,9 @@ void PersistedItemList::changeRecords(ClipboardItems items, RecordChanges change
 {
     replace(std::move(items));
     for (const ClipboardItem &item : std::as_const(changes.inserted))
-        m_unwritten.insert(item.text());
+        m_unwritten.insert(item.key());
     for (const ClipboardItem &item : std::as_const(changes.removed))
-        m_unwritten.remove(item.text());
+        m_unwritten.remove(item.key());
     deleteFilesOf(changes.removed);
     if (!m_rewrite)
         m_journal.append(std::move(changes));
@@ -511,7 +519,7 @@ void PersistedItemList::flushNow()
 // transaction); the list in memory is kept and its changes are tried again:
 // the same changes in front of those made since, or the whole list when a
 // later write may have run on the store without them.
-void PersistedItemList::writeFinished(bool ok, int write, const QSet<QString> &written,
+void PersistedItemList::writeFinished(bool ok, int write, const QSet<RecordKey> &written,
                                       QList<RecordChanges> journal, bool wholeList, const WriteExtras &extras)
 {
     m_filesInWrite.subtract(extras.files);
@@ -550,7 +558,10 @@ void PersistedItemList::setWriteFailing(bool failing)
 void PersistedItemList::publishNotSaved()
 {
     const bool trouble = m_writeFailing || m_prefs.writeProblem.read().has_value();
-    notSaved.write(trouble ? m_unwritten : QSet<QString>());
+    if (!trouble && m_notSavedKeys.isEmpty())
+        return;
+    m_notSavedKeys = trouble ? m_unwritten : QSet<RecordKey>();
+    notSaved.write(textsOf(m_notSavedKeys)); // decodes only while saving is in trouble
 }
 
 // Once per trouble: the log and watchers of storeTrouble (the window's notice).

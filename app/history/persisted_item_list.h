@@ -106,12 +106,10 @@ public:
     // The texts of the records added but not written, while writing fails
     // (empty while writes go through, however late the next one is).
     Cell<QSet<QString>> notSaved;
-    // Whether the record is in `notSaved`; decodes and hashes its text only
-    // while something is unsaved, as cards ask on every paint.
+    // Whether the record is in `notSaved`, by its key: cards ask on every paint.
     bool isNotSaved(const ClipboardItem &record) const
     {
-        const QSet<QString> &texts = notSaved.read();
-        return !texts.isEmpty() && texts.contains(record.text());
+        return !m_notSavedKeys.isEmpty() && m_notSavedKeys.contains(record.key());
     }
     // How many writes were handed to the preference store (for diagnostics
     // and tests of the debounce).
@@ -173,6 +171,7 @@ protected:
 
     // The file a record owns and that goes with it (none by default).
     virtual QString ownedFile(const ClipboardItem &record) const;
+    bool contains(const RecordKey &key) const;
 
     PreferenceStore &prefs() { return m_prefs; }
 
@@ -202,7 +201,7 @@ private:
     };
     // `written`: the texts of the records the write stored; `journal`: its
     // changes (none for a whole list), handed back when it failed.
-    void writeFinished(bool ok, int write, const QSet<QString> &written, QList<RecordChanges> journal,
+    void writeFinished(bool ok, int write, const QSet<RecordKey> &written, QList<RecordChanges> journal,
                        bool wholeList, const WriteExtras &extras);
     // The files of these records wait for the write of their removal.
     void deleteFilesOf(const ClipboardItems &removed);
@@ -224,7 +223,8 @@ private:
     QElapsedTimer m_firstUnwritten; // since the oldest change not yet handed to the store
     QList<RecordChanges> m_journal; // changes not yet handed to the store, in order
     bool m_rewrite = false;         // the next write writes the whole list
-    QSet<QString> m_unwritten;      // texts of records added and not yet written
+    QSet<RecordKey> m_unwritten;    // records added and not yet written
+    QSet<RecordKey> m_notSavedKeys; // `notSaved` as keys
     bool m_writeFailing = false;
     bool m_writeWanted = false; // a write was asked for before the first load finished
     bool m_loading = false;

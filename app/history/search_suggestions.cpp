@@ -10,12 +10,12 @@ QString searchMatchKey(const ClipboardItem &item)
     return item.isImage() ? item.ocrText().trimmed() : item.text();
 }
 
-QString searchSuggestionLabel(const ClipboardItem &item)
+QString searchSuggestionLabel(const ClipboardItem &item, qsizetype length)
 {
-    QString key = searchMatchKey(item);
-    if (key.isEmpty() && item.isImage())
-        return QStringLiteral("Image");
-    return key;
+    if (!item.isImage())
+        return item.textLeft(length);
+    const QString key = searchMatchKey(item);
+    return key.isEmpty() ? QStringLiteral("Image") : key.left(length);
 }
 
 SearchSuggestions::SearchSuggestions()

@@ -12,9 +12,10 @@ namespace tavelo {
 // What choosing a record in the search drop-down copies: an image's
 // recognised text, trimmed (possibly empty); any other record's text as it is.
 QString searchMatchKey(const ClipboardItem &item);
-// What the drop-down shows for a record: its match key, "Image" for an image
-// without recognised text.
-QString searchSuggestionLabel(const ClipboardItem &item);
+// What the drop-down shows for a record: the start of its match key, at most
+// `length` code units (a text's own start, decoding only that), "Image" for
+// an image without recognised text.
+QString searchSuggestionLabel(const ClipboardItem &item, qsizetype length);
 
 // The drop-down's rows: the records of the shown history whose match key
 // contains the typed text, ignoring case (every record while nothing is

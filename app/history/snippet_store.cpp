@@ -28,8 +28,12 @@ QCoro::Task<> SnippetStore::getData()
 
 bool SnippetStore::addSnippet(const QString &text)
 {
-    const QString trimmed = trimWhiteSpace(text);
-    if (trimmed.isEmpty() || contains(trimmed))
+    return addSnippet(RecordKey(trimWhiteSpace(text)));
+}
+
+bool SnippetStore::addSnippet(const RecordKey &trimmed)
+{
+    if (trimmed.size() == 0 || contains(trimmed))
         return false;
     const ClipboardItems &current = read();
     ClipboardItem snippet(trimmed, timeFormNow(), ClipboardItem::kTypeText);
@@ -43,7 +47,12 @@ bool SnippetStore::addSnippet(const QString &text)
 
 void SnippetStore::removeSnippet(const QString &text)
 {
-    removeWhere([utf8 = text.toUtf8()](const ClipboardItem &item) { return item.hasTextUtf8(utf8); });
+    removeSnippet(RecordKey(text));
+}
+
+void SnippetStore::removeSnippet(const RecordKey &key)
+{
+    removeWhere([&](const ClipboardItem &item) { return item.hasKey(key); });
 }
 
 } // namespace tavelo

@@ -20,8 +20,12 @@ public:
     // Saves the text without white space at both ends. False when that is
     // empty or already a snippet (compared exactly).
     bool addSnippet(const QString &text);
+    // The same for a text already trimmed, as a key (trimmedTextKey): the
+    // snippet shares its bytes, so nothing here costs in proportion to it.
+    bool addSnippet(const RecordKey &trimmed);
     // Removes the snippet with exactly this text; a write follows either way.
     void removeSnippet(const QString &text);
+    void removeSnippet(const RecordKey &key);
 
     static QString backupKey(const QString &stamp);
 };

@@ -61,11 +61,24 @@ ClipboardItem::ClipboardItem(const QString &text, const QString &createdAt, cons
 {
     auto *data = new Data;
     data->text = text.toUtf8();
+    data->textHash = RecordKey::hashOf(data->text);
     data->pinned = pinned;
     data->ocrDone = ocrDone;
     auto *extra = new Extra;
     extra->tags = std::move(tags);
     extra->ocrText = std::move(ocrText);
+    setType(*data, *extra, type);
+    setCreatedAt(*data, *extra, createdAt);
+    attach(*data, extra);
+    d.reset(data);
+}
+
+ClipboardItem::ClipboardItem(const RecordKey &text, const QString &createdAt, const QString &type)
+{
+    auto *data = new Data;
+    data->text = text.utf8();
+    data->textHash = text.hash();
+    auto *extra = new Extra;
     setType(*data, *extra, type);
     setCreatedAt(*data, *extra, createdAt);
     attach(*data, extra);
@@ -233,6 +246,7 @@ std::optional<ClipboardItem> ClipboardItem::fromJsonUtf8(const QByteArray &json)
     if (!v || !v->IsString())
         return std::nullopt;
     data->text = utf8Of(*v);
+    data->textHash = RecordKey::hashOf(data->text);
     v = member(doc, "createdAt");
     if (!v || !v->IsString())
         return std::nullopt;
@@ -292,8 +306,8 @@ bool operator==(const ClipboardItem &a, const ClipboardItem &b)
 {
     if (a.d == b.d)
         return true;
-    return a.d->text == b.d->text && a.d->createdAt == b.d->createdAt && a.d->kind == b.d->kind
-        && a.d->pinned == b.d->pinned && a.d->ocrDone == b.d->ocrDone && a.type() == b.type()
+    return a.d->textHash == b.d->textHash && a.d->text == b.d->text && a.d->createdAt == b.d->createdAt
+        && a.d->kind == b.d->kind && a.d->pinned == b.d->pinned && a.d->ocrDone == b.d->ocrDone && a.type() == b.type()
         && a.createdAt() == b.createdAt() && a.tags() == b.tags() && a.ocrText() == b.ocrText();
 }
 
@@ -306,10 +320,28 @@ QSet<QByteArray> utf8Texts(const QSet<QString> &texts)
     return utf8;
 }
 
+QSet<RecordKey> recordKeysOf(const QSet<QString> &texts)
+{
+    QSet<RecordKey> keys;
+    keys.reserve(texts.size());
+    for (const QString &text : texts)
+        keys.insert(RecordKey(text));
+    return keys;
+}
+
+QSet<QString> textsOf(const QSet<RecordKey> &keys)
+{
+    QSet<QString> texts;
+    texts.reserve(keys.size());
+    for (const RecordKey &key : keys)
+        texts.insert(key.text());
+    return texts;
+}
+
 size_t qHash(const ClipboardItem &item, size_t seed) noexcept
 {
     QtPrivate::QHashCombine combine;
-    seed = combine(seed, item.textUtf8());
+    seed = combine(seed, item.key().hash());
     seed = combine(seed, item.createdAt());
     seed = combine(seed, item.type());
     seed = combine(seed, item.pinned());

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+#include "models/record_key.h"
+
 namespace tavelo {
 
 // One history entry or snippet. An immutable value: the with...() operations
@@ -19,7 +21,8 @@ namespace tavelo {
 // eight bytes, the type as a number, and what most records lack (tags,
 // recognised text, an unknown type, a time in another form) in a second block
 // made only when needed. text() decodes; code that walks every record uses
-// textUtf8(), hasTextUtf8() and compareCreatedAt() instead.
+// textUtf8(), hasTextUtf8() and compareCreatedAt() instead, and code that
+// finds or compares records uses key(), whose hash is made with the record.
 class ClipboardItem {
 public:
     static inline const QString kTypeText = QStringLiteral("String");
@@ -28,6 +31,9 @@ public:
     ClipboardItem();
     ClipboardItem(const QString &text, const QString &createdAt, const QString &type = kTypeText,
                   bool pinned = false, QStringList tags = {}, QString ocrText = {}, bool ocrDone = false);
+    // A record whose text is the key's: it shares the key's bytes and hash,
+    // so making it costs nothing in proportion to the text.
+    ClipboardItem(const RecordKey &text, const QString &createdAt, const QString &type = kTypeText);
 
     QString text() const { return QString::fromUtf8(d->text); }
     const QByteArray &textUtf8() const { return d->text; }
@@ -36,6 +42,13 @@ public:
     QString textLeft(qsizetype length) const;
     // Whether text() is the text whose UTF-8 is `utf8` (without decoding).
     bool hasTextUtf8(const QByteArray &utf8) const { return d->text == utf8; }
+    // The record's identity in its list (its text), hashed when it was made.
+    RecordKey key() const { return RecordKey(d->text, d->textHash); }
+    bool hasKey(const RecordKey &key) const
+    {
+        return d->textHash == key.hash() && d->text.size() == key.size()
+            && (d->text.constData() == key.utf8().constData() || d->text == key.utf8());
+    }
 
     QString createdAt() const;
     const QString &type() const;
@@ -83,6 +96,7 @@ private:
         bool pinned = false;
         bool ocrDone = false;
         QByteArray text;
+        size_t textHash = RecordKey::hashOf({}); // of `text`: RecordKey::hashOf
         quint64 createdAt = 0; // packTimeForm's form; 0 when the text is in extra
         QExplicitlySharedDataPointer<const Extra> extra;
     };

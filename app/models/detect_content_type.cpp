@@ -13,7 +13,7 @@ namespace tavelo {
 namespace {
 
 // Longer texts are never examined; only the first lines count for code.
-constexpr qsizetype kMaxExaminedLength = 10000;
+constexpr qsizetype kMaxExaminedLength = kMaxDetectedLength;
 constexpr int kMaxCodeLines = 40;
 
 // White space as ECMAScript's \s and String.trim know it: TAB, LF, VT, FF, CR,

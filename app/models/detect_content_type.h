@@ -51,8 +51,12 @@ struct PlainTextContent {
 using DetectedContent =
     std::variant<PlainTextContent, UrlContent, EmailContent, PhoneContent, ColorContent, CodeContent>;
 
+// Texts longer than this many UTF-16 code units are plain text.
+inline constexpr qsizetype kMaxDetectedLength = 10000;
+
 // Classifies the text of a text entry, as stored (untrimmed). Pure: no state,
-// no settings; texts longer than 10000 UTF-16 code units are plain text.
+// no settings; texts longer than kMaxDetectedLength are plain text, so the
+// first kMaxDetectedLength + 1 code units of a text decide its kind.
 DetectedContent detectContentType(const QString &text);
 
 } // namespace tavelo

@@ -8,6 +8,7 @@
 
 #include "core/cell.h"
 #include "models/enums.h"
+#include "models/record_key.h"
 
 namespace tavelo {
 
@@ -21,8 +22,10 @@ struct ViewState {
     Cell<int> viewIndex{0};
     Cell<std::optional<QString>> selectedTag{std::nullopt};
     Cell<QString> searchQuery{QString()};
-    Cell<QSet<QString>> selectedItems{QSet<QString>()};
-    Cell<std::optional<QString>> selectionAnchor{std::nullopt};
+    // The multi-selection: the records' keys (their texts), and the record a
+    // Shift-click range extends from.
+    Cell<QSet<RecordKey>> selectedItems{QSet<RecordKey>()};
+    Cell<std::optional<RecordKey>> selectionAnchor{std::nullopt};
     Cell<QList<ItemsToDelete>> itemsToDelete{QList<ItemsToDelete>()};
     // Whether the window shows its sidebar (the toolbar's sidebar button).
     Cell<bool> sidebarShown{true};

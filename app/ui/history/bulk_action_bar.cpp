@@ -63,13 +63,13 @@ BulkActionBar::BulkActionBar(AppState &state, QWidget *parent) : QWidget(parent)
     connect(m_clear, &QToolButton::clicked, this, [this] { clearSelection(m_state); });
 
     refresh();
-    m_state.selectedItems.watch(this, [this](const QSet<QString> &) { refresh(); });
+    m_state.selectedItems.watch(this, [this](const QSet<RecordKey> &) { refresh(); });
     m_state.historyStore().watch(this, [this](const ClipboardItems &) { refresh(); });
 }
 
 void BulkActionBar::refresh()
 {
-    const QSet<QString> &selection = m_state.selectedItems.read();
+    const QSet<RecordKey> &selection = m_state.selectedItems.read();
     setVisible(!selection.isEmpty());
     if (selection.isEmpty())
         return;

@@ -28,17 +28,17 @@ void clearSelection(AppState &state)
 
 void bulkPin(AppState &state)
 {
-    const QSet<QString> selection = state.selectedItems.read();
+    const QSet<RecordKey> selection = state.selectedItems.read();
     if (selection.isEmpty())
         return;
     const SelectionSummary summary = summarizeSelection(selection, state.historyStore().read());
-    state.historyStore().pinMany(selection, !summary.allPinned);
+    state.historyStore().pinMany(textsOf(selection), !summary.allPinned);
     clearSelection(state);
 }
 
 void showBulkTagDialog(QWidget *parent, AppState &state)
 {
-    const QSet<QString> selection = state.selectedItems.read();
+    const QSet<QString> selection = textsOf(state.selectedItems.read());
     if (selection.isEmpty())
         return;
     auto *dialog = new AlertDialog(parent, QStringLiteral("Tag %1 items").arg(selection.size()), QStringLiteral("tag"));
@@ -63,10 +63,10 @@ void showBulkTagDialog(QWidget *parent, AppState &state)
 
 void requestBulkDelete(QWidget *parent, AppState &state)
 {
-    const QSet<QString> selection = state.selectedItems.read();
+    const QSet<QString> selection = textsOf(state.selectedItems.read());
     if (selection.isEmpty())
         return;
-    const bool anyPinned = summarizeSelection(selection, state.historyStore().read()).anyPinned;
+    const bool anyPinned = summarizeSelection(state.selectedItems.read(), state.historyStore().read()).anyPinned;
     if (!anyPinned && selection.size() == 1) {
         deleteSelection(state, selection);
         return;

@@ -9,6 +9,7 @@
 #include "history/card_selection.h"
 #include "history/copy_item_to_clipboard.h"
 #include "history/drag_payload.h"
+#include "history/long_text_work.h"
 #include "core/system_clipboard.h"
 #include "history/history_store.h"
 #include "history/snippet_store.h"
@@ -32,7 +33,7 @@ void onCardClicked(AppState &state, const ClipboardItem &record, Qt::KeyboardMod
         return;
     }
     const CardSelection current{state.selectedItems.read(), state.selectionAnchor.read()};
-    const CardSelection next = toggleCardSelection(current, shownHistory(state), record.text(), shift);
+    const CardSelection next = toggleCardSelection(current, shownHistory(state), record.key(), shift);
     state.selectedItems.write(next.items);
     state.selectionAnchor.write(next.anchor);
 }
@@ -40,7 +41,7 @@ void onCardClicked(AppState &state, const ClipboardItem &record, Qt::KeyboardMod
 void onPinPressed(AppState &state, const ClipboardItem &record)
 {
     state.showToast(record.pinned() ? QStringLiteral("Unpinned") : QStringLiteral("Pinned"));
-    state.historyStore().pinSingleItem(record.text());
+    state.historyStore().pinSingleItem(record.key());
 }
 
 void onCardActionPressed(QWidget *parent, AppState &state, const ClipboardItem &record, const DetectedContent &kind,
@@ -97,12 +98,25 @@ void copyItem(AppState &state, const ClipboardItem &record, Qt::KeyboardModifier
     copyItemToClipboard(state, record, trim);
 }
 
+namespace {
+
+QCoro::Task<> saveAsSnippet(AppState &state, ClipboardItem record)
+{
+    // Trimming a long text that has white space at an end copies the rest:
+    // that is done on the thread pool.
+    auto trim = [record] { return trimmedTextKey(record); };
+    QCoro::Task<RecordKey> trimming = runForLength(record.textUtf8().size(), std::move(trim));
+    const RecordKey trimmed = co_await trimming;
+    const bool added = state.snippetStore().addSnippet(trimmed); // the run's state outlives the card
+    state.showToast(added ? QStringLiteral("Saved to Snippets") : QStringLiteral("Already in Snippets"));
+}
+
+} // namespace
+
 void saveItemAsSnippet(AppState &state, const ClipboardItem &record)
 {
-    if (!record.isText())
-        return;
-    const bool added = state.snippetStore().addSnippet(record.text());
-    state.showToast(added ? QStringLiteral("Saved to Snippets") : QStringLiteral("Already in Snippets"));
+    if (record.isText())
+        saveAsSnippet(state, record);
 }
 
 void openItem(QWidget *parent, AppState &state, const ClipboardItem &record)

@@ -12,7 +12,8 @@ DetectedContent cardContentKind(const ClipboardItem &item, bool detectionOn)
 {
     if (!detectionOn || !item.isText())
         return PlainTextContent{};
-    return detectContentType(item.text());
+    // Only the start decides: a longer text is plain whatever it holds.
+    return detectContentType(item.textLeft(kMaxDetectedLength + 1));
 }
 
 CardContent describeCard(const ClipboardItem &item, const DetectedContent &kind, bool selected, bool withTime)

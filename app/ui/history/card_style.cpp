@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <cmath>
+
 namespace tavelo {
 
 const QColor CardStyle::kHighlightBlue = QColor::fromRgba(0xFF007AFF);
@@ -95,6 +97,42 @@ void styleSlimScrollBar(QScrollBar *bar)
         "QScrollBar::handle:vertical:hover { background: rgba(128, 128, 128, 170); }"
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+}
+
+QString cardVisibleText(QStringView text, int maxLines, int maxChars, bool *cut)
+{
+    QString out;
+    out.reserve(qMin<qsizetype>(text.size(), maxChars));
+    int lines = 1;
+    qsizetype i = 0;
+    for (; i < text.size() && out.size() < maxChars; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r')) {
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                continue;
+            out.append(QChar::LineSeparator);
+        } else if (c == QLatin1Char('\n')) {
+            out.append(QChar::LineSeparator);
+        } else {
+            out.append(c);
+            continue;
+        }
+        if (++lines > maxLines)
+            break;
+    }
+    if (cut)
+        *cut = i < text.size();
+    return out;
+}
+
+int cardBodyMaxLines(qreal height, qreal lineHeight)
+{
+    return int(std::ceil(height / lineHeight)) + 1;
+}
+
+int cardBodyMaxChars(qreal width, int maxLines)
+{
+    return maxLines * qMax(8, int(width / 3));
 }
 
 void paintFadeOut(QPainter *p, const QRectF &box, qreal fade, const QColor &background)

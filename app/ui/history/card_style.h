@@ -39,6 +39,16 @@ QFont pixelFont(qreal px, const QFont &base = QFont());
 QFont cardBodyFont(bool code);
 qreal cardBodyLineHeight(bool code);
 
+// As much of a card's text as a body of `maxLines` lines can show, at most
+// `maxChars` code units, with line breaks as line separators (QTextLayout
+// breaks lines only at those): a card lays out a few hundred characters
+// whatever the length of its text.
+// `cut` tells whether text was left out.
+QString cardVisibleText(QStringView text, int maxLines, int maxChars, bool *cut = nullptr);
+// The line and character bounds of cardVisibleText for a body of this size.
+int cardBodyMaxLines(qreal height, qreal lineHeight);
+int cardBodyMaxChars(qreal width, int maxLines);
+
 // Fades the bottom `fade` pixels of `box` into `background`: a card's text
 // that does not fit ends softly.
 void paintFadeOut(QPainter *p, const QRectF &box, qreal fade, const QColor &background);

@@ -54,31 +54,6 @@ void blurAlpha(QImage &image, int radius)
     }
 }
 
-// Newlines become line separators (QTextLayout breaks only at those); only
-// as much of the text is kept as a box of this size can show.
-QString visiblePart(const QString &text, int maxLines, int maxChars)
-{
-    QString out;
-    out.reserve(qMin<qsizetype>(text.size(), maxChars));
-    int lines = 1;
-    for (qsizetype i = 0; i < text.size() && out.size() < maxChars; ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r')) {
-            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-                continue;
-            out.append(QChar::LineSeparator);
-        } else if (c == QLatin1Char('\n')) {
-            out.append(QChar::LineSeparator);
-        } else {
-            out.append(c);
-            continue;
-        }
-        if (++lines > maxLines)
-            break;
-    }
-    return out;
-}
-
 } // namespace
 
 struct HistoryCardDelegate::BodyText {
@@ -104,19 +79,25 @@ DetectedContent HistoryCardDelegate::contentKind(const ClipboardItem &record) co
 {
     if (!record.isText() || !m_state.smartTypeDetectionFlag.read())
         return PlainTextContent{};
-    if (auto it = m_kinds.constFind(record.textUtf8()); it != m_kinds.constEnd())
+    const RecordKey key = record.key();
+    if (auto it = m_kinds.constFind(key); it != m_kinds.constEnd())
         return *it;
     if (m_kinds.size() > kMaxKindCache)
         m_kinds.clear();
-    const DetectedContent kind = detectContentType(record.text());
-    m_kinds.insert(record.textUtf8(), kind);
+    const DetectedContent kind = cardContentKind(record, true);
+    m_kinds.insert(key, kind);
     return kind;
 }
 
 CardContent HistoryCardDelegate::content(const ClipboardItem &record) const
 {
-    const QSet<QString> &selection = m_state.selectedItems.read();
-    return describeCard(record, contentKind(record), !selection.isEmpty() && selection.contains(record.text()));
+    return describeCard(record, contentKind(record), isSelected(record));
+}
+
+bool HistoryCardDelegate::isSelected(const ClipboardItem &record) const
+{
+    const QSet<RecordKey> &selection = m_state.selectedItems.read();
+    return !selection.isEmpty() && selection.contains(record.key());
 }
 
 CardGeometry HistoryCardDelegate::geometry(const QRectF &cell, const ClipboardItem &record) const
@@ -178,7 +159,7 @@ void HistoryCardDelegate::paintCard(QPainter *p, const QRectF &cell, const Clipb
 {
     const CardStyle style = CardStyle::forAppearance(m_state.darkMode.read());
     const DetectedContent kind = contentKind(record);
-    CardContent c = describeCard(record, kind, m_state.selectedItems.read().contains(record.text()), false);
+    CardContent c = describeCard(record, kind, isSelected(record), false);
     c.time = timeLabel(record.createdAt());
     const CardGeometry g = cardGeometry(cell, c, cardActions(record, kind));
     if (g.frame.width() <= 0 || g.frame.height() <= 0)
@@ -358,9 +339,8 @@ const HistoryCardDelegate::BodyText &HistoryCardDelegate::bodyText(const QString
                                                                                 const QSizeF &box) const
 {
     const qreal lineHeight = cardBodyLineHeight(code);
-    const int maxLines = int(std::ceil(box.height() / lineHeight)) + 1;
-    const int maxChars = maxLines * qMax(8, int(box.width() / 3));
-    const QString shown = visiblePart(text, maxLines, maxChars);
+    const int maxLines = cardBodyMaxLines(box.height(), lineHeight);
+    const QString shown = cardVisibleText(text, maxLines, cardBodyMaxChars(box.width(), maxLines));
     const QString key = QStringLiteral("%1|%2|%3|").arg(int(box.width())).arg(int(box.height())).arg(code) + shown;
     if (BodyText *hit = m_bodies.object(key))
         return *hit;

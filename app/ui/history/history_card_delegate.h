@@ -37,7 +37,10 @@ public:
     QSize cellSize() const { return m_cellSize; }
 
     // What the card of a record shows, and where, in a cell.
+    // Kinds are detected once per record (from the text's start) and kept.
     DetectedContent contentKind(const ClipboardItem &record) const;
+    // Whether the record is in the multi-selection (by its key).
+    bool isSelected(const ClipboardItem &record) const;
     CardContent content(const ClipboardItem &record) const;
     CardGeometry geometry(const QRectF &cell, const ClipboardItem &record) const;
 
@@ -85,7 +88,7 @@ private:
     int m_pressRow = -1;
     CardPart m_pressPart = CardPart::none;
     bool m_showFocus = true;
-    mutable QHash<QByteArray, DetectedContent> m_kinds; // by UTF-8 text, shared with the record
+    mutable QHash<RecordKey, DetectedContent> m_kinds; // by record, sharing its text
     mutable QHash<QString, QString> m_timeLabels; // by createdAt
     mutable QCache<QString, BodyText> m_bodies;
     mutable QCache<QString, QImage> m_shadows;

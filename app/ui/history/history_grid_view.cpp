@@ -51,7 +51,7 @@ HistoryGridView::HistoryGridView(AppState &state, HistoryListModel &model, Histo
     connect(&m_model, &QAbstractItemModel::modelReset, this, &HistoryGridView::rowsMoved);
     // A change of the selection redraws the cards whose membership flipped.
     m_lastSelection = m_state.selectedItems.read();
-    m_state.selectedItems.watch(this, [this](const QSet<QString> &selection) {
+    m_state.selectedItems.watch(this, [this](const QSet<RecordKey> &selection) {
         selectionChanged(m_lastSelection, selection);
         m_lastSelection = selection;
     });
@@ -132,14 +132,14 @@ void HistoryGridView::rowsMoved()
     m_card.setHovered(-1, CardPart::none);
 }
 
-void HistoryGridView::selectionChanged(const QSet<QString> &before, const QSet<QString> &after)
+void HistoryGridView::selectionChanged(const QSet<RecordKey> &before, const QSet<RecordKey> &after)
 {
-    for (const QString &text : before)
-        if (!after.contains(text))
-            updateRow(m_model.rowOf(text));
-    for (const QString &text : after)
-        if (!before.contains(text))
-            updateRow(m_model.rowOf(text));
+    for (const RecordKey &key : before)
+        if (!after.contains(key))
+            updateRow(m_model.rowOf(key));
+    for (const RecordKey &key : after)
+        if (!before.contains(key))
+            updateRow(m_model.rowOf(key));
 }
 
 void HistoryGridView::pointerMoved(const QModelIndex &index, int part)
@@ -189,8 +189,8 @@ void HistoryGridView::contextMenuEvent(QContextMenuEvent *event)
 QMenu *HistoryGridView::cardContextMenu(const ClipboardItem &record)
 {
     // Pin, tags and delete act on the selection when the card is part of it.
-    const QSet<QString> &selection = m_state.selectedItems.read();
-    const bool onSelection = selection.contains(record.text());
+    const QSet<RecordKey> &selection = m_state.selectedItems.read();
+    const bool onSelection = selection.contains(record.key());
     const QColor grey(0xFF8E8E93u);
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("cardContextMenu"));
@@ -238,9 +238,9 @@ void HistoryGridView::keyPressEvent(QKeyEvent *event)
     const QModelIndex current = currentIndex();
     const std::optional<ClipboardItem> record = HistoryListModel::recordOf(current);
     if (event->matches(QKeySequence::SelectAll)) {
-        QSet<QString> all;
+        QSet<RecordKey> all;
         for (const ClipboardItem &item : shownHistory(m_state))
-            all.insert(item.text());
+            all.insert(item.key());
         m_state.selectedItems.write(all);
         return;
     }

@@ -62,7 +62,7 @@ public:
 private:
     void setHover(const QModelIndex &index, CardPart part);
     void rowsMoved();
-    void selectionChanged(const QSet<QString> &before, const QSet<QString> &after);
+    void selectionChanged(const QSet<RecordKey> &before, const QSet<RecordKey> &after);
 
     HistoryCardDelegate &m_card;
     int m_columns = 1;
@@ -71,7 +71,7 @@ private:
     CardPart m_hoverPart = CardPart::none;
     QPersistentModelIndex m_pressIndex;
     CardPart m_pressPart = CardPart::none;
-    QSet<QString> m_lastSelection;
+    QSet<RecordKey> m_lastSelection;
 };
 
 } // namespace tavelo

@@ -66,11 +66,9 @@ bool hasExpandArrow(const QString &text)
 
 bool hasExpandArrow(const ClipboardItem &record)
 {
+    // A code unit takes at most three bytes: 192 bytes hold at least 64.
     const QByteArray &utf8 = record.textUtf8();
-    if (utf8.contains('\n'))
-        return true;
-    // Fewer than 64 bytes are fewer than 64 code units; more may be either.
-    return utf8.size() >= 64 && hasExpandArrow(record.textLeft(64));
+    return utf8.size() >= 3 * 64 || hasExpandArrow(record.text());
 }
 
 ClipboardItemExpandableHeader ClipboardItemExpandableHeader::place(const QRectF &top, bool withArrow)
@@ -100,10 +98,10 @@ void HistoryListDelegate::setItemWidth(int width)
     m_expandedHeights.clear();
 }
 
-void HistoryListDelegate::toggleExpanded(const QString &text)
+void HistoryListDelegate::toggleExpanded(const RecordKey &key)
 {
-    if (!m_expanded.remove(text))
-        m_expanded.insert(text);
+    if (!m_expanded.remove(key))
+        m_expanded.insert(key);
 }
 
 void HistoryListDelegate::setPressed(int row, ExpandablePart part)
@@ -112,10 +110,24 @@ void HistoryListDelegate::setPressed(int row, ExpandablePart part)
     m_pressedPart = part;
 }
 
-void HistoryListDelegate::keepOnly(const QSet<QString> &texts)
+void HistoryListDelegate::keepOnly(const QSet<RecordKey> &shown)
 {
     for (auto it = m_expanded.begin(); it != m_expanded.end();)
-        it = texts.contains(*it) ? std::next(it) : m_expanded.erase(it);
+        it = shown.contains(*it) ? std::next(it) : m_expanded.erase(it);
+    for (auto it = m_expandedHeights.begin(); it != m_expandedHeights.end();)
+        it = shown.contains(it.key()) ? std::next(it) : m_expandedHeights.erase(it);
+}
+
+QString HistoryListDelegate::expandedText(const ClipboardItem &record)
+{
+    QString text = record.textLeft(kExpandedLength + 1);
+    if (text.size() > kExpandedLength) {
+        text.truncate(kExpandedLength);
+        if (text.back().isHighSurrogate())
+            text.chop(1);
+        text.append(QChar(0x2026));
+    }
+    return withLineSeparators(std::move(text));
 }
 
 QRectF HistoryListDelegate::cardBox(const QRectF &cell) const
@@ -123,13 +135,11 @@ QRectF HistoryListDelegate::cardBox(const QRectF &cell) const
     return cell.adjusted(kMargin, kMargin, -kMargin, -kMargin);
 }
 
-qreal HistoryListDelegate::bodyTextHeight(const QString &text, bool expanded) const
+qreal HistoryListDelegate::expandedTextHeight(const ClipboardItem &record) const
 {
-    if (!expanded)
-        return kCollapsedLines * lineHeight();
-    if (auto it = m_expandedHeights.constFind(text); it != m_expandedHeights.constEnd())
+    if (auto it = m_expandedHeights.constFind(record.key()); it != m_expandedHeights.constEnd())
         return *it;
-    QTextLayout layout(withLineSeparators(text), textFont());
+    QTextLayout layout(expandedText(record), textFont());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -145,7 +155,7 @@ qreal HistoryListDelegate::bodyTextHeight(const QString &text, bool expanded) co
     }
     layout.endLayout();
     const qreal height = qMax(1, lines) * lineHeight();
-    m_expandedHeights.insert(text, height);
+    m_expandedHeights.insert(record.key(), height);
     return height;
 }
 
@@ -155,8 +165,7 @@ QSize HistoryListDelegate::sizeFor(const ClipboardItem &record) const
     if (record.isImage())
         height += dateHeight() + kImageBoxHeight;
     else
-        height += (isExpanded(record) ? bodyTextHeight(record.text(), true) : bodyTextHeight(QString(), false))
-            + dateHeight();
+        height += (isExpanded(record) ? expandedTextHeight(record) : kCollapsedLines * lineHeight()) + dateHeight();
     return QSize(int(m_itemWidth + 2 * kMargin), int(std::ceil(height)));
 }
 
@@ -279,9 +288,8 @@ void HistoryListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
             drawSymbol(*p, imageBox, QStringLiteral("photo"), 28, kGrey);
         }
     } else {
-        const QString whole = expanded ? record.text() : QString(); // a collapsed text shows its start
-        const qreal textHeight = bodyTextHeight(whole, expanded);
-        const QString text = withLineSeparators(expanded ? whole : record.textLeft(2000));
+        const qreal textHeight = expanded ? expandedTextHeight(record) : kCollapsedLines * lineHeight();
+        const QString text = expanded ? expandedText(record) : withLineSeparators(record.textLeft(2000));
         const QRectF textBox(content.left(), y, content.width(), textHeight);
         QTextLayout layout(text, textFont());
         QTextOption textOption;

@@ -63,30 +63,38 @@ public:
     QSize sizeFor(const ClipboardItem &record) const;
     ExpandablePart hitTest(const QRectF &cell, const ClipboardItem &record, const QPointF &pos) const;
 
-    bool isExpanded(const QString &text) const { return m_expanded.contains(text); }
-    // Decodes the record's text only while some record is expanded.
+    // An expanded text shows at most its first kExpandedLength code units,
+    // then an ellipsis: far more than anyone reads in a list, and laid out
+    // in a moment whatever the text's length.
+    static constexpr qsizetype kExpandedLength = 20000;
+
+    bool isExpanded(const QString &text) const { return m_expanded.contains(RecordKey(text)); }
     bool isExpanded(const ClipboardItem &record) const
     {
-        return !m_expanded.isEmpty() && m_expanded.contains(record.text());
+        return !m_expanded.isEmpty() && m_expanded.contains(record.key());
     }
     bool hasExpanded() const { return !m_expanded.isEmpty(); }
     // The button held down (drawn at opacity 0.4 until released).
     void setPressed(int row, ExpandablePart part);
-    void toggleExpanded(const QString &text);
-    // Expanded entries whose text is no longer shown forget their state.
-    void keepOnly(const QSet<QString> &texts);
+    void toggleExpanded(const RecordKey &key);
+    // Expanded entries no longer shown forget their state.
+    void keepOnly(const QSet<RecordKey> &shown);
+
+    // The text an expanded entry lays out: the start of the record's text,
+    // line breaks as line separators.
+    static QString expandedText(const ClipboardItem &record);
 
 private:
     QRectF cardBox(const QRectF &cell) const;
-    qreal bodyTextHeight(const QString &text, bool expanded) const;
+    qreal expandedTextHeight(const ClipboardItem &record) const;
 
     AppState &m_state;
     DecodedImageCache &m_images;
     int m_itemWidth = 160;
     int m_pressedRow = -1;
     ExpandablePart m_pressedPart = ExpandablePart::none;
-    QSet<QString> m_expanded;
-    mutable QHash<QString, qreal> m_expandedHeights;
+    QSet<RecordKey> m_expanded;
+    mutable QHash<RecordKey, qreal> m_expandedHeights;
 };
 
 } // namespace tavelo

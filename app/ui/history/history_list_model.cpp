@@ -45,14 +45,19 @@ void HistoryListModel::ensureRowIndex() const
     m_rowOfText.clear();
     m_rowOfText.reserve(m_items.size());
     for (int i = 0; i < m_items.size(); ++i)
-        m_rowOfText.insert(m_items[i].textUtf8(), i);
+        m_rowOfText.insert(m_items[i].key(), i);
     m_rowIndexValid = true;
+}
+
+int HistoryListModel::rowOf(const RecordKey &key) const
+{
+    ensureRowIndex();
+    return m_rowOfText.value(key, -1);
 }
 
 int HistoryListModel::rowOf(const QString &text) const
 {
-    ensureRowIndex();
-    return m_rowOfText.value(text.toUtf8(), -1);
+    return rowOf(RecordKey(text));
 }
 
 void HistoryListModel::resetRows(const ClipboardItems &items)
@@ -71,9 +76,7 @@ namespace {
 // its text's string through pin, tag and recognition changes).
 bool sameEntry(const ClipboardItem &a, const ClipboardItem &b)
 {
-    const QByteArray &x = a.textUtf8();
-    const QByteArray &y = b.textUtf8();
-    return x.size() == y.size() && (x.constData() == y.constData() || x == y);
+    return a.hasKey(b.key());
 }
 
 // Finds the records of `part` in `whole` in the same order, each at the first
@@ -130,12 +133,12 @@ QList<int> matchRows(const ClipboardItems &old, const ClipboardItems &next)
     // No string in common: the list was read in anew (or shares nothing);
     // its records are found by text.
     if (matched == 0) {
-        QHash<QByteArray, int> rowOfText;
+        QHash<RecordKey, int> rowOfText;
         rowOfText.reserve(next.size());
         for (int row = 0; row < next.size(); ++row)
-            rowOfText.insert(next[row].textUtf8(), row);
+            rowOfText.insert(next[row].key(), row);
         for (int row = 0; row < old.size(); ++row) {
-            const auto it = rowOfText.constFind(old[row].textUtf8());
+            const auto it = rowOfText.constFind(old[row].key());
             if (it != rowOfText.constEnd() && !taken[*it]) {
                 rowInNext[row] = *it;
                 taken[*it] = true;

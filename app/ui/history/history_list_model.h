@@ -34,8 +34,9 @@ public:
 
     const ClipboardItems &items() const { return m_items; }
     const ClipboardItem &itemAt(int row) const { return m_items.at(row); }
-    // The row of a record's text, -1 when it is not shown.
-    int rowOf(const QString &text) const;
+    // The row of a record, -1 when it is not shown.
+    int rowOf(const RecordKey &key) const;
+    int rowOf(const QString &text) const; // encodes the text: for short ones (paths)
 
     void setItems(const ClipboardItems &items);
 
@@ -61,7 +62,7 @@ private:
     void ensureRowIndex() const;
 
     ClipboardItems m_items;
-    mutable QHash<QByteArray, int> m_rowOfText; // by UTF-8 text, shared with the record
+    mutable QHash<RecordKey, int> m_rowOfText; // by record, sharing its text
     mutable bool m_rowIndexValid = false;
     UpdateStats m_lastUpdate;
 };

@@ -17,10 +17,10 @@ HistoryListView::HistoryListView(AppState &state, HistoryListModel &model, Decod
     auto prune = [this] {
         if (!m_entry.hasExpanded())
             return;
-        QSet<QString> texts;
+        QSet<RecordKey> shown;
         for (const ClipboardItem &item : m_model.items())
-            texts.insert(item.text());
-        m_entry.keepOnly(texts);
+            shown.insert(item.key());
+        m_entry.keepOnly(shown);
     };
     connect(&m_model, &QAbstractItemModel::modelReset, this, prune);
     connect(&m_model, &QAbstractItemModel::rowsRemoved, this, prune);
@@ -74,7 +74,7 @@ void HistoryListView::partClicked(const ClipboardItem &record, int part, Qt::Key
         copyItemToClipboard(m_state, record, trim);
         break;
     case ExpandablePart::pinButton:
-        store.pinSingleItem(record.text());
+        store.pinSingleItem(record.key());
         break;
     case ExpandablePart::deleteButton:
         // No confirmation, even for a pinned entry; an image's file goes with it.
@@ -86,7 +86,7 @@ void HistoryListView::partClicked(const ClipboardItem &record, int part, Qt::Key
             copyItemToClipboard(m_state, record, trim);
             break;
         }
-        m_entry.toggleExpanded(record.text());
+        m_entry.toggleExpanded(record.key());
         scheduleDelayedItemsLayout();
         viewport()->update();
         break;

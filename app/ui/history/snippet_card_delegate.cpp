@@ -57,8 +57,9 @@ void paintBody(QPainter *p, const QRectF &box, const QString &text, const CardSt
         return;
     const QFont font = cardBodyFont(false);
     const qreal lineHeight = cardBodyLineHeight(false);
-    QString shown = text;
-    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    const int maxLines = cardBodyMaxLines(box.height(), lineHeight);
+    bool cut = false;
+    const QString shown = cardVisibleText(text, maxLines, cardBodyMaxChars(box.width(), maxLines), &cut);
     QTextLayout layout(shown, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -79,7 +80,7 @@ void paintBody(QPainter *p, const QRectF &box, const QString &text, const CardSt
         top += lineHeight;
     }
     layout.endLayout();
-    overflows = overflows || top > box.height() + 0.5;
+    overflows = overflows || top > box.height() + 0.5 || cut;
     p->save();
     p->setClipRect(box);
     p->setPen(style.text);

@@ -23,7 +23,7 @@ QVariant SnippetListModel::data(const QModelIndex &index, int role) const
     if (!snippet || !index.isValid())
         return {};
     switch (role) {
-    case Qt::DisplayRole: return snippet->text();
+    case Qt::DisplayRole: return snippet->textLeft(kDisplayedLength);
     case CreatedAtRole: return snippet->createdAt();
     default: return {};
     }

@@ -14,6 +14,9 @@ class SnippetListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     enum Role { CreatedAtRole = Qt::UserRole + 1 };
+    // The display text is the snippet's start, at most this many code units
+    // (a card shows far less); snippetAt() gives the whole record.
+    static constexpr qsizetype kDisplayedLength = 20000;
 
     explicit SnippetListModel(Cell<ClipboardItems> &shown, QObject *parent = nullptr);
 

@@ -120,12 +120,12 @@ AlertDialog *SnippetsPage::confirmDelete(int row)
     const ClipboardItem *snippet = m_model->snippetAt(row);
     if (!snippet)
         return nullptr;
-    const QString text = snippet->text();
+    const RecordKey key = snippet->key();
     auto *dialog = new AlertDialog(this, QStringLiteral("Delete snippet?"), QStringLiteral("bookmark"));
     dialog->setObjectName(QStringLiteral("deleteSnippetDialog"));
     AppState &state = m_context.state;
-    dialog->addButton(QStringLiteral("Delete"), AlertDialog::ButtonRole::primary, [&state, dialog, text] {
-        state.snippetStore().removeSnippet(text);
+    dialog->addButton(QStringLiteral("Delete"), AlertDialog::ButtonRole::primary, [&state, dialog, key] {
+        state.snippetStore().removeSnippet(key);
         dialog->close();
     });
     QPushButton *cancel = dialog->addButton(QStringLiteral("Cancel"), AlertDialog::ButtonRole::secondary,

@@ -75,8 +75,9 @@ TagEditorDialog::TagEditorDialog(QWidget *parent, AppState &state, ClipboardItem
 
 ClipboardItem TagEditorDialog::liveRecord() const
 {
+    const RecordKey key = m_record.key();
     for (const ClipboardItem &item : m_state.historyStore().read())
-        if (item.text() == m_record.text())
+        if (item.hasKey(key))
             return item;
     return m_record;
 }
@@ -104,7 +105,7 @@ void TagEditorDialog::rebuildChips()
         chip->setToolTip(tag);
         chip->setMaximumWidth(kMaxChipWidth);
         chip->setProperty("tag", tag);
-        connect(chip, &QPushButton::clicked, this, [this, tag] { m_state.historyStore().toggleTag(m_record.text(), tag); });
+        connect(chip, &QPushButton::clicked, this, [this, tag] { m_state.historyStore().toggleTag(m_record.key(), tag); });
         m_chipLayout->addWidget(chip);
     }
     m_chips->setVisible(!tags.isEmpty());
@@ -117,7 +118,7 @@ void TagEditorDialog::addNewTag()
     if (tag.isEmpty())
         return;
     if (!liveRecord().tags().contains(tag))
-        m_state.historyStore().toggleTag(m_record.text(), tag);
+        m_state.historyStore().toggleTag(m_record.key(), tag);
     m_newTag->clear();
 }
 

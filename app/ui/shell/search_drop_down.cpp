@@ -44,7 +44,7 @@ QVariant SearchSuggestionModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole: {
         // One line: line breaks and tabs shown as blanks.
-        QString label = searchSuggestionLabel(item).left(kLabelChars);
+        QString label = searchSuggestionLabel(item, kLabelChars);
         for (QChar &c : label)
             if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
                 c = QLatin1Char(' ');

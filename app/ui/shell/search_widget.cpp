@@ -8,6 +8,7 @@
 #include "core/system_clipboard.h"
 #include "history/app_state.h"
 #include "history/copied_text.h"
+#include "history/long_text_work.h"
 #include "ui/common/icons.h"
 #include "ui/common/window_manager.h"
 #include "ui/shell/search_drop_down.h"
@@ -85,17 +86,37 @@ void SearchWidget::refreshDropDown()
     m_dropDown->showUnder(m_field);
 }
 
+namespace {
+
+// The most of a match key the field shows before it is cleared: the start
+// of a long text (searched for a moment, like the whole key would be).
+constexpr qsizetype kFieldKeyLength = 1000;
+
+// A long text is decoded (and trimmed) on the thread pool first.
+QCoro::Task<> copyMatchKey(AppState &state, ClipboardItem item, bool trim)
+{
+    auto decode = [item, trim] {
+        const QString key = searchMatchKey(item);
+        return trim ? normalizeCopiedText(key) : key;
+    };
+    QCoro::Task<QString> decoding = runForLength(item.textUtf8().size(), std::move(decode));
+    const QString text = co_await decoding;
+    state.clipboard().setText(text); // the run's state outlives the field
+}
+
+} // namespace
+
 void SearchWidget::choose(int row)
 {
     if (row < 0 || row >= m_model->rowCount())
         return;
     AppState &state = m_context.state;
-    const QString key = m_model->index(row, 0).data(SearchSuggestionModel::kMatchKeyRole).toString();
+    const ClipboardItem item = m_model->itemAt(row);
     m_choosing = true;
     m_dropDown->hide();
-    m_field->setText(key);
+    m_field->setText(item.isImage() ? searchMatchKey(item) : item.textLeft(kFieldKeyLength));
     m_field->end(false);
-    state.clipboard().setText(state.alwaysTrimCopiedText.read() ? normalizeCopiedText(key) : key);
+    copyMatchKey(state, item, state.alwaysTrimCopiedText.read());
     m_field->clear();
     m_choosing = false;
 }

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The window's longest stall while texts of tens of megabytes go through the
+# real program, under a private Xvfb. ui_stall_probe pings the window
+# (_NET_WM_PING) every 10 ms during each step and reports the longest
+# unanswered ping; the goal is under 100 ms for every step.
+#
+#   1. `tavelo add` of a 50 MB text (standard input)
+#   2. `tavelo list --limit 1`, which shows it
+#   3. the pointer sweeping over the top row of cards, the long one among them
+#   4. `tavelo copy 0` (the long text back on the clipboard, captured again)
+#   5. xclip reading it back (another program pasting it)
+#   6. xclip copying another 50 MB text (capture)
+#   7. in a new program: eight `tavelo add` of 60 MB texts at once, with the
+#      program's peak resident memory (VmHWM)
+#
+#   bench/long_text_stall.sh [BUILD_DIR] [SECONDS_PER_STEP]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$root/build}"
+seconds="${2:-8}"
+# shellcheck source=scripts/private_xvfb.sh
+source "$root/scripts/private_xvfb.sh"
+tavelo="$build/native_host/tavelo"
+probe="$build/bench/ui_stall_probe"
+export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
+mkdir -m 700 "$work/run"
+
+# A text of MB megabytes in lines of words, its first line naming it.
+long_text() {
+  { echo "long text $2"; yes "line of a long text, with words and numbers 0123456789" ; } | head -c "$(($1 * 1024 * 1024))"
+}
+
+start_program() {
+  export TAVELO_DATA_DIR="$work/data-$1"
+  "$tavelo" --no-drag-out >"$work/tavelo-$1.log" 2>&1 &
+  app_pid=$!
+  for _ in $(seq 300); do "$tavelo" show >/dev/null 2>&1 && break; sleep 0.1; done
+  wid="$(xdotool search --sync --onlyvisible --name '^Tavelo$' | head -n1)"
+  sleep 1
+}
+
+stop_program() {
+  kill "$app_pid"
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+}
+
+# Runs the command given while the probe pings; prints the step's result.
+step() {
+  local name="$1"
+  shift
+  "$probe" "$seconds" 10 "$wid" >"$work/probe" &
+  local probe_pid=$!
+  sleep 0.3
+  local started
+  started="$(date +%s.%N)"
+  "$@"
+  local took
+  took="$(echo "$(date +%s.%N) - $started" | bc)"
+  wait "$probe_pid"
+  local longest
+  longest="$(sed 's/.*longest_ms=\([0-9.]*\).*/\1/' "$work/probe")"
+  printf '%-34s longest stall %8.1f ms   (step took %.2f s)\n' "$name" "$longest" "$took"
+}
+
+long_text 50 one >"$work/one.txt"
+long_text 50 two >"$work/two.txt"
+for i in 1 2 3 4 5 6 7 8; do long_text 60 "parallel $i" >"$work/parallel-$i.txt"; done
+
+start_program single
+add_one() { "$tavelo" add <"$work/one.txt" >/dev/null; }
+list_one() { "$tavelo" list --limit 1 >/dev/null; }
+sweep() {
+  for _ in 1 2 3; do
+    for x in $(seq 230 25 1380); do xdotool mousemove --window "$wid" "$x" 160; done
+    for x in $(seq 1380 -25 230); do xdotool mousemove --window "$wid" "$x" 220; done
+  done
+}
+copy_back() { "$tavelo" copy 0 >/dev/null; sleep 2; }
+paste_elsewhere() { xclip -o -selection clipboard | wc -c >"$work/pasted"; }
+capture_two() { xclip -selection clipboard <"$work/two.txt"; sleep 3; }
+step "add 50 MB (tavelo add)" add_one
+step "list it (tavelo list --limit 1)" list_one
+step "pointer over the cards" sweep
+step "copy it back (tavelo copy 0)" copy_back
+step "another program pastes it" paste_elsewhere
+echo "   pasted $(cat "$work/pasted") bytes"
+step "capture 50 MB (xclip)" capture_two
+newest="$("$tavelo" list --limit 1 | head -c 40)"
+echo "   newest entry now: $newest"
+stop_program
+
+start_program parallel
+rss_before="$(awk '/VmRSS/ { print $2 }' "/proc/$app_pid/status")"
+add_parallel() {
+  local pids=()
+  for i in 1 2 3 4 5 6 7 8; do "$tavelo" add <"$work/parallel-$i.txt" >/dev/null & pids+=($!); done
+  wait "${pids[@]}"
+}
+step "eight adds of 60 MB at once" add_parallel
+peak="$(awk '/VmHWM/ { print $2 }' "/proc/$app_pid/status")"
+rss_after="$(awk '/VmRSS/ { print $2 }' "/proc/$app_pid/status")"
+entries="$("$tavelo" list | wc -l)"
+printf '   resident memory: %d MB before, peak %d MB, %d MB after; %d entries\n' \
+  "$((rss_before / 1024))" "$((peak / 1024))" "$((rss_after / 1024))" "$entries"
+stop_program
