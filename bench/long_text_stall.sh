@@ -27,7 +27,9 @@ mkdir -m 700 "$work/run"
 
 # A text of MB megabytes in lines of words, its first line naming it.
 long_text() {
-  { echo "long text $2"; yes "line of a long text, with words and numbers 0123456789" ; } | head -c "$(($1 * 1024 * 1024))"
+  # yes ends on the closed pipe: that is not a failure here.
+  ( set +o pipefail
+    { echo "long text $2"; yes "line of a long text, with words and numbers 0123456789"; } | head -c "$(($1 * 1024 * 1024))" )
 }
 
 start_program() {

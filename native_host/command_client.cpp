@@ -117,9 +117,9 @@ int startInstance(const QString &socketName)
 }
 
 // Sends the request and prints the reply.
-int ask(QLocalSocket &socket, const CommandLine &line)
+int ask(QLocalSocket &socket, const CommandLine &line, const QByteArray &request)
 {
-    socket.write(encodeRequest(line.request));
+    socket.write(request);
     ListedEntries entries;
     QList<QString> storedJson;
     while (true) {
@@ -190,6 +190,9 @@ int runCommandLine(int argc, char *argv[])
     if (line.request.command == QLatin1String("add") && line.request.text.isEmpty())
         return fail(2, QStringLiteral("nothing to add: the text is empty"));
 
+    // Made before connecting: the program drops a connection that sends
+    // nothing for a while, and a text of tens of megabytes takes a moment.
+    const QByteArray request = encodeRequest(line.request);
     const QString socketName = SingleInstance::serverName(dataFolder());
     QLocalSocket socket;
     socket.connectToServer(socketName);
@@ -204,7 +207,7 @@ int runCommandLine(int argc, char *argv[])
             return 1;
         }
     }
-    return ask(socket, line);
+    return ask(socket, line, request);
 }
 
 } // namespace tavelo
