@@ -36,7 +36,9 @@ start_program() {
   export TAVELO_DATA_DIR="$work/data-$1"
   "$tavelo" --no-drag-out >"$work/tavelo-$1.log" 2>&1 &
   app_pid=$!
-  for _ in $(seq 300); do "$tavelo" show >/dev/null 2>&1 && break; sleep 0.1; done
+  # hide reaches only a running program (show would start a second one)
+  for _ in $(seq 300); do "$tavelo" hide >/dev/null 2>&1 && break; sleep 0.1; done
+  "$tavelo" show >/dev/null
   wid="$(xdotool search --sync --onlyvisible --name '^Tavelo$' | head -n1)"
   sleep 1
 }
