@@ -36,6 +36,7 @@
 #include "ui/history/card_actions.h"
 #include "ui/history/history_card_delegate.h"
 #include "ui/history/history_grid_view.h"
+#include "ui/history/history_list_model.h"
 #include "ui/history/history_list_delegate.h"
 #include "ui/history/history_page.h"
 #include "ui/history/snippet_card_delegate.h"

@@ -27,14 +27,18 @@ mkdir -m 700 "$work/run"
 
 # A text of MB megabytes in lines of words, its first line naming it.
 long_text() {
-  { echo "long text $2"; yes "line of a long text, with words and numbers 0123456789" ; } | head -c "$(($1 * 1024 * 1024))"
+  # yes ends on the closed pipe: that is not a failure here.
+  ( set +o pipefail
+    { echo "long text $2"; yes "line of a long text, with words and numbers 0123456789"; } | head -c "$(($1 * 1024 * 1024))" )
 }
 
 start_program() {
   export TAVELO_DATA_DIR="$work/data-$1"
   "$tavelo" --no-drag-out >"$work/tavelo-$1.log" 2>&1 &
   app_pid=$!
-  for _ in $(seq 300); do "$tavelo" show >/dev/null 2>&1 && break; sleep 0.1; done
+  # hide reaches only a running program (show would start a second one)
+  for _ in $(seq 300); do "$tavelo" hide >/dev/null 2>&1 && break; sleep 0.1; done
+  "$tavelo" show >/dev/null
   wid="$(xdotool search --sync --onlyvisible --name '^Tavelo$' | head -n1)"
   sleep 1
 }

@@ -129,9 +129,9 @@ int startInstance(const QString &socketName)
 }
 
 // Sends the request and prints the reply.
-int ask(QLocalSocket &socket, const CommandLine &line)
+int ask(QLocalSocket &socket, const CommandLine &line, const QByteArray &request)
 {
-    socket.write(encodeRequest(line.request));
+    socket.write(request);
     ListedEntries entries;
     QList<QString> storedJson;
     while (true) {
@@ -206,6 +206,9 @@ int runCommandLine(int argc, char *argv[])
     const QString socketName = SingleInstance::serverName(dataFolder(), &noFolder);
     if (socketName.isEmpty()) // no running program can be reached, nor started
         return line.reach == CommandReach::ReadsStore ? answerFromStore(line) : fail(1, noFolder);
+    // Made before connecting: the program drops a connection that sends
+    // nothing for a while, and a text of tens of megabytes takes a moment.
+    const QByteArray request = encodeRequest(line.request);
     QLocalSocket socket;
     socket.connectToServer(socketName);
     if (!socket.waitForConnected(kConnectTimeoutMs)) {
@@ -222,7 +225,7 @@ int runCommandLine(int argc, char *argv[])
     // Checked before anything is sent: a request may carry a secret.
     if (!peerIsThisUser(socket.socketDescriptor()))
         return foreignServer(socketName, socket);
-    return ask(socket, line);
+    return ask(socket, line, request);
 }
 
 } // namespace tavelo

@@ -26,6 +26,8 @@ namespace {
 constexpr qint64 kMaxReply = 64 * 1024;
 constexpr int kServeTimeoutMs = 5000;
 constexpr int kRetryPauseMs = 100;
+constexpr qsizetype kReadChunkBytes = 1024 * 1024; // the socket's buffer: the most one read brings
+constexpr qsizetype kReplyStepBytes = 1024 * 1024; // a reply handed to the socket per step
 
 QString canonicalFolder(const QString &folder)
 {
@@ -169,12 +171,19 @@ void SingleInstance::serve(QLocalSocket *socket)
     // The request line is gathered here as it arrives and only the bytes new
     // since the last time are searched for its end: asking the socket
     // whether a line is complete searches all it holds each time, which for
-    // a request of tens of megabytes adds up to seconds of the UI thread.
+    // a request of tens of megabytes adds up to seconds of the UI thread. A
+    // line that does not come in one read gets room for the longest request
+    // at once (address space; only what arrives is touched), so it is never
+    // copied to grow.
+    socket->setReadBufferSize(kReadChunkBytes);
     auto line = std::make_shared<QByteArray>();
     connect(socket, &QLocalSocket::readyRead, this, [this, socket, timeout, line] {
         if (!timeout->isActive())
             return; // a request is being answered; anything after it is ignored
+        timeout->start(kServeTimeoutMs); // only a client that stops sending is dropped
         const qsizetype searched = line->size();
+        if (searched > 0 && line->capacity() <= kMaxRequestBytes)
+            line->reserve(kMaxRequestBytes + 1 + kReadChunkBytes);
         line->append(socket->readAll());
         const qsizetype end = line->indexOf('\n', searched);
         if (end < 0) {
@@ -203,8 +212,32 @@ QCoro::Task<> SingleInstance::answer(QLocalSocket *socket, QByteArray request)
         reply = encodeStatus(false, QStringLiteral("Tavelo is still starting"), QStringLiteral("NOT_READY"));
     if (!client)
         co_return;
-    client->write(reply);
-    client->disconnectFromServer(); // after the reply has been written
+    writeInSteps(client, std::move(reply));
+}
+
+// A long reply (a listed text of tens of megabytes) goes to the socket a
+// piece at a time, as the client takes it: handed over whole, it would be
+// copied into the socket's buffer at once, on the UI thread. The socket is
+// closed once all of it has been handed over (and is then written out).
+void SingleInstance::writeInSteps(QLocalSocket *socket, QByteArray reply)
+{
+    auto rest = std::make_shared<QByteArray>(std::move(reply));
+    auto at = std::make_shared<qsizetype>(0);
+    auto feed = [socket, rest, at] {
+        if (*at > rest->size())
+            return; // all handed over and closing
+        while (*at < rest->size() && socket->bytesToWrite() < kReplyStepBytes) {
+            const qsizetype step = qMin(kReplyStepBytes, rest->size() - *at);
+            socket->write(rest->constData() + *at, step);
+            *at += step;
+        }
+        if (*at == rest->size()) {
+            *at = rest->size() + 1;
+            socket->disconnectFromServer(); // after what was handed over has been written
+        }
+    };
+    connect(socket, &QLocalSocket::bytesWritten, socket, feed);
+    feed();
 }
 
 bool SingleInstance::askToActivate(int timeoutMs) const

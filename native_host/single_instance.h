@@ -66,6 +66,7 @@ private:
     bool askToActivate(int timeoutMs) const;
     void serve(QLocalSocket *socket);
     QCoro::Task<> answer(QLocalSocket *socket, QByteArray request);
+    static void writeInSteps(QLocalSocket *socket, QByteArray reply);
 
     QString m_folder;
     RuntimeFolder m_runtime;

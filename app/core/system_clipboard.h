@@ -21,6 +21,15 @@ public:
 
     // Puts a plain text on the clipboard; false when that failed.
     virtual bool setText(const QString &text) = 0;
+    // The same, with the text's UTF-8 form made beforehand (for a long text
+    // off the UI thread): a clipboard that hands out UTF-8 then hands out
+    // these bytes, converting nothing on the UI thread. Without such a
+    // clipboard the text alone is put.
+    virtual bool setPreparedText(const QString &text, const QByteArray &utf8)
+    {
+        Q_UNUSED(utf8);
+        return setText(text);
+    }
     // Puts files on the clipboard (text/uri-list and x-special/gnome-copied-files).
     virtual bool setFiles(const QStringList &paths) = 0;
 

@@ -4,17 +4,26 @@
 #include "history/app_state.h"
 #include "history/long_text_work.h"
 
+#include <utility>
+
 namespace tavelo {
 
 QCoro::Task<bool> copyItemToClipboard(AppState &app, ClipboardItem item, bool trim)
 {
     bool written = false;
     if (item.isText()) {
-        auto decode = [item, trim] { return trim ? normalizeCopiedText(item.text()) : item.text(); };
-        QCoro::Task<QString> decoding = runForLength(item.textUtf8().size(), std::move(decode));
-        const QString text = co_await decoding;
+        // Both forms: the clipboard hands the UTF-8 to other programs as it is.
+        auto decode = [item, trim] {
+            if (!trim)
+                return std::pair(item.text(), item.textUtf8());
+            QString text = normalizeCopiedText(item.text());
+            QByteArray utf8 = text.toUtf8();
+            return std::pair(std::move(text), std::move(utf8));
+        };
+        QCoro::Task<std::pair<QString, QByteArray>> decoding = runForLength(item.textUtf8().size(), std::move(decode));
+        const auto [text, utf8] = co_await decoding;
         // AppState outlives every copy: it is the run's.
-        written = app.clipboard().setText(text);
+        written = app.clipboard().setPreparedText(text, utf8);
     } else {
         // An image goes as its file, not as image data; it may be gone by now.
         written = app.clipboard().setFiles({ item.text() });

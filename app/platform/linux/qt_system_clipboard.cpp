@@ -69,10 +69,43 @@ ClipboardSnapshot QtSystemClipboard::snapshotOf(const QMimeData *mime)
     return clip;
 }
 
-bool QtSystemClipboard::putText(const QString &text)
+namespace {
+
+// A plain text with its UTF-8 form made beforehand, offered as QMimeData's
+// setText offers a text ("text/plain"): Qt asks for bytes when another
+// program pastes (converting a text of tens of megabytes there would hold
+// the UI thread at every paste), and for the text within this program.
+class PreparedText : public QMimeData {
+public:
+    PreparedText(QString text, QByteArray utf8) : m_text(std::move(text)), m_utf8(std::move(utf8)) {}
+
+    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+    bool hasFormat(const QString &mimeType) const override { return mimeType == QLatin1String("text/plain"); }
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType type) const override
+    {
+        if (mimeType != QLatin1String("text/plain") && mimeType != QLatin1String("text/plain;charset=utf-8"))
+            return {};
+        return type.id() == QMetaType::QString ? QVariant(m_text) : QVariant(m_utf8);
+    }
+
+private:
+    QString m_text;
+    QByteArray m_utf8;
+};
+
+} // namespace
+
+bool QtSystemClipboard::putText(const QString &text, const QByteArray &utf8)
 {
-    auto *mime = new QMimeData;
-    mime->setText(text);
+    QMimeData *mime = nullptr;
+    if (utf8.isNull()) {
+        mime = new QMimeData;
+        mime->setText(text);
+    } else {
+        mime = new PreparedText(text, utf8);
+    }
     QGuiApplication::clipboard()->setMimeData(mime);
     return true;
 }

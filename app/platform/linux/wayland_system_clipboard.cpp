@@ -24,7 +24,11 @@ WaylandSystemClipboard::~WaylandSystemClipboard()
 
 QList<WaylandClipboardConnection::Format> WaylandSystemClipboard::textFormats(const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
+    return textFormats(text.toUtf8());
+}
+
+QList<WaylandClipboardConnection::Format> WaylandSystemClipboard::textFormats(const QByteArray &utf8)
+{
     return { { "text/plain;charset=utf-8", utf8 }, { "text/plain", utf8 }, { "UTF8_STRING", utf8 }, { "TEXT", utf8 } };
 }
 
@@ -45,6 +49,11 @@ QList<WaylandClipboardConnection::Format> WaylandSystemClipboard::fileFormats(co
 bool WaylandSystemClipboard::setText(const QString &text)
 {
     return m_connection && m_connection->setSelection(textFormats(text));
+}
+
+bool WaylandSystemClipboard::setPreparedText(const QString &, const QByteArray &utf8)
+{
+    return m_connection && m_connection->setSelection(textFormats(utf8));
 }
 
 bool WaylandSystemClipboard::setFiles(const QStringList &paths)

@@ -24,11 +24,13 @@ public:
     bool reads() const { return bool(m_connection); }
 
     bool setText(const QString &text) override;
+    bool setPreparedText(const QString &text, const QByteArray &utf8) override;
     bool setFiles(const QStringList &paths) override;
     void setFetching(bool fetching) override;
 
     // The formats a copied text or file list is offered in.
     static QList<WaylandClipboardConnection::Format> textFormats(const QString &text);
+    static QList<WaylandClipboardConnection::Format> textFormats(const QByteArray &utf8);
     static QList<WaylandClipboardConnection::Format> fileFormats(const QStringList &paths);
 
 private:

@@ -51,6 +51,11 @@ bool X11SystemClipboard::setText(const QString &text)
     return QtSystemClipboard::putText(text);
 }
 
+bool X11SystemClipboard::setPreparedText(const QString &text, const QByteArray &utf8)
+{
+    return QtSystemClipboard::putText(text, utf8);
+}
+
 bool X11SystemClipboard::setFiles(const QStringList &paths)
 {
     return QtSystemClipboard::putFiles(paths);

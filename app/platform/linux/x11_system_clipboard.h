@@ -24,6 +24,7 @@ public:
     bool reads() const { return bool(m_reader); }
 
     bool setText(const QString &text) override;
+    bool setPreparedText(const QString &text, const QByteArray &utf8) override;
     bool setFiles(const QStringList &paths) override;
     void setFetching(bool fetching) override;
 

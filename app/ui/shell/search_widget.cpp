@@ -96,12 +96,16 @@ constexpr qsizetype kFieldKeyLength = 1000;
 QCoro::Task<> copyMatchKey(AppState &state, ClipboardItem item, bool trim)
 {
     auto decode = [item, trim] {
+        if (item.isText() && !trim)
+            return std::pair(item.text(), item.textUtf8());
         const QString key = searchMatchKey(item);
-        return trim ? normalizeCopiedText(key) : key;
+        QString text = trim ? normalizeCopiedText(key) : key;
+        QByteArray utf8 = text.toUtf8();
+        return std::pair(std::move(text), std::move(utf8));
     };
-    QCoro::Task<QString> decoding = runForLength(item.textUtf8().size(), std::move(decode));
-    const QString text = co_await decoding;
-    state.clipboard().setText(text); // the run's state outlives the field
+    QCoro::Task<std::pair<QString, QByteArray>> decoding = runForLength(item.textUtf8().size(), std::move(decode));
+    const auto [text, utf8] = co_await decoding;
+    state.clipboard().setPreparedText(text, utf8); // the run's state outlives the field
 }
 
 } // namespace
