@@ -436,30 +436,32 @@ TEST_F(BackfillTest, QueuesTheUnprocessedImagesInListOrderAfterTheDelay)
     EXPECT_EQ(host.recognised.size(), 2);
 }
 
-// An image that could not be read this time (too large for the memory
-// budget) stays unprocessed, and the next start tries it again.
-TEST_F(BackfillTest, AnImageOverTheBudgetIsTriedAgainAtTheNextStart)
+// An image that could not be read (too large for the memory budget) is
+// asked once more; refused again, it is done without text, so it is not
+// queued at every start forever.
+TEST_F(BackfillTest, AnImageOverTheBudgetIsAskedOnceMoreThenDone)
 {
     seedHistory();
     host.recognise = [](const QString &) {
         return ChannelResult::failure(QStringLiteral("RESOURCE_LIMIT"), QStringLiteral("over the memory budget"));
     };
     start();
-    ASSERT_TRUE(waitUntil([&] { return host.recognised.size() == 2; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return host.recognised.size() == 4; }, 10000));
     ASSERT_TRUE(waitUntil([&] { return !app.state.ocrQueue().draining(); }, 10000));
+    for (const QString &path : unprocessed)
+        EXPECT_EQ(host.recognised.count(path), 2) << path.toStdString();
     for (const ClipboardItem &item : store().read()) {
         if (unprocessed.contains(item.text())) {
-            EXPECT_FALSE(item.ocrDone()) << item.text().toStdString();
+            EXPECT_TRUE(item.ocrDone()) << item.text().toStdString();
+            EXPECT_TRUE(item.ocrText().isEmpty());
         }
     }
 
-    // The next start (the capture component built again) queues them again.
-    host.recognise = [](const QString &) { return ChannelResult::success(QStringLiteral("read at last")); };
+    // The next start (the capture component built again) queues nothing.
     start();
-    ASSERT_TRUE(waitUntil([&] { return host.recognised.size() == 4; }, 10000));
-    EXPECT_EQ(host.recognised.mid(2), unprocessed);
-    ASSERT_TRUE(waitUntil([&] { return store().read().first().ocrDone(); }, 10000));
-    EXPECT_EQ(store().read().first().ocrText(), QStringLiteral("read at last"));
+    waitForBackfillMoment();
+    EXPECT_TRUE(app.state.ocrQueue().pending().isEmpty());
+    EXPECT_EQ(host.recognised.size(), 4);
 }
 
 TEST_F(BackfillTest, DoesNothingWhenRecognitionIsOff)

@@ -37,6 +37,15 @@ struct SettingsFixture : WindowFixture {
     SettingsFixture()
     {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.path(QStringLiteral("config"))));
+        // A real program for the autostart entry to start: an entry counts
+        // as on only when it would start this program.
+        QDir().mkpath(folder.path(QStringLiteral("bin")));
+        QFile program(folder.path(QStringLiteral("bin/tavelo")));
+        if (program.open(QIODevice::WriteOnly)) {
+            program.write("#!/bin/sh\n");
+            program.close();
+            program.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
         channels.setHandler(channels::kLaunchAtStartup,
                             launchAtStartupChannelHandler(LaunchAtStartup(folder.path(QStringLiteral("bin/tavelo")))));
     }
