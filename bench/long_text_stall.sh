@@ -99,12 +99,13 @@ rss_before="$(awk '/VmRSS/ { print $2 }' "/proc/$app_pid/status")"
 add_parallel() {
   local pids=()
   for i in 1 2 3 4 5 6 7 8; do "$tavelo" add <"$work/parallel-$i.txt" >/dev/null & pids+=($!); done
-  wait "${pids[@]}"
+  failed=0
+  for p in "${pids[@]}"; do wait "$p" || failed=$((failed + 1)); done
 }
 step "eight adds of 60 MB at once" add_parallel
 peak="$(awk '/VmHWM/ { print $2 }' "/proc/$app_pid/status")"
 rss_after="$(awk '/VmRSS/ { print $2 }' "/proc/$app_pid/status")"
-entries="$("$tavelo" list | wc -l)"
-printf '   resident memory: %d MB before, peak %d MB, %d MB after; %d entries\n' \
-  "$((rss_before / 1024))" "$((peak / 1024))" "$((rss_after / 1024))" "$entries"
+entries="$("$tavelo" list 2>/dev/null | wc -l)"
+printf '   resident memory: %d MB before, peak %d MB, %d MB after; %d entries, %d adds failed\n' \
+  "$((rss_before / 1024))" "$((peak / 1024))" "$((rss_after / 1024))" "$entries" "$failed"
 stop_program

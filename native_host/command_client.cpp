@@ -134,17 +134,29 @@ int ask(QLocalSocket &socket, const CommandLine &line, const QByteArray &request
     socket.write(request);
     ListedEntries entries;
     QList<QString> storedJson;
+    // The reply is gathered here and only what is new is searched for the
+    // end of a line: a listed text can be tens of megabytes, and asking the
+    // socket for a whole line searches all it holds at every read.
+    QByteArray pending;
+    qsizetype searched = 0;
     while (true) {
-        while (!socket.canReadLine()) {
-            if (socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() == 0)
-                return fail(1,
-                    QStringLiteral("the running Tavelo closed the connection without an answer "
-                                   "(an older version?); quit it and start it again"));
-            if (!socket.waitForReadyRead(kReplyTimeoutMs) && !socket.canReadLine()
-                && socket.state() == QLocalSocket::ConnectedState)
-                return fail(1, QStringLiteral("the running Tavelo does not answer"));
+        qsizetype end = -1;
+        while ((end = pending.indexOf('\n', searched)) < 0) {
+            searched = pending.size();
+            if (socket.bytesAvailable() == 0) {
+                if (socket.state() != QLocalSocket::ConnectedState)
+                    return fail(1,
+                        QStringLiteral("the running Tavelo closed the connection without an answer "
+                                       "(an older version?); quit it and start it again"));
+                if (!socket.waitForReadyRead(kReplyTimeoutMs) && socket.bytesAvailable() == 0
+                    && socket.state() == QLocalSocket::ConnectedState)
+                    return fail(1, QStringLiteral("the running Tavelo does not answer"));
+            }
+            pending += socket.readAll();
         }
-        const ReplyLine reply = decodeReplyLine(socket.readLine());
+        const ReplyLine reply = decodeReplyLine(pending.left(end + 1));
+        pending.remove(0, end + 1);
+        searched = 0;
         if (reply.protocol != kInstanceProtocol)
             return fail(1, protocolMismatchMessage(reply.protocol, kInstanceProtocol));
         if (reply.kind == ReplyLine::Kind::Entry) {

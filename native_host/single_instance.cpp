@@ -184,7 +184,10 @@ void SingleInstance::serve(QLocalSocket *socket)
         const qsizetype searched = line->size();
         if (searched > 0 && line->capacity() <= kMaxRequestBytes)
             line->reserve(kMaxRequestBytes + 1 + kReadChunkBytes);
-        line->append(socket->readAll());
+        // Read straight into the line (readAll would copy each piece twice).
+        const qsizetype available = qsizetype(socket->bytesAvailable());
+        line->resize(searched + available);
+        line->resize(searched + qMax<qsizetype>(0, socket->read(line->data() + searched, available)));
         const qsizetype end = line->indexOf('\n', searched);
         if (end < 0) {
             if (line->size() > kMaxRequestBytes) {

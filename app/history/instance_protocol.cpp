@@ -19,8 +19,6 @@ const QString kProtocol = QStringLiteral("protocol");
 const QString kCommand = QStringLiteral("command");
 const QString kView = QStringLiteral("view");
 const QString kQuery = QStringLiteral("query");
-const QString kIndex = QStringLiteral("index");
-const QString kRecord = QStringLiteral("record");
 const QString kOk = QStringLiteral("ok");
 const QString kMessage = QStringLiteral("message");
 const QString kCode = QStringLiteral("code");
@@ -74,14 +72,6 @@ qint64 integerOf(const rapidjson::Value &object, const char *name, qint64 fallba
     return n && *n >= lowest && *n <= highest ? *n : fallback;
 }
 
-std::optional<QJsonObject> objectOf(const QByteArray &text)
-{
-    QJsonParseError error {};
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
-}
 
 } // namespace
 
@@ -191,20 +181,26 @@ QByteArray encodeStatus(bool ok, const QString &message, const QString &code)
 
 ReplyLine decodeReplyLine(const QByteArray &text)
 {
+    // RapidJSON: an entry line holds a whole record, possibly of tens of
+    // megabytes.
     ReplyLine reply;
-    const std::optional<QJsonObject> object = objectOf(text);
-    if (!object)
+    rapidjson::Document document;
+    if (text.contains('\0')
+        || document.Parse<rapidjson::kParseValidateEncodingFlag>(text.constData(), size_t(text.size())).HasParseError()
+        || !document.IsObject())
         return reply;
-    reply.protocol = object->value(kProtocol).toInt(0);
-    if (object->contains(kRecord)) {
+    reply.protocol = int(integerOf(document, "protocol", 0, std::numeric_limits<int>::min(),
+                                   std::numeric_limits<int>::max()));
+    if (document.HasMember("record")) {
         reply.kind = ReplyLine::Kind::Entry;
-        reply.index = qsizetype(object->value(kIndex).toInteger(-1));
-        reply.record = object->value(kRecord).toString();
-    } else if (object->contains(kOk)) {
+        reply.index = qsizetype(integerOf(document, "index", -1));
+        reply.record = stringOf(document, "record");
+    } else if (document.HasMember("ok")) {
         reply.kind = ReplyLine::Kind::Status;
-        reply.ok = object->value(kOk).toBool();
-        reply.message = object->value(kMessage).toString();
-        reply.code = object->value(kCode).toString();
+        const rapidjson::Value &ok = document["ok"];
+        reply.ok = ok.IsBool() && ok.GetBool();
+        reply.message = stringOf(document, "message");
+        reply.code = stringOf(document, "code");
     }
     return reply;
 }
