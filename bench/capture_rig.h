@@ -20,8 +20,8 @@
 
 #include "core/method_channel.h"
 #include "core/preference_store.h"
-#include "history/app_state.h"
-#include "history/clipboard_capture.h"
+#include "capture/app_state.h"
+#include "capture/clipboard_capture.h"
 #include "history/history_store.h"
 #include "pasteboard_channel.h"
 #include "test_support.h"

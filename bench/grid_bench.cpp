@@ -22,7 +22,7 @@
 #include "core/system_clipboard.h"
 #include "fake_system_clipboard.h"
 #include "process_memory.h"
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "history/history_store.h"
 #include "settings/preference_keys.h"
 #include "ui/common/window_manager.h"

@@ -23,7 +23,7 @@
 #include "core/preference_store.h"
 #include "fake_system_clipboard.h"
 #include "process_memory.h"
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "history/history_store.h"
 #include "ui/common/window_manager.h"
 #include "ui/history/history_page.h"

@@ -25,11 +25,11 @@
 #include <memory>
 #include <type_traits>
 
-#include "history/app_state.h"
-#include "history/clipboard_capture.h"
-#include "history/copy_item_to_clipboard.h"
+#include "capture/app_state.h"
+#include "capture/clipboard_capture.h"
+#include "capture/copy_item_to_clipboard.h"
 #include "history/history_store.h"
-#include "history/instance_commands.h"
+#include "instance/instance_commands.h"
 #include "history/snippet_store.h"
 #include "one_run.h"
 #include "ui/common/window_manager.h"

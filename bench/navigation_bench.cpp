@@ -20,7 +20,7 @@
 #include "core/method_channel.h"
 #include "core/preference_store.h"
 #include "fake_system_clipboard.h"
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "history/history_store.h"
 #include "settings/preference_keys.h"
 #include "ui/common/window_manager.h"

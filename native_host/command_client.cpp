@@ -13,9 +13,9 @@
 
 #include "core/data_folder.h"
 #include "core/environment.h"
-#include "history/command_line.h"
-#include "history/command_output.h"
-#include "history/instance_protocol.h"
+#include "instance/command_line.h"
+#include "instance/command_output.h"
+#include "instance/instance_protocol.h"
 #include "history/stored_history.h"
 #include "instance_access.h"
 #include "single_instance.h"

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "command_client.h"
-#include "history/command_line.h"
+#include "instance/command_line.h"
 
 namespace {
 

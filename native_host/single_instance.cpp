@@ -18,7 +18,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 #include "core/logging.h"
-#include "history/instance_protocol.h"
+#include "instance/instance_protocol.h"
 
 namespace tavelo {
 

@@ -24,7 +24,7 @@ namespace tavelo {
 // socket it left behind is replaced. Both ends of a connection check that the
 // other runs as this user.
 //
-// The socket speaks the instance protocol (history/instance_protocol.h): one
+// The socket speaks the instance protocol (instance/instance_protocol.h): one
 // request line in, the reply lines of the command handler out. The command
 // line of `tavelo` talks to the running program the same way.
 class SingleInstance : public QObject {

@@ -18,7 +18,7 @@
 
 #include "core/method_channel.h"
 #include "core/system_clipboard.h"
-#include "history/clipboard_capture.h"
+#include "capture/clipboard_capture.h"
 #include "history/history_store.h"
 #include "models/time_form.h"
 #include "one_run.h"

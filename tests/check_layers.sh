@@ -7,8 +7,8 @@
 set -euo pipefail
 app="$1"
 qt="$2"
-layers=(core models settings services history platform/linux ui/common ui/history ui/shell main)
-logic_top=4 # core .. history
+layers=(core models settings services history capture instance platform/linux ui/common ui/history ui/shell main)
+logic_top=6 # core .. instance
 failed=0
 
 rank_of() { # a path below app/ -> its layer's rank, or -1

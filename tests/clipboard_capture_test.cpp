@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "capture_test_support.h"
-#include "history/clipboard_capture.h"
+#include "capture/clipboard_capture.h"
 #include "history/history_store.h"
-#include "history/ocr_queue.h"
+#include "capture/ocr_queue.h"
 #include "models/png_check.h"
 #include "history/snippet_store.h"
 #include "models/time_form.h"

@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "core/method_channel.h"
-#include "history/clipboard_capture.h"
-#include "history/copy_item_to_clipboard.h"
+#include "capture/clipboard_capture.h"
+#include "capture/copy_item_to_clipboard.h"
 #include "history/history_store.h"
 #include "one_run.h"
 #include "pasteboard_channel.h"

@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "core/preference_store.h"
-#include "history/instance_protocol.h"
+#include "instance/instance_protocol.h"
 #include "file_mode.h"
 #include "models/clipboard_item.h"
 #include "other_user.h"

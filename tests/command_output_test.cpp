@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "history/command_output.h"
-#include "history/instance_protocol.h"
+#include "instance/command_output.h"
+#include "instance/instance_protocol.h"
 #include "history/stored_history.h"
 #include "test_support.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "history/copy_item_to_clipboard.h"
+#include "capture/copy_item_to_clipboard.h"
 #include "history/drag_payload.h"
 #include "one_run.h"
 

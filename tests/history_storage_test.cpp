@@ -14,7 +14,7 @@
 
 #include "history/history_file.h"
 #include "history/history_store.h"
-#include "history/orphaned_images.h"
+#include "capture/orphaned_images.h"
 #include "settings/app_settings.h"
 #include "settings/preference_keys.h"
 #include "record_lists.h"

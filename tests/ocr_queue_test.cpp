@@ -4,7 +4,7 @@
 
 #include "capture_test_support.h"
 #include "history/history_store.h"
-#include "history/ocr_queue.h"
+#include "capture/ocr_queue.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;

@@ -3,7 +3,7 @@
 #include "core/method_channel.h"
 #include "core/preference_store.h"
 #include "fake_system_clipboard.h"
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "test_support.h"
 
 namespace tavelo::testing {

@@ -9,7 +9,7 @@
 #include "core/data_folder.h"
 #include "core/preference_store.h"
 #include "file_mode.h"
-#include "history/captured_image_file.h"
+#include "capture/captured_image_file.h"
 #include "test_support.h"
 
 using namespace tavelo;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/environment.h"
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "one_run.h"
 #include "settings/feature_flags.h"
 

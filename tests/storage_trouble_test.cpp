@@ -17,7 +17,7 @@
 #include "core/method_channel.h"
 #include "core/preference_store.h"
 #include "fake_system_clipboard.h"
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "history/history_file.h"
 #include "history/history_store.h"
 #include "history/snippet_store.h"

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "history/history_store.h"
-#include "history/ocr_queue.h"
+#include "capture/ocr_queue.h"
 #include "host_test_support.h"
 #include "one_run.h"
 #include "png_bytes.h"

@@ -14,8 +14,8 @@
 #include <mutex>
 
 #include "core/logging.h"
-#include "history/clipboard_capture.h"
-#include "history/copy_item_to_clipboard.h"
+#include "capture/clipboard_capture.h"
+#include "capture/copy_item_to_clipboard.h"
 #include "history/history_store.h"
 #include "one_run.h"
 #include "pasteboard_channel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "history/instance_commands.h"
+#include "instance/instance_commands.h"
 
 namespace tavelo {
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "history/delete_selection.h"
 #include "history/history_store.h"
 #include "ui/common/clickable_widget.h"

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "history/card_selection.h"
 #include "history/history_store.h"
 #include "ui/common/icons.h"

@@ -2,7 +2,7 @@
 
 #include <QLineEdit>
 
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "history/card_selection.h"
 #include "history/history_store.h"
 #include "ui/common/alert_dialog.h"

@@ -5,9 +5,9 @@
 #include <QJsonObject>
 #include <QUrl>
 
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "history/card_selection.h"
-#include "history/copy_item_to_clipboard.h"
+#include "capture/copy_item_to_clipboard.h"
 #include "history/drag_payload.h"
 #include "history/long_text_work.h"
 #include "core/system_clipboard.h"

@@ -10,7 +10,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "history/history_store.h"
 #include "ui/common/icons.h"
 

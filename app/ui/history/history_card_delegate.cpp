@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "history/history_store.h"
 #include "models/capture_time.h"
 #include "ui/common/icons.h"

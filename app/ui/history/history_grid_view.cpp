@@ -10,9 +10,9 @@
 
 #include <cmath>
 
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "history/card_selection.h"
-#include "history/copy_item_to_clipboard.h"
+#include "capture/copy_item_to_clipboard.h"
 #include "history/history_store.h"
 #include "ui/common/icons.h"
 #include "ui/history/bulk_actions.h"

@@ -1,7 +1,7 @@
 #include "ui/history/history_list_view.h"
 
-#include "history/app_state.h"
-#include "history/copy_item_to_clipboard.h"
+#include "capture/app_state.h"
+#include "capture/copy_item_to_clipboard.h"
 #include "history/history_store.h"
 #include "ui/history/history_list_model.h"
 

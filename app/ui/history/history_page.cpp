@@ -4,7 +4,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "history/history_store.h"
 #include "ui/common/error_view.h"
 #include "ui/history/bulk_action_bar.h"

@@ -1,6 +1,6 @@
 #include "ui/history/history_source.h"
 
-#include "history/app_state.h"
+#include "capture/app_state.h"
 
 namespace tavelo {
 

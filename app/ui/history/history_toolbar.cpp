@@ -7,7 +7,7 @@
 #include <QUrl>
 
 #include "core/data_folder.h"
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "models/window_views.h"
 #include "ui/common/delete_data_dialog.h"
 #include "ui/common/symbol_button.h"

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "history/snippet_store.h"
 
 namespace tavelo {

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "history/app_state.h"
-#include "history/copy_item_to_clipboard.h"
+#include "capture/app_state.h"
+#include "capture/copy_item_to_clipboard.h"
 #include "history/snippet_store.h"
 #include "ui/common/alert_dialog.h"
 #include "ui/common/icons.h"

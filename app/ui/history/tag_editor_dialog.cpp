@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "history/history_store.h"
 #include "ui/common/flow_layout.h"
 #include "ui/common/icons.h"

@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "ui/common/icons.h"
 #include "ui/history/card_style.h"
 

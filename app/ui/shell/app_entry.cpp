@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "services/appearance_sync.h"
 #include "ui/common/after_frame.h"
 #include "ui/common/app_palette.h"

@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "ui/common/error_view.h"
 #include "ui/shell/app_entry.h"
 #include "ui/shell/toast_overlay.h"

@@ -1,7 +1,7 @@
 #include "ui/shell/capture_widget.h"
 
-#include "history/app_state.h"
-#include "history/clipboard_capture.h"
+#include "capture/app_state.h"
+#include "capture/clipboard_capture.h"
 
 namespace tavelo {
 

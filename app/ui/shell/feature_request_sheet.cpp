@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 #include "core/environment.h"
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "history/history_store.h"
 #include "services/feature_request_attachments.h"
 #include "services/feature_request_service.h"

@@ -8,7 +8,7 @@
 
 #include "core/environment.h"
 #include "core/system_clipboard.h"
-#include "history/app_state.h"
+#include "capture/app_state.h"
 
 namespace tavelo {
 

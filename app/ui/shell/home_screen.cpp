@@ -6,7 +6,7 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "ui/common/error_view.h"
 #include "ui/history/history_page.h"
 #include "ui/history/snippets_page.h"

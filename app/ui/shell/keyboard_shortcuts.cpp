@@ -3,7 +3,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "models/window_views.h"
 #include "ui/common/window_manager.h"
 #include "ui/shell/sidebar.h"

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/system_clipboard.h"
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "history/copied_text.h"
 #include "history/long_text_work.h"
 #include "ui/common/icons.h"

@@ -16,7 +16,7 @@
 #include "core/environment.h"
 #include "core/hot_key.h"
 #include "core/logging.h"
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "history/history_query.h"
 #include "services/launch_at_login.h"
 #include "services/update_checker.h"

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/environment.h"
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "history/history_store.h"
 #include "models/window_views.h"
 #include "ui/common/clickable_widget.h"

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "ui/common/symbol_button.h"
 
 namespace tavelo {

@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
-#include "history/app_state.h"
+#include "capture/app_state.h"
 
 namespace tavelo {
 

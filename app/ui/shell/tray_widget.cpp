@@ -7,7 +7,7 @@
 #include <QCoroFuture>
 
 #include "core/logging.h"
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "platform/linux/hot_key_registrar.h"
 #include "services/update_checker.h"
 #include "ui/common/error_view.h"

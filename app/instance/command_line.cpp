@@ -1,4 +1,4 @@
-#include "history/command_line.h"
+#include "instance/command_line.h"
 
 #include <QCommandLineParser>
 

@@ -1,4 +1,4 @@
-#include "history/ocr_service.h"
+#include "capture/ocr_service.h"
 
 #include <QVariantMap>
 

@@ -4,7 +4,7 @@
 
 #include "core/preference_store.h"
 #include "history/history_query.h"
-#include "history/ocr_progress.h"
+#include "capture/ocr_progress.h"
 #include "history/storage_notice.h"
 #include "settings/app_settings.h"
 #include "settings/view_state.h"

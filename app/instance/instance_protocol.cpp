@@ -1,4 +1,4 @@
-#include "history/instance_protocol.h"
+#include "instance/instance_protocol.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

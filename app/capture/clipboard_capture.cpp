@@ -1,4 +1,4 @@
-#include "history/clipboard_capture.h"
+#include "capture/clipboard_capture.h"
 
 #include <QFile>
 #include <QPointer>
@@ -14,11 +14,11 @@
 #include "core/method_channel.h"
 #include "core/preference_store.h"
 #include "core/system_clipboard.h"
-#include "history/app_state.h"
-#include "history/captured_image_file.h"
+#include "capture/app_state.h"
+#include "capture/captured_image_file.h"
 #include "history/history_store.h"
 #include "history/long_text_work.h"
-#include "history/ocr_queue.h"
+#include "capture/ocr_queue.h"
 #include "history/snippet_store.h"
 #include "models/png_check.h"
 #include "models/time_form.h"

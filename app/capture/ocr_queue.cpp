@@ -1,13 +1,13 @@
-#include "history/ocr_queue.h"
+#include "capture/ocr_queue.h"
 
 #include <QPointer>
 
 #include <QCoroTimer>
 
 #include "core/logging.h"
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "history/history_store.h"
-#include "history/ocr_service.h"
+#include "capture/ocr_service.h"
 
 namespace tavelo {
 

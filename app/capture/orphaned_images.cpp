@@ -1,4 +1,4 @@
-#include "history/orphaned_images.h"
+#include "capture/orphaned_images.h"
 
 #include <QDir>
 #include <QPointer>

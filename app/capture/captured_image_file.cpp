@@ -1,4 +1,4 @@
-#include "history/captured_image_file.h"
+#include "capture/captured_image_file.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "history/instance_commands.h"
+#include "instance/instance_commands.h"
 
 #include <QPointer>
 
@@ -7,11 +7,11 @@
 
 #include <chrono>
 
-#include "history/app_state.h"
-#include "history/command_output.h"
-#include "history/copy_item_to_clipboard.h"
+#include "capture/app_state.h"
+#include "instance/command_output.h"
+#include "capture/copy_item_to_clipboard.h"
 #include "history/history_store.h"
-#include "history/instance_protocol.h"
+#include "instance/instance_protocol.h"
 #include "history/long_text_work.h"
 #include "models/time_form.h"
 

@@ -1,7 +1,7 @@
-#include "history/copy_item_to_clipboard.h"
+#include "capture/copy_item_to_clipboard.h"
 
 #include "core/system_clipboard.h"
-#include "history/app_state.h"
+#include "capture/app_state.h"
 #include "history/long_text_work.h"
 
 #include <utility>

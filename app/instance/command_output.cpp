@@ -1,4 +1,4 @@
-#include "history/command_output.h"
+#include "instance/command_output.h"
 
 #include <QStringView>
 

@@ -1,10 +1,10 @@
-#include "history/app_state.h"
+#include "capture/app_state.h"
 
 #include "core/toast_presenter.h"
-#include "history/clipboard_capture.h"
+#include "capture/clipboard_capture.h"
 #include "history/history_store.h"
 #include "history/history_views.h"
-#include "history/ocr_queue.h"
+#include "capture/ocr_queue.h"
 #include "history/snippet_store.h"
 
 namespace tavelo {

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "history/command_line.h"
-#include "history/command_output.h"
+#include "instance/command_line.h"
+#include "instance/command_output.h"
 #include "models/clipboard_item.h"
 
 namespace tavelo {
