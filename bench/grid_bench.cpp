@@ -25,7 +25,7 @@
 #include "capture/app_state.h"
 #include "history/history_store.h"
 #include "settings/preference_keys.h"
-#include "ui/common/window_manager.h"
+#include "screen_window.h"
 #include "ui/history/bulk_actions.h"
 #include "ui/history/decoded_image_cache.h"
 #include "ui/history/history_card_delegate.h"
@@ -60,8 +60,7 @@ struct Grid {
     ChannelRegistry channels;
     testing::FakeSystemClipboard clipboard;
     std::unique_ptr<AppState> state;
-    std::unique_ptr<QWidget> window;
-    std::unique_ptr<WindowManager> manager;
+    bench::ScreenWindow window;
     HistoryPage *page = nullptr;
 
     Grid(int texts, int images, QSize size = QSize(1280, 800))
@@ -94,20 +93,11 @@ struct Grid {
         state->maxUnpinned.write(100000); // keep all of them
         QCoro::waitFor(state->historyStore().getData());
 
-        window = std::make_unique<QWidget>();
-        manager = std::make_unique<WindowManager>(window.get());
-        auto *layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        page = new HistoryPage(ScreenContext{*state, *manager});
-        layout->addWidget(page);
-        window->resize(size);
-        window->show();
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        page = window.show<HistoryPage>(*state, size);
     }
     ~Grid()
     {
-        window.reset();
+        window.close();
         state.reset();
     }
 

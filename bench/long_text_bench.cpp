@@ -32,7 +32,7 @@
 #include "instance/instance_commands.h"
 #include "history/snippet_store.h"
 #include "one_run.h"
-#include "ui/common/window_manager.h"
+#include "screen_window.h"
 #include "ui/history/card_actions.h"
 #include "ui/history/history_card_delegate.h"
 #include "ui/history/history_grid_view.h"
@@ -117,8 +117,7 @@ QCoro::Task<> answerInto(InstanceCommands *commands, QByteArray line, QByteArray
 // capture listening, and the history screen in a window.
 struct LongTextRun {
     testing::OneRun run;
-    std::unique_ptr<QWidget> window;
-    std::unique_ptr<WindowManager> manager;
+    bench::ScreenWindow window;
     HistoryPage *page = nullptr;
     std::unique_ptr<ClipboardCapture> capture;
     ClipboardItem longRecord;
@@ -139,19 +138,11 @@ struct LongTextRun {
         capture = std::make_unique<ClipboardCapture>(run.state);
         capture->initState();
 
-        window = std::make_unique<QWidget>();
-        manager = std::make_unique<WindowManager>(window.get());
-        auto *layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        page = new HistoryPage(ScreenContext{run.state, *manager});
-        layout->addWidget(page);
-        window->resize(1280, 800);
-        window->show();
-        QCoreApplication::processEvents();
+        page = window.show<HistoryPage>(run.state);
     }
     ~LongTextRun()
     {
-        window.reset();
+        window.close();
         capture.reset();
     }
 

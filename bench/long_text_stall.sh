@@ -20,9 +20,9 @@ build="${1:-$root/build}"
 seconds="${2:-8}"
 # shellcheck source=scripts/private_xvfb.sh
 source "$root/scripts/private_xvfb.sh"
-tavelo="$build/native_host/tavelo"
-probe="$build/bench/ui_stall_probe"
-export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
+# shellcheck source=bench/tavelo_window.sh
+source "$root/bench/tavelo_window.sh"
+export XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$work/run"
 
 # A text of MB megabytes in lines of words, its first line naming it.
@@ -32,21 +32,13 @@ long_text() {
     { echo "long text $2"; yes "line of a long text, with words and numbers 0123456789"; } | head -c "$(($1 * 1024 * 1024))" )
 }
 
+# The program's window, brought up next to the pointer as the hotkey does.
 start_program() {
-  export TAVELO_DATA_DIR="$work/data-$1"
-  "$tavelo" --no-drag-out >"$work/tavelo-$1.log" 2>&1 &
-  app_pid=$!
-  # hide reaches only a running program (show would start a second one)
-  for _ in $(seq 300); do "$tavelo" hide >/dev/null 2>&1 && break; sleep 0.1; done
+  start_tavelo "$1"
+  "$tavelo" hide >/dev/null
   "$tavelo" show >/dev/null
   wid="$(xdotool search --sync --onlyvisible --name '^Tavelo$' | head -n1)"
   sleep 1
-}
-
-stop_program() {
-  kill "$app_pid"
-  wait "$app_pid" 2>/dev/null || true
-  app_pid=""
 }
 
 # Runs the command given while the probe pings; prints the step's result.
@@ -63,7 +55,7 @@ step() {
   took="$(echo "$(date +%s.%N) - $started" | bc)"
   wait "$probe_pid"
   local longest
-  longest="$(sed 's/.*longest_ms=\([0-9.]*\).*/\1/' "$work/probe")"
+  longest="$(longest_ms <"$work/probe")"
   printf '%-34s longest stall %8.1f ms   (step took %.2f s)\n' "$name" "$longest" "$took"
 }
 
@@ -92,7 +84,7 @@ echo "   pasted $(cat "$work/pasted") bytes"
 step "capture 50 MB (xclip)" capture_two
 newest="$("$tavelo" list --limit 1 | head -c 40)"
 echo "   newest entry now: $newest"
-stop_program
+stop_tavelo
 
 start_program parallel
 rss_before="$(awk '/VmRSS/ { print $2 }' "/proc/$app_pid/status")"
@@ -108,4 +100,4 @@ rss_after="$(awk '/VmRSS/ { print $2 }' "/proc/$app_pid/status")"
 entries="$("$tavelo" list 2>/dev/null | wc -l)"
 printf '   resident memory: %d MB before, peak %d MB, %d MB after; %d entries, %d adds failed\n' \
   "$((rss_before / 1024))" "$((peak / 1024))" "$((rss_after / 1024))" "$entries" "$failed"
-stop_program
+stop_tavelo

@@ -23,7 +23,7 @@
 #include "capture/app_state.h"
 #include "history/history_store.h"
 #include "settings/preference_keys.h"
-#include "ui/common/window_manager.h"
+#include "screen_window.h"
 #include "ui/history/history_list_model.h"
 #include "ui/history/history_page.h"
 #include "ui/shell/home_screen.h"
@@ -64,8 +64,7 @@ struct Window {
     ChannelRegistry channels;
     testing::FakeSystemClipboard clipboard;
     std::unique_ptr<AppState> state;
-    std::unique_ptr<QWidget> window;
-    std::unique_ptr<WindowManager> manager;
+    bench::ScreenWindow window;
     HomeScreen *home = nullptr;
 
     explicit Window(int count)
@@ -75,19 +74,11 @@ struct Window {
         state = std::make_unique<AppState>(*prefs, channels, clipboard);
         state->maxUnpinned.write(count);
         QCoro::waitFor(state->historyStore().getData());
-        window = std::make_unique<QWidget>();
-        manager = std::make_unique<WindowManager>(window.get());
-        auto *layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        home = new HomeScreen(ScreenContext{*state, *manager});
-        layout->addWidget(home);
-        window->resize(1280, 800);
-        window->show();
-        settle();
+        home = window.show<HomeScreen>(*state);
     }
     ~Window()
     {
-        window.reset();
+        window.close();
         state->flushStores();
         state.reset();
     }

@@ -15,24 +15,22 @@ build="${1:-$root/build}"
 seconds="${2:-12}"
 # shellcheck source=scripts/private_xvfb.sh
 source "$root/scripts/private_xvfb.sh"
+# shellcheck source=bench/copyq_peer.sh
+source "$root/bench/copyq_peer.sh"
+# shellcheck source=bench/tavelo_window.sh
+source "$root/bench/tavelo_window.sh"
 
-cqhome="$work/copyq-home"
-mkdir -p "$cqhome"
-cq() { env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$cqhome" copyq "$@"; }
 owner_pids=()
 stop_all() {
   for p in "${owner_pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  cq exit >/dev/null 2>&1 || true
+  stop_copyq
   cleanup
 }
-trap stop_all EXIT
 
-TAVELO_DATA_DIR="$work/data" XDG_CONFIG_HOME="$work/config" \
-  "$build/native_host/tavelo" --no-drag-out >"$work/tavelo.log" 2>&1 &
-app_pid=$!
-cq >"$work/copyq.log" 2>&1 &
-tavelo_wid="$(xdotool search --sync --onlyvisible --name '^Tavelo$' | head -n1)"
-sleep 3
+start_tavelo hung-owner
+tavelo_wid="$wid"
+start_copyq
+trap stop_all EXIT
 cq show >/dev/null 2>&1
 copyq_wid="$(xdotool search --sync --onlyvisible --class '^copyq$' | head -n1)"
 sleep 1
@@ -44,9 +42,9 @@ hung_owner() {
 hung_owner
 ( sleep "$((seconds / 2))"; "$build/tests/xcb_clipboard_owner" --never-answer >/dev/null ) &
 owner_pids+=($!)
-result="$("$build/bench/ui_stall_probe" "$seconds" 10 "$tavelo_wid" "$copyq_wid")"
-tavelo_ms="$(echo "$result" | sed -n 1p | sed 's/.*longest_ms=\([0-9.]*\).*/\1/')"
-copyq_ms="$(echo "$result" | sed -n 2p | sed 's/.*longest_ms=\([0-9.]*\).*/\1/')"
+result="$("$probe" "$seconds" 10 "$tavelo_wid" "$copyq_wid")"
+tavelo_ms="$(echo "$result" | sed -n 1p | longest_ms)"
+copyq_ms="$(echo "$result" | sed -n 2p | longest_ms)"
 echo "tavelo: $(echo "$result" | sed -n 1p)"
 echo "copyq:  $(echo "$result" | sed -n 2p)"
 awk -v t="$tavelo_ms" -v c="$copyq_ms" \

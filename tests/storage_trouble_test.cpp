@@ -173,6 +173,26 @@ void waitForWriteAttempt(HistoryStore &history, PreferenceStore &prefs)
 
 constexpr int kResumeWaitMs = 2 * PersistedItemList::kRetryDelayMs + 2000;
 
+// A store file that is not a database at all, and a run opened on it: the
+// store moves the file aside while it loads. Returns where it went (empty
+// when it never did).
+void writeUnreadableStore(const QString &file)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(8192, 'G'));
+}
+
+QString loadSettingAside(RunOn &run)
+{
+    ::testing::internal::CaptureStderr();
+    await(run.history().getData());
+    ::testing::internal::GetCapturedStderr();
+    if (!waitUntil([&] { return !run.prefs.setAsideTo.read().isEmpty(); }))
+        return {};
+    return run.prefs.setAsideTo.read();
+}
+
 } // namespace
 
 // A read-only data folder: the stored history is read and shown, a new copy
@@ -382,17 +402,10 @@ TEST(StorageTrouble, AFileSetAsideIsNamedInTheNoticeUntilClosed)
 {
     TempFolder folder;
     const QString file = folder.path(QStringLiteral("prefs.sqlite"));
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(8192, 'G'));
-    }
-    ::testing::internal::CaptureStderr();
+    writeUnreadableStore(file);
     RunOn run(file);
-    await(run.history().getData());
-    ::testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(waitUntil([&] { return !run.prefs.setAsideTo.read().isEmpty(); }));
-    const QString aside = run.prefs.setAsideTo.read();
+    const QString aside = loadSettingAside(run);
+    ASSERT_FALSE(aside.isEmpty());
     EXPECT_TRUE(aside.startsWith(file + QStringLiteral(".unreadable-"))) << aside.toStdString();
     EXPECT_TRUE(QFile::exists(aside));
     const StorageNotice notice = run.state.storageNotice().read();
@@ -473,17 +486,10 @@ TEST(StorageTrouble, ClearingEverythingDeletesTheSetAsideFileAndItsNotice)
 {
     TempFolder folder;
     const QString file = folder.path(QStringLiteral("prefs.sqlite"));
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(8192, 'G'));
-    }
-    ::testing::internal::CaptureStderr();
+    writeUnreadableStore(file);
     RunOn run(file);
-    await(run.history().getData());
-    ::testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(waitUntil([&] { return !run.prefs.setAsideTo.read().isEmpty(); }));
-    const QString aside = run.prefs.setAsideTo.read();
+    const QString aside = loadSettingAside(run);
+    ASSERT_FALSE(aside.isEmpty());
     ASSERT_TRUE(QFile::exists(aside));
     run.history().addTextItem(QStringLiteral("new"));
 
