@@ -220,6 +220,45 @@ TEST_F(HistoryStoreTest, RemovingDeletesTheImageFilesOnceTheRemovalIsStored)
     EXPECT_TRUE(store().filesAwaitingDeletion().isEmpty());
 }
 
+// A steady stream of changes never holds a write back past the deadline of
+// the oldest change not yet written; once written, the next change starts a
+// deadline of its own. The deadline is counted on the store's clock, which
+// the test steps (the debounce is an hour, so only the deadline writes).
+TEST_F(HistoryStoreTest, TheWriteDeadlineCountsFromTheOldestUnwrittenChange)
+{
+    struct Case {
+        const char *name;
+        QList<int> changesAtMinute; // each a change, the clock set first
+        bool writtenAtOnce;         // after the last change
+    };
+    const Case cases[] = {
+        {"one change", {0}, false},
+        {"a change just before the deadline", {0, 59}, false},
+        {"a change at the deadline", {0, 60}, true},
+        {"changes all along, the last past the deadline", {0, 20, 40, 61}, true},
+        {"a change after a write starts its own deadline", {0, 60, 61, 100}, false},
+        {"and that deadline writes too", {0, 60, 61, 121}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        seed({});
+        const auto start = std::chrono::steady_clock::now();
+        std::chrono::minutes minute{0};
+        store().setClock([&] { return start + minute; });
+        store().setWriteTiming({.delay = std::chrono::hours(1), .deadline = std::chrono::hours(1)});
+        int n = 0;
+        for (const int at : c.changesAtMinute) {
+            minute = std::chrono::minutes(at);
+            store().addTextItem(QString::number(++n));
+            QCoreApplication::processEvents(); // a write due now starts
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(!store().hasPendingWrite(), c.writtenAtOnce);
+        store().dispose();
+        ownedStore.reset();
+    }
+}
+
 TEST_F(HistoryStoreTest, ClearingByCategory)
 {
     struct Case {

@@ -429,10 +429,11 @@ void PersistedItemList::dropBackupsWithNextWrite()
 // the oldest change not yet written.
 void PersistedItemList::requestWrite()
 {
-    if (!m_firstUnwritten.isValid())
-        m_firstUnwritten.start();
-    const qint64 left = m_timing.deadline.count() - m_firstUnwritten.elapsed();
-    m_writeTimer.start(int(std::clamp<qint64>(left, 0, m_timing.delay.count())));
+    const auto now = m_clock();
+    if (!m_firstUnwritten)
+        m_firstUnwritten = now;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_timing.deadline - (now - *m_firstUnwritten));
+    m_writeTimer.start(int(std::clamp<qint64>(left.count(), 0, m_timing.delay.count())));
 }
 
 void PersistedItemList::flushNow()
@@ -444,7 +445,7 @@ void PersistedItemList::flushNow()
         return;
     }
     m_writeWanted = false;
-    m_firstUnwritten.invalidate();
+    m_firstUnwritten.reset();
     // Records are immutable and shared with the worker thread, so
     // serialising and writing both happen off the UI thread.
     std::function<bool(RecordListEditor &)> edit;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QFuture>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
@@ -98,6 +97,9 @@ public:
     const QString &listKey() const { return m_listKey; }
 
     void setWriteTiming(WriteTiming timing);
+    // The clock the write deadline is counted on; tests step it by hand.
+    using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
+    void setClock(SteadyClock clock) { m_clock = std::move(clock); }
 
     // The files of records removed whose removal is not known to be stored
     // yet (they are deleted after it): not files without a record.
@@ -220,7 +222,9 @@ private:
     QTimer m_loadRetryTimer;
     bool m_troubleReported = false;
     QString m_loadFailure;
-    QElapsedTimer m_firstUnwritten; // since the oldest change not yet handed to the store
+    SteadyClock m_clock = &std::chrono::steady_clock::now;
+    // When the oldest change not yet handed to the store was made.
+    std::optional<std::chrono::steady_clock::time_point> m_firstUnwritten;
     QList<RecordChanges> m_journal; // changes not yet handed to the store, in order
     bool m_rewrite = false;         // the next write writes the whole list
     QSet<RecordKey> m_unwritten;    // records added and not yet written
