@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -531,6 +532,85 @@ TEST_F(StartTest, ACopyDuringStartIsRecordedWhenCaptureIsOn)
 {
     EXPECT_EQ(copyDuringStart(QStringLiteral("early")), CaptureOutcome::TextHandedToStore);
     EXPECT_EQ(texts(), QStringList{QStringLiteral("early")});
+}
+
+// The run's start in every order: the saved settings or the stored history
+// answered late, the capture switch changed before the late read. A clip
+// copied during the start is recorded exactly when the switch allows it, in
+// front of what was stored before, and the switch shown is the one stored.
+TEST(StartOrders, WhateverAnswersLateTheStoredAndTheShownAgree)
+{
+    enum class Late { settings, history };
+    struct Case {
+        const char *name;
+        bool storedSwitch; // capture's switch as an earlier run left it
+        Late late;
+        std::optional<bool> switchedTo; // by the user, before the late answer
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"settings late, capture on", true, Late::settings, {}, true},
+        {"settings late, capture off", false, Late::settings, {}, false},
+        {"settings late, switched off before", true, Late::settings, false, false},
+        {"settings late, switched on before", false, Late::settings, true, true},
+        {"history late, capture on", true, Late::history, {}, true},
+        {"history late, capture off", false, Late::history, {}, false},
+        {"history late, switched off before", true, Late::history, false, false},
+    };
+    const QString earlier = QStringLiteral("stored earlier");
+    const QString copied = QStringLiteral("copied during the start");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureRun app;
+        FakePasteboardHost host{app.channels};
+        app.prefs.setValue(app.state.captureEnabled.key(), c.storedSwitch);
+        app.prefs.setStringList(prefkeys::kHistory,
+                                {ClipboardItem(earlier, QStringLiteral("2024-01-01T00:00:00.000")).toJsonString()});
+        app.prefs.waitForIdle();
+        app.state.settingsLoaded.write(false);
+        app.state.captureEnabled.write(true); // its default, before any read
+
+        // The store's worker is held, so what is asked next is answered late.
+        QSemaphore answer;
+        const auto holdTheStore = [&] {
+            app.prefs.withRecordLists<int>([&answer](RecordLists &) {
+                answer.acquire();
+                return 0;
+            });
+        };
+        if (c.late == Late::settings)
+            holdTheStore();
+        QCoro::Task<> settings = loadSettings(app.prefs, app.state);
+        if (c.late == Late::history) {
+            await(std::move(settings));
+            holdTheStore();
+        }
+        ClipboardCapture &capture = app.state.capture();
+        QSignalSpy handled(&capture, &ClipboardCapture::clipHandled);
+        capture.initState();
+        if (c.switchedTo)
+            app.state.captureEnabled.save(app.prefs, *c.switchedTo);
+        app.clipboard.offer(copied);
+        answer.release();
+        if (c.late == Late::settings)
+            await(std::move(settings));
+        ASSERT_TRUE(waitUntil([&] { return !handled.isEmpty() && app.state.historyStore().loaded(); }));
+
+        const QStringList expected = c.recorded ? QStringList{copied, earlier} : QStringList{earlier};
+        QStringList shown;
+        for (const ClipboardItem &item : app.state.historyStore().read())
+            shown.append(item.text());
+        EXPECT_EQ(shown, expected);
+        const bool wanted = c.switchedTo.value_or(c.storedSwitch);
+        EXPECT_EQ(app.state.captureEnabled.read(), wanted);
+        app.state.flushStores();
+        app.prefs.waitForIdle();
+        EXPECT_EQ(app.prefs.value(app.state.captureEnabled.key()).result(), PrefValue(wanted));
+        QStringList stored;
+        for (const QString &json : prefAs<QStringList>(app.prefs.value(prefkeys::kHistory).result()).value)
+            stored.append(ClipboardItem::fromJsonString(json)->text());
+        EXPECT_EQ(stored, expected);
+    }
 }
 
 TEST_F(CaptureTest, SetCaptureEnabledSwitchesAndStores)
