@@ -12,7 +12,11 @@ target_compile_options(tavelo_compile_settings INTERFACE -Wall -Wextra $<$<BOOL:
 # are on in Debug builds: Qt defines QT_NO_DEBUG in the others.
 target_compile_definitions(tavelo_compile_settings INTERFACE QT_NO_KEYWORDS)
 if(TAVELO_SANITIZE)
+  # GCC's flow analysis sees the sanitizers' checks as paths that read
+  # uninitialised values (in std::optional above all): that warning is
+  # noise in this build.
   target_compile_options(tavelo_compile_settings INTERFACE
-    -fsanitize=${TAVELO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    -fsanitize=${TAVELO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+    -Wno-maybe-uninitialized)
   target_link_options(tavelo_compile_settings INTERFACE -fsanitize=${TAVELO_SANITIZE})
 endif()
