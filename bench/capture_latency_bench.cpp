@@ -46,7 +46,7 @@ void BM_XclipNoticeToRecord(benchmark::State &state)
         const QString text = QStringLiteral("xclip copy %1").arg(++copies);
         lastNotice.reset();
         const testing::ClientResult r = testing::runClient(
-            QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard")}, text.toUtf8());
+            QStringLiteral("xclip"), { QStringLiteral("-selection"), QStringLiteral("clipboard") }, text.toUtf8());
         if (r.exitCode != 0 || !rig->waitForRecord(text) || !lastNotice) {
             state.SkipWithError("the copy was not recorded");
             break;
@@ -71,8 +71,7 @@ int main(int argc, char **argv)
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
-    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, qApp,
-                     [] { lastNotice = Clock::now(); });
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, qApp, [] { lastNotice = Clock::now(); });
     {
         CaptureRig<X11SystemClipboard> captureRig;
         rig = &captureRig;

@@ -18,10 +18,10 @@
 #include <optional>
 #include <vector>
 
-#include "core/method_channel.h"
-#include "core/preference_store.h"
 #include "capture/app_state.h"
 #include "capture/clipboard_capture.h"
+#include "core/method_channel.h"
+#include "core/preference_store.h"
 #include "history/history_store.h"
 #include "pasteboard_channel.h"
 #include "test_support.h"
@@ -65,8 +65,7 @@ inline void reportSpread(benchmark::State &state, std::vector<double> samples)
     state.counters["copies"] = double(samples.size());
 }
 
-template <typename Clipboard>
-struct CaptureRig {
+template <typename Clipboard> struct CaptureRig {
     QTemporaryDir folder;
     std::optional<Clock::time_point> lastRecord; // the store took a new front record
     QString lastRecordText;

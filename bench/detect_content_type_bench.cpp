@@ -39,14 +39,14 @@ QString oneLine(const QString &words, qsizetype length = kLongest)
     return text;
 }
 
-const QStringList kProse{
+const QStringList kProse {
     QStringLiteral("The meeting moved to Thursday afternoon, so the draft is due a day later than planned."),
     QStringLiteral("Could you check whether the venue still has the projector we asked for?"),
     QStringLiteral("Everyone agreed the budget needs another look before the end of the quarter."),
     QStringLiteral(""),
 };
 
-const QStringList kCode{
+const QStringList kCode {
     QStringLiteral("#include <vector>"),
     QStringLiteral(""),
     QStringLiteral("int sum(const std::vector<int> &values)"),
@@ -60,7 +60,7 @@ const QStringList kCode{
 
 // Two ";" endings and nothing else: the score stays undecided, so the whole
 // text is scanned for "=>", "()" and the like. The slowest multi-line case.
-const QStringList kSemicolonData{
+const QStringList kSemicolonData {
     QStringLiteral("2024-03-05;berlin;sunny;12;4;"),
     QStringLiteral("2024-03-06;berlin;rain;9;3;"),
     QStringLiteral("2024-03-07;berlin;cloudy;10;5;"),
@@ -102,7 +102,7 @@ BENCHMARK_CAPTURE(detect, long_one_line_prose, oneLine(QStringLiteral("words and
 BENCHMARK_CAPTURE(detect, long_one_line_email_like, oneLine(QStringLiteral("a.b@c.de")));
 BENCHMARK_CAPTURE(detect, long_url, longUrl());
 BENCHMARK_CAPTURE(detect, long_padded_colour,
-                  QString(4998, QLatin1Char(' ')) + QStringLiteral("#fff") + QString(4998, QLatin1Char('\n')));
+    QString(4998, QLatin1Char(' ')) + QStringLiteral("#fff") + QString(4998, QLatin1Char('\n')));
 BENCHMARK_CAPTURE(detect, beyond_limit, repeatedLines(kCode, kLongest + 1));
 
 BENCHMARK_MAIN();

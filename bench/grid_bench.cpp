@@ -17,15 +17,15 @@
 
 #include <memory>
 
+#include "capture/app_state.h"
 #include "core/method_channel.h"
 #include "core/preference_store.h"
 #include "core/system_clipboard.h"
 #include "fake_system_clipboard.h"
-#include "process_memory.h"
-#include "capture/app_state.h"
 #include "history/history_store.h"
-#include "settings/preference_keys.h"
+#include "process_memory.h"
 #include "screen_window.h"
+#include "settings/preference_keys.h"
 #include "ui/history/bulk_actions.h"
 #include "ui/history/decoded_image_cache.h"
 #include "ui/history/history_card_delegate.h"
@@ -40,16 +40,21 @@ namespace {
 QString entryText(int i)
 {
     switch (i % 6) {
-    case 0: return QStringLiteral("https://www.example.com/articles/%1?ref=bench").arg(i);
-    case 1: return QStringLiteral("#%1").arg(QString::number((i * 1531) & 0xFFFFFF, 16).rightJustified(6, '0'));
-    case 2: return QStringLiteral("for (int i = 0; i < %1; ++i) {\n    total += values[i];\n}\nreturn total;").arg(i);
+    case 0:
+        return QStringLiteral("https://www.example.com/articles/%1?ref=bench").arg(i);
+    case 1:
+        return QStringLiteral("#%1").arg(QString::number((i * 1531) & 0xFFFFFF, 16).rightJustified(6, '0'));
+    case 2:
+        return QStringLiteral("for (int i = 0; i < %1; ++i) {\n    total += values[i];\n}\nreturn total;").arg(i);
     case 3:
         return QStringLiteral("Entry %1: the quick brown fox jumps over the lazy dog, again and again, until the "
                               "card can show no more of it and the text fades out at the bottom edge of its body. "
                               "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor.")
             .arg(i);
-    case 4: return QStringLiteral("person%1@example.org").arg(i);
-    default: return QStringLiteral("Short note number %1").arg(i);
+    case 4:
+        return QStringLiteral("person%1@example.org").arg(i);
+    default:
+        return QStringLiteral("Short note number %1").arg(i);
     }
 }
 
@@ -70,10 +75,12 @@ struct Grid {
         const int total = texts + images;
         int imageCount = 0;
         for (int i = 0; i < total; ++i) {
-            const QString createdAt = QStringLiteral("2024-01-01T00:00:00.000").replace(
-                11, 8, QStringLiteral("%1:%2:%3").arg((total - i) / 3600 % 24, 2, 10, QLatin1Char('0'))
-                           .arg((total - i) / 60 % 60, 2, 10, QLatin1Char('0'))
-                           .arg((total - i) % 60, 2, 10, QLatin1Char('0')));
+            const QString createdAt = QStringLiteral("2024-01-01T00:00:00.000")
+                                          .replace(11, 8,
+                                              QStringLiteral("%1:%2:%3")
+                                                  .arg((total - i) / 3600 % 24, 2, 10, QLatin1Char('0'))
+                                                  .arg((total - i) / 60 % 60, 2, 10, QLatin1Char('0'))
+                                                  .arg((total - i) % 60, 2, 10, QLatin1Char('0')));
             if (imageCount < images && i % qMax(1, total / qMax(1, images)) == 0) {
                 const QString path = dir.filePath(QStringLiteral("img%1.png").arg(imageCount));
                 QImage image(1200, 800, QImage::Format_RGB32);
@@ -84,7 +91,7 @@ struct Grid {
                 ++imageCount;
             } else {
                 stored.append(ClipboardItem(entryText(i), createdAt, ClipboardItem::kTypeText, i % 11 == 0,
-                                            i % 5 == 0 ? QStringList{QStringLiteral("work")} : QStringList{})
+                    i % 5 == 0 ? QStringList { QStringLiteral("work") } : QStringList {})
                                   .toJsonString());
             }
         }

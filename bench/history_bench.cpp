@@ -29,17 +29,19 @@ ClipboardItems typicalRecords(int count)
         while (text.size() < length)
             text += QStringLiteral("lorem ipsum dolor sit amet ");
         text.truncate(length);
-        items.append(ClipboardItem(text, QStringLiteral("2024-03-05T14:07:09.%1").arg(count - i, 6, 10, QLatin1Char('0'))));
+        items.append(
+            ClipboardItem(text, QStringLiteral("2024-03-05T14:07:09.%1").arg(count - i, 6, 10, QLatin1Char('0'))));
     }
     return items;
 }
 
 struct Fixture {
     QTemporaryDir dir;
-    PreferenceStore prefs{dir.filePath(QStringLiteral("prefs.sqlite"))};
+    PreferenceStore prefs { dir.filePath(QStringLiteral("prefs.sqlite")) };
     Cell<int> maxUnpinned; // the cap keeps every record
 
-    explicit Fixture(int count) : maxUnpinned(count)
+    explicit Fixture(int count)
+        : maxUnpinned(count)
     {
         QStringList json;
         for (const ClipboardItem &item : typicalRecords(count))

@@ -18,13 +18,13 @@
 #include <cstdio>
 #include <memory>
 
+#include "capture/app_state.h"
 #include "core/data_folder.h"
 #include "core/method_channel.h"
 #include "core/preference_store.h"
 #include "fake_system_clipboard.h"
-#include "process_memory.h"
-#include "capture/app_state.h"
 #include "history/history_store.h"
+#include "process_memory.h"
 #include "ui/common/window_manager.h"
 #include "ui/history/history_page.h"
 #include "ui/shell/home_screen.h"
@@ -63,7 +63,7 @@ int main(int argc, char **argv)
     WindowManager manager(&window);
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *home = new HomeScreen(ScreenContext{state, manager});
+    auto *home = new HomeScreen(ScreenContext { state, manager });
     layout->addWidget(home);
     window.resize(1280, 800);
     window.show();
@@ -77,7 +77,7 @@ int main(int argc, char **argv)
     field->clear();
     settle();
     std::printf("records %lld shown_kb %lld searched_kb %lld\n", qlonglong(state.historyStore().read().size()),
-                qlonglong(shown), qlonglong(residentKiB()));
+        qlonglong(shown), qlonglong(residentKiB()));
     window.close();
     state.flushStores();
     return 0;

@@ -9,10 +9,10 @@
 
 #include <random>
 
+#include "capture/app_state.h"
 #include "core/method_channel.h"
 #include "core/system_clipboard.h"
 #include "fake_system_clipboard.h"
-#include "capture/app_state.h"
 #include "history/history_store.h"
 #include "settings/preference_keys.h"
 

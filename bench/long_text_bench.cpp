@@ -29,15 +29,15 @@
 #include "capture/clipboard_capture.h"
 #include "capture/copy_item_to_clipboard.h"
 #include "history/history_store.h"
-#include "instance/instance_commands.h"
 #include "history/snippet_store.h"
+#include "instance/instance_commands.h"
 #include "one_run.h"
 #include "screen_window.h"
 #include "ui/history/card_actions.h"
 #include "ui/history/history_card_delegate.h"
 #include "ui/history/history_grid_view.h"
-#include "ui/history/history_list_model.h"
 #include "ui/history/history_list_delegate.h"
+#include "ui/history/history_list_model.h"
 #include "ui/history/history_page.h"
 #include "ui/history/snippet_card_delegate.h"
 #include "ui/history/snippet_list_model.h"
@@ -86,8 +86,7 @@ double longestStallMs(const std::function<void()> &start, const std::function<bo
 }
 
 // Waits for a copy whether it answers at once (a bool) or later (a task).
-template <typename Result>
-void finish(Result &&result)
+template <typename Result> void finish(Result &&result)
 {
     if constexpr (!std::is_same_v<std::decay_t<Result>, bool>)
         QCoro::waitFor(std::forward<Result>(result));
@@ -102,9 +101,9 @@ void expand(Delegate &delegate, void (Delegate::*toggle)(const Name &), const Cl
 
 struct NoWindow : InstanceWindow {
     bool isInFront() const override { return false; }
-    void showNextToPointer() override {}
-    void hide() override {}
-    void bringToFront() override {}
+    void showNextToPointer() override { }
+    void hide() override { }
+    void bringToFront() override { }
 };
 
 QCoro::Task<> answerInto(InstanceCommands *commands, QByteArray line, QByteArray *reply, bool *done)
@@ -122,7 +121,7 @@ struct LongTextRun {
     std::unique_ptr<ClipboardCapture> capture;
     ClipboardItem longRecord;
     NoWindow noWindow;
-    InstanceCommands commands{run.state, noWindow};
+    InstanceCommands commands { run.state, noWindow };
 
     LongTextRun()
     {
@@ -149,7 +148,8 @@ struct LongTextRun {
     bool newestIs(qsizetype bytes, const QByteArray &start)
     {
         const ClipboardItems &items = run.state.historyStore().read();
-        return !items.isEmpty() && items.front().textUtf8().size() == bytes && items.front().textUtf8().startsWith(start);
+        return !items.isEmpty() && items.front().textUtf8().size() == bytes
+            && items.front().textUtf8().startsWith(start);
     }
     void dropNewest()
     {
@@ -176,7 +176,8 @@ void BM_HoverCard(benchmark::State &s)
     HistoryCardDelegate &card = r.page->card();
     const ClipboardItem record = s.range(0) == 0 ? r.longRecord : r.run.state.historyStore().read().at(1);
     using Selection = std::decay_t<decltype(r.run.state.selectedItems.read())>;
-    r.run.state.selectedItems.write(Selection{typename Selection::value_type(QStringLiteral("Entry 3: a short text of the kind copied all day"))});
+    r.run.state.selectedItems.write(Selection {
+        typename Selection::value_type(QStringLiteral("Entry 3: a short text of the kind copied all day")) });
     const QRectF cell(QPointF(0, 0), QSizeF(r.page->grid()->cellSize()));
     QImage target(cell.size().toSize(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : s) {
@@ -199,7 +200,7 @@ void BM_PaintExpandedListEntry(benchmark::State &s)
     const QSize size = entry.sizeFor(r.longRecord);
     QImage target(QSize(size.width(), 800), QImage::Format_ARGB32_Premultiplied);
     HistoryListModel model;
-    model.setItems({r.longRecord});
+    model.setItems({ r.longRecord });
     QStyleOptionViewItem option;
     option.rect = QRect(QPoint(0, 0), size);
     for (auto _ : s) {
@@ -215,7 +216,7 @@ BENCHMARK(BM_PaintExpandedListEntry)->Unit(benchmark::kMillisecond);
 void BM_PaintSnippetCard(benchmark::State &s)
 {
     LongTextRun &r = longRun();
-    Cell<ClipboardItems> shown{ClipboardItems{r.longRecord}};
+    Cell<ClipboardItems> shown { ClipboardItems { r.longRecord } };
     SnippetListModel model(shown);
     const QSize cell(310, 230);
     SnippetCardDelegate card([] { return false; }, [cell] { return cell; });
@@ -239,10 +240,11 @@ void BM_CaptureLongText(benchmark::State &s)
         const QString text = QString::fromUtf8(longText(++seed));
         const QByteArray start = "long text " + QByteArray::number(seed) + "\n";
         ClipboardSnapshot clip;
-        clip.formats = QStringList{QStringLiteral("text/plain")};
+        clip.formats = QStringList { QStringLiteral("text/plain") };
         clip.text = text;
-        worst = qMax(worst, longestStallMs([&] { Q_EMIT r.run.clipboard.changed(clip); },
-                                           [&] { return r.newestIs(kLongTextBytes, start); }));
+        worst = qMax(worst,
+            longestStallMs(
+                [&] { Q_EMIT r.run.clipboard.changed(clip); }, [&] { return r.newestIs(kLongTextBytes, start); }));
         s.PauseTiming();
         r.dropNewest();
         s.ResumeTiming();
@@ -261,8 +263,9 @@ void BM_CopyBackLongText(benchmark::State &s)
     QObject::connect(r.capture.get(), &ClipboardCapture::clipHandled, r.capture.get(), [&] { ++handled; });
     for (auto _ : s) {
         const int before = handled;
-        worst = qMax(worst, longestStallMs([&] { finish(copyItemToClipboard(r.run.state, r.longRecord, false)); },
-                                           [&] { return handled > before; }));
+        worst = qMax(worst,
+            longestStallMs([&] { finish(copyItemToClipboard(r.run.state, r.longRecord, false)); },
+                [&] { return handled > before; }));
     }
     QObject::disconnect(r.capture.get(), &ClipboardCapture::clipHandled, r.capture.get(), nullptr);
     s.counters["stall_ms"] = worst;
@@ -279,8 +282,9 @@ void BM_SaveLongTextAsSnippet(benchmark::State &s)
         s.PauseTiming();
         snippets.removeSnippet(r.longRecord.text());
         s.ResumeTiming();
-        worst = qMax(worst, longestStallMs([&] { saveItemAsSnippet(r.run.state, r.longRecord); },
-                                           [&] { return snippets.read().size() == 1; }));
+        worst = qMax(worst,
+            longestStallMs(
+                [&] { saveItemAsSnippet(r.run.state, r.longRecord); }, [&] { return snippets.read().size() == 1; }));
     }
     s.counters["stall_ms"] = worst;
 }
@@ -300,8 +304,8 @@ void BM_CommandAddLongText(benchmark::State &s)
         s.ResumeTiming();
         QByteArray reply;
         bool done = false;
-        worst = qMax(worst, longestStallMs([&] { answerInto(&r.commands, std::move(line), &reply, &done); },
-                                           [&] { return done; }));
+        worst = qMax(worst,
+            longestStallMs([&] { answerInto(&r.commands, std::move(line), &reply, &done); }, [&] { return done; }));
         if (!reply.contains("Added"))
             s.SkipWithError(reply.left(200).constData());
         s.PauseTiming();
@@ -321,13 +325,15 @@ void BM_CommandListLongText(benchmark::State &s)
     for (auto _ : s) {
         QByteArray reply;
         bool done = false;
-        worst = qMax(worst, longestStallMs(
-                                [&] {
-                                    answerInto(&r.commands, R"({"command":"list","limit":1,"protocol":1})"
-                                                            "\n",
-                                               &reply, &done);
-                                },
-                                [&] { return done; }));
+        worst = qMax(worst,
+            longestStallMs(
+                [&] {
+                    answerInto(&r.commands,
+                        R"({"command":"list","limit":1,"protocol":1})"
+                        "\n",
+                        &reply, &done);
+                },
+                [&] { return done; }));
         bytes = reply.size();
     }
     s.counters["stall_ms"] = worst;

@@ -17,13 +17,13 @@
 #include <memory>
 #include <random>
 
+#include "capture/app_state.h"
 #include "core/method_channel.h"
 #include "core/preference_store.h"
 #include "fake_system_clipboard.h"
-#include "capture/app_state.h"
 #include "history/history_store.h"
-#include "settings/preference_keys.h"
 #include "screen_window.h"
+#include "settings/preference_keys.h"
 #include "ui/history/history_list_model.h"
 #include "ui/history/history_page.h"
 #include "ui/shell/home_screen.h"
@@ -37,9 +37,9 @@ namespace {
 
 QStringList storedRecords(int count)
 {
-    static const QStringList words{QStringLiteral("Lorem"),   QStringLiteral("ipsum"),  QStringLiteral("dolor"),
-                                   QStringLiteral("Invoice"), QStringLiteral("Straße"), QStringLiteral("naïve"),
-                                   QStringLiteral("return"),  QStringLiteral("#42"),    QStringLiteral("amet,")};
+    static const QStringList words { QStringLiteral("Lorem"), QStringLiteral("ipsum"), QStringLiteral("dolor"),
+        QStringLiteral("Invoice"), QStringLiteral("Straße"), QStringLiteral("naïve"), QStringLiteral("return"),
+        QStringLiteral("#42"), QStringLiteral("amet,") };
     std::mt19937 random(7);
     QStringList json;
     json.reserve(count);
@@ -51,8 +51,8 @@ QStringList storedRecords(int count)
         const QString createdAt = QStringLiteral("2024-03-05T14:07:09.%1").arg(count - i, 6, 10, QLatin1Char('0'));
         const bool image = i % 10 == 0;
         json.append(ClipboardItem(image ? QStringLiteral("/data/%1.png").arg(i) : text, createdAt,
-                                  image ? ClipboardItem::kTypeImage : ClipboardItem::kTypeText, i % 13 == 0, {},
-                                  image ? text : QString(), image)
+            image ? ClipboardItem::kTypeImage : ClipboardItem::kTypeText, i % 13 == 0, {}, image ? text : QString(),
+            image)
                         .toJsonString());
     }
     return json;
@@ -95,15 +95,14 @@ struct Window {
 // whatever else the machine runs meanwhile.
 qint64 threadNs()
 {
-    timespec t{};
+    timespec t {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-const QStringList kTyping{QStringLiteral("i"),      QStringLiteral("in"),     QStringLiteral("inv"),
-                          QStringLiteral("invo"),   QStringLiteral("invoi"),  QStringLiteral("invoic"),
-                          QStringLiteral("invoice"), QStringLiteral("invoic"), QStringLiteral("invoi"),
-                          QStringLiteral("invo"),   QStringLiteral("inv"),    QStringLiteral("in")};
+const QStringList kTyping { QStringLiteral("i"), QStringLiteral("in"), QStringLiteral("inv"), QStringLiteral("invo"),
+    QStringLiteral("invoi"), QStringLiteral("invoic"), QStringLiteral("invoice"), QStringLiteral("invoic"),
+    QStringLiteral("invoi"), QStringLiteral("invo"), QStringLiteral("inv"), QStringLiteral("in") };
 
 void BM_SearchKeystrokeWithDropDown(benchmark::State &s)
 {

@@ -17,17 +17,15 @@
 
 namespace tavelo::bench {
 
-class ScreenWindow
-{
+class ScreenWindow {
 public:
-    template <typename Screen>
-    Screen *show(AppState &state, QSize size = QSize(1280, 800))
+    template <typename Screen> Screen *show(AppState &state, QSize size = QSize(1280, 800))
     {
         m_window = std::make_unique<QWidget>();
         m_manager = std::make_unique<WindowManager>(m_window.get());
         auto *layout = new QVBoxLayout(m_window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        auto *screen = new Screen(ScreenContext{state, *m_manager});
+        auto *screen = new Screen(ScreenContext { state, *m_manager });
         layout->addWidget(screen);
         m_window->resize(size);
         m_window->show();

@@ -17,8 +17,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,9 +38,9 @@ using namespace tavelo;
 
 namespace {
 
-const char *const kWords[] = {"clipboard", "history", "window", "grid", "card", "copy", "paste", "image", "text",
-                              "search", "quick", "brown", "fox", "jumps", "over", "lazy", "dog", "lorem", "ipsum",
-                              "dolor", "sit", "amet", "tavelo", "release", "notes", "meeting", "agenda", "budget"};
+const char *const kWords[] = { "clipboard", "history", "window", "grid", "card", "copy", "paste", "image", "text",
+    "search", "quick", "brown", "fox", "jumps", "over", "lazy", "dog", "lorem", "ipsum", "dolor", "sit", "amet",
+    "tavelo", "release", "notes", "meeting", "agenda", "budget" };
 
 QString sentence(int seed, int words)
 {
@@ -67,16 +67,27 @@ QString sentenceOfLength(int i, int length)
 QString mixedText(int i)
 {
     switch (i % 10) {
-    case 0: return QStringLiteral("https://www.example%1.com/articles/%2").arg(i % 7).arg(i);
-    case 1: return QStringLiteral("#%1").arg(QString::number((i * 1531) & 0xFFFFFF, 16).rightJustified(6, QLatin1Char('0')));
+    case 0:
+        return QStringLiteral("https://www.example%1.com/articles/%2").arg(i % 7).arg(i);
+    case 1:
+        return QStringLiteral("#%1").arg(
+            QString::number((i * 1531) & 0xFFFFFF, 16).rightJustified(6, QLatin1Char('0')));
     case 2:
         return QStringLiteral("for (int i = 0; i < %1; ++i) {\n    total += values[i];\n}\nreturn total;").arg(i);
-    case 3: return QStringLiteral("person%1@example.org").arg(i);
-    case 4: return QStringLiteral("+1 (555) %1-%2").arg(100 + i / 10000).arg(i % 10000, 4, 10, QLatin1Char('0'));
-    case 5: return sentence(i, 60) + QStringLiteral(" (%1)\n\n").arg(i) + sentence(i + 1, 40);
-    case 6: return QStringLiteral("\n\n  ") + sentence(i, 8) + QStringLiteral(" (%1)  \n").arg(i);
-    case 7: return QStringLiteral("def handler(event):\n    if event.ok:\n        return event.value\n    raise ValueError(%1)").arg(i);
-    default: return sentence(i, 5 + i % 20) + QStringLiteral(" #%1").arg(i);
+    case 3:
+        return QStringLiteral("person%1@example.org").arg(i);
+    case 4:
+        return QStringLiteral("+1 (555) %1-%2").arg(100 + i / 10000).arg(i % 10000, 4, 10, QLatin1Char('0'));
+    case 5:
+        return sentence(i, 60) + QStringLiteral(" (%1)\n\n").arg(i) + sentence(i + 1, 40);
+    case 6:
+        return QStringLiteral("\n\n  ") + sentence(i, 8) + QStringLiteral(" (%1)  \n").arg(i);
+    case 7:
+        return QStringLiteral(
+            "def handler(event):\n    if event.ok:\n        return event.value\n    raise ValueError(%1)")
+            .arg(i);
+    default:
+        return sentence(i, 5 + i % 20) + QStringLiteral(" #%1").arg(i);
     }
 }
 
@@ -91,14 +102,14 @@ QImage drawImage(int i, const QSize &size)
         p.setBrush(QColor::fromHsv((i * 47 + k * 50) % 360, 160, 200));
         p.setPen(Qt::NoPen);
         p.drawEllipse(QPointF(size.width() * (0.15 + 0.14 * k), size.height() * (0.3 + 0.08 * (k % 3))),
-                      size.width() * 0.12, size.width() * 0.12);
+            size.width() * 0.12, size.width() * 0.12);
     }
     QFont font;
     font.setPixelSize(size.height() / 8);
     p.setFont(font);
     p.setPen(Qt::black);
     p.drawText(image.rect().adjusted(20, 0, -20, -20), Qt::AlignBottom | Qt::AlignLeft,
-               QStringLiteral("Screenshot %1").arg(i));
+        QStringLiteral("Screenshot %1").arg(i));
     return image;
 }
 
@@ -110,17 +121,19 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv); // fonts for the drawn images
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("dir"), QStringLiteral("Data folder."), QStringLiteral("dir")});
-    parser.addOption({QStringLiteral("texts"), QStringLiteral("Text records."), QStringLiteral("n"), QStringLiteral("30")});
-    parser.addOption({QStringLiteral("images"), QStringLiteral("Image records."), QStringLiteral("n"), QStringLiteral("6")});
-    parser.addOption({QStringLiteral("image-size"), QStringLiteral("Drawn image size."), QStringLiteral("WxH"),
-                      QStringLiteral("1200x800")});
-    parser.addOption({QStringLiteral("mixed"), QStringLiteral("Mix the card kinds.")});
-    parser.addOption({QStringLiteral("lengths"), QStringLiteral("Plain texts of MIN to MAX characters."),
-                      QStringLiteral("min-max")});
-    parser.addOption({QStringLiteral("texts-file"), QStringLiteral("Also write the texts, as a JSON array."),
-                      QStringLiteral("file")});
-    parser.addOption({QStringLiteral("light"), QStringLiteral("Store the light theme.")});
+    parser.addOption({ QStringLiteral("dir"), QStringLiteral("Data folder."), QStringLiteral("dir") });
+    parser.addOption(
+        { QStringLiteral("texts"), QStringLiteral("Text records."), QStringLiteral("n"), QStringLiteral("30") });
+    parser.addOption(
+        { QStringLiteral("images"), QStringLiteral("Image records."), QStringLiteral("n"), QStringLiteral("6") });
+    parser.addOption({ QStringLiteral("image-size"), QStringLiteral("Drawn image size."), QStringLiteral("WxH"),
+        QStringLiteral("1200x800") });
+    parser.addOption({ QStringLiteral("mixed"), QStringLiteral("Mix the card kinds.") });
+    parser.addOption({ QStringLiteral("lengths"), QStringLiteral("Plain texts of MIN to MAX characters."),
+        QStringLiteral("min-max") });
+    parser.addOption({ QStringLiteral("texts-file"), QStringLiteral("Also write the texts, as a JSON array."),
+        QStringLiteral("file") });
+    parser.addOption({ QStringLiteral("light"), QStringLiteral("Store the light theme.") });
     parser.process(app);
     if (!parser.isSet(QStringLiteral("dir"))) {
         std::fprintf(stderr, "--dir is required\n");
@@ -156,10 +169,10 @@ int main(int argc, char *argv[])
         } else {
             const QString text = mixed ? mixedText(textIndex)
                 : minLength > 0        ? sentenceOfLength(textIndex, minLength + (textIndex * 7919) % lengthSpread)
-                                       : sentence(textIndex, 6 + textIndex % 30) + QStringLiteral(" (%1)").arg(textIndex);
+                                : sentence(textIndex, 6 + textIndex % 30) + QStringLiteral(" (%1)").arg(textIndex);
             QStringList tags;
             if (mixed && textIndex % 4 == 0)
-                tags = {QStringLiteral("work")};
+                tags = { QStringLiteral("work") };
             if (mixed && textIndex % 8 == 0)
                 tags.append(QStringLiteral("ideas"));
             stored.append(ClipboardItem(text, createdAt, ClipboardItem::kTypeText, mixed && textIndex % 9 == 3, tags));
@@ -173,14 +186,17 @@ int main(int argc, char *argv[])
         const std::optional<ClipboardItem> item = ClipboardItem::fromJsonUtf8(json);
         return item ? item->text() : QString();
     };
-    const bool written = prefs.editRecordList(prefkeys::kHistory, textOf, [&stored](RecordListEditor &editor) {
-                                  if (!editor.clear())
-                                      return false;
-                                  for (const ClipboardItem &item : stored)
-                                      if (!editor.append(item.text(), item.toJsonUtf8()))
-                                          return false;
-                                  return true;
-                              }).result();
+    const bool written = prefs
+                             .editRecordList(prefkeys::kHistory, textOf,
+                                 [&stored](RecordListEditor &editor) {
+                                     if (!editor.clear())
+                                         return false;
+                                     for (const ClipboardItem &item : stored)
+                                         if (!editor.append(item.text(), item.toJsonUtf8()))
+                                             return false;
+                                     return true;
+                                 })
+                             .result();
     if (!written) {
         std::fprintf(stderr, "could not write the history\n");
         return 1;

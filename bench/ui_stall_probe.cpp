@@ -29,9 +29,9 @@ using Clock = std::chrono::steady_clock;
 
 struct Target {
     xcb_window_t window = XCB_NONE;
-    uint32_t serial = 0;                         // the stamp of the ping in flight
-    std::optional<Clock::time_point> sent;       // when it left
-    std::vector<double> roundTrips;              // ms
+    uint32_t serial = 0; // the stamp of the ping in flight
+    std::optional<Clock::time_point> sent; // when it left
+    std::vector<double> roundTrips; // ms
     double longest = 0;
 };
 
@@ -99,7 +99,7 @@ int main(int argc, char **argv)
             }
         }
         xcb_flush(c);
-        pollfd fd {xcb_get_file_descriptor(c), POLLIN, 0};
+        pollfd fd { xcb_get_file_descriptor(c), POLLIN, 0 };
         ::poll(&fd, 1, 1);
         while (xcb_generic_event_t *event = xcb_poll_for_event(c)) {
             if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
@@ -125,8 +125,8 @@ int main(int argc, char **argv)
             t.longest = std::max(t.longest, msSince(*t.sent));
         std::sort(t.roundTrips.begin(), t.roundTrips.end());
         const double median = t.roundTrips.empty() ? 0 : t.roundTrips[t.roundTrips.size() / 2];
-        std::printf("0x%x pings=%zu longest_ms=%.1f median_ms=%.2f\n", t.window, t.roundTrips.size(), t.longest,
-                    median);
+        std::printf(
+            "0x%x pings=%zu longest_ms=%.1f median_ms=%.2f\n", t.window, t.roundTrips.size(), t.longest, median);
     }
     xcb_disconnect(c);
     return 0;

@@ -13,10 +13,10 @@
 
 #include "core/data_folder.h"
 #include "core/environment.h"
+#include "history/stored_history.h"
 #include "instance/command_line.h"
 #include "instance/command_output.h"
 #include "instance/instance_protocol.h"
-#include "history/stored_history.h"
 #include "instance_access.h"
 #include "single_instance.h"
 
@@ -87,9 +87,8 @@ int answerFromStore(const CommandLine &line)
     // read (and parse) the rest.
     const qsizetype enough = !search && request.view == SortBy::all ? request.limit : -1;
     const ClipboardItems history = readStoredHistory(preferenceStorePath(), enough);
-    printEntries(search ? searchEntries(history, request.query)
-                                                            : listEntries(history, request.view, request.limit),
-        line.json);
+    printEntries(
+        search ? searchEntries(history, request.query) : listEntries(history, request.view, request.limit), line.json);
     return 0;
 }
 
@@ -99,9 +98,10 @@ int foreignServer(const QString &socketName, const QLocalSocket &socket)
 {
     uid_t peer = 0;
     peerIsThisUser(socket.socketDescriptor(), &peer);
-    return fail(1, QStringLiteral("%1 is served by a program of another user (uid %2); nothing was sent to it")
-                       .arg(socketName)
-                       .arg(peer));
+    return fail(1,
+        QStringLiteral("%1 is served by a program of another user (uid %2); nothing was sent to it")
+            .arg(socketName)
+            .arg(peer));
 }
 
 // show and toggle without a running program: start one (its window shows

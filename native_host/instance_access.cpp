@@ -17,7 +17,7 @@ namespace {
 // Why `path` is not a folder of this user alone; empty when it is one.
 QString whyNotPrivate(const QString &path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return QStringLiteral("%1 cannot be used (%2)").arg(path, QString::fromLocal8Bit(::strerror(errno)));
     if (S_ISLNK(info.st_mode))
@@ -27,7 +27,9 @@ QString whyNotPrivate(const QString &path)
     if (info.st_uid != ::geteuid())
         return QStringLiteral("%1 belongs to another user (uid %2)").arg(path).arg(info.st_uid);
     if ((info.st_mode & 07777) != 0700)
-        return QStringLiteral("%1 is not private (mode %2, not 0700)").arg(path).arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
+        return QStringLiteral("%1 is not private (mode %2, not 0700)")
+            .arg(path)
+            .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
     return {};
 }
 
@@ -59,28 +61,30 @@ RuntimeFolder privateRuntimeFolder(const QString &dataFolder)
     else if (const QString why = whyNotPrivate(xdg); !why.isEmpty())
         problems.append(QStringLiteral("$XDG_RUNTIME_DIR: ") + why);
     else
-        return {QDir::cleanPath(xdg), {}};
+        return { QDir::cleanPath(xdg), {} };
 
     const QString temporary = QDir::tempPath() + QStringLiteral("/tavelo-%1").arg(::geteuid());
     const QString temporaryProblem = makePrivateFolder(temporary);
     if (temporaryProblem.isEmpty())
-        return {temporary, {}};
+        return { temporary, {} };
     problems.append(temporaryProblem);
 
     const QString inDataFolder = QDir(dataFolder).absolutePath() + QStringLiteral("/runtime");
     const QString dataProblem = makePrivateFolder(inDataFolder);
     if (dataProblem.isEmpty())
-        return {inDataFolder, {}};
+        return { inDataFolder, {} };
     problems.append(dataProblem);
-    return {{}, QStringLiteral("no folder of this user alone for the instance socket: ") + problems.join(QStringLiteral("; "))};
+    return { {},
+        QStringLiteral("no folder of this user alone for the instance socket: ")
+            + problems.join(QStringLiteral("; ")) };
 }
 
 bool peerIsThisUser(qintptr socketDescriptor, uid_t *peerUid)
 {
     ucred peer {};
     socklen_t size = sizeof peer;
-    if (socketDescriptor < 0
-        || ::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer)
+    if (socketDescriptor < 0 || ::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0
+        || size != sizeof peer)
         return false;
     if (peerUid)
         *peerUid = peer.uid;

@@ -191,7 +191,7 @@ QString startedProgram(const QString &exec)
     if (!arguments.isEmpty() && QFileInfo(arguments.first()).fileName() == QLatin1String("env")) {
         arguments.removeFirst();
         while (!arguments.isEmpty() && arguments.first().contains(QLatin1Char('='))
-               && !arguments.first().startsWith(QLatin1Char('-')))
+            && !arguments.first().startsWith(QLatin1Char('-')))
             arguments.removeFirst();
     }
     return arguments.isEmpty() ? QString() : resolveProgram(arguments.first());

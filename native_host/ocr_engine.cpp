@@ -106,8 +106,8 @@ QStringList recognizedLines(tesseract::TessBaseAPI &api)
 
 } // namespace tavelo
 
-tavelo::RecognitionOutcome tavelo_ocr_recognize_rgb(QImage &rgb, int dpi, const QByteArray &tessdataPrefix,
-                                                    const std::atomic<bool> *cancel, const QString &path)
+tavelo::RecognitionOutcome tavelo_ocr_recognize_rgb(
+    QImage &rgb, int dpi, const QByteArray &tessdataPrefix, const std::atomic<bool> *cancel, const QString &path)
 {
     using namespace tavelo;
     runEngineLoopsSerially();

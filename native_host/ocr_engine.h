@@ -22,15 +22,13 @@ namespace tavelo {
 // `tessdataPrefix` is the folder of the language data (empty: Tesseract's
 // default); `cancel` stops the engine early. `rgb` is released once the engine
 // has its own copy; `path` names the image in messages.
-using RecognizeRgb = RecognitionOutcome (*)(QImage &rgb, int dpi, const QByteArray &tessdataPrefix,
-                                            const std::atomic<bool> *cancel, const QString &path);
+using RecognizeRgb = RecognitionOutcome (*)(
+    QImage &rgb, int dpi, const QByteArray &tessdataPrefix, const std::atomic<bool> *cancel, const QString &path);
 
 } // namespace tavelo
 
 extern "C" {
 // The module's one entry point, a RecognizeRgb.
-TAVELO_OCR_EXPORT tavelo::RecognitionOutcome tavelo_ocr_recognize_rgb(QImage &rgb, int dpi,
-                                                                      const QByteArray &tessdataPrefix,
-                                                                      const std::atomic<bool> *cancel,
-                                                                      const QString &path);
+TAVELO_OCR_EXPORT tavelo::RecognitionOutcome tavelo_ocr_recognize_rgb(
+    QImage &rgb, int dpi, const QByteArray &tessdataPrefix, const std::atomic<bool> *cancel, const QString &path);
 }

@@ -36,8 +36,8 @@ bool isConcealedArguments(const QVariant &arguments)
         const QClipboard *clipboard = QGuiApplication::clipboard();
         return clipboard && isConcealedClip(clipboard->mimeData(QClipboard::Clipboard));
     }
-    return isConcealedClip(map.value(QStringLiteral("formats")).toStringList(),
-                           map.value(QStringLiteral("markers")).toMap());
+    return isConcealedClip(
+        map.value(QStringLiteral("formats")).toStringList(), map.value(QStringLiteral("markers")).toMap());
 }
 
 } // namespace

@@ -16,8 +16,8 @@ namespace tavelo {
 // "isConcealed" {"formats": [string], "markers": {format: bytes}} answers
 // whether the clip that offered those formats (and marker values) is marked
 // secret or transient; without "formats" it answers for the clip the
-// clipboard holds now (read through Qt, which waits for its owner). The handler owns its text recognizer; recognition replies arrive
-// later, on the UI thread.
+// clipboard holds now (read through Qt, which waits for its owner). The handler owns its text recognizer; recognition
+// replies arrive later, on the UI thread.
 MethodHandler pasteboardChannelHandler();
 
 // Whether a clip carries one of the markers by which password managers and

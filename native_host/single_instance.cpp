@@ -11,14 +11,14 @@
 #include <QThread>
 #include <QTimer>
 
-#include <cerrno>
-#include <memory>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 #include "core/logging.h"
 #include "instance/instance_protocol.h"
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace tavelo {
 
@@ -102,8 +102,8 @@ bool SingleInstance::tryLock()
         // In the private folder, keyed like the socket: it needs no write
         // access to the data folder. Close-on-exec: programs this process
         // starts must not keep the folder locked.
-        const QByteArray path
-            = QFile::encodeName(m_runtime.path + QStringLiteral("/tavelo-") + instanceKey(m_folder) + QStringLiteral(".lock"));
+        const QByteArray path = QFile::encodeName(
+            m_runtime.path + QStringLiteral("/tavelo-") + instanceKey(m_folder) + QStringLiteral(".lock"));
         m_lockFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (m_lockFd < 0) {
             // Without a lock file nothing can be shared either; run unguarded.
@@ -192,8 +192,8 @@ void SingleInstance::serve(QLocalSocket *socket)
         if (end < 0) {
             if (line->size() > kMaxRequestBytes) {
                 line->clear();
-                socket->write(encodeStatus(false, QStringLiteral("the request is too long"),
-                    QStringLiteral("TOO_LONG")));
+                socket->write(
+                    encodeStatus(false, QStringLiteral("the request is too long"), QStringLiteral("TOO_LONG")));
                 socket->disconnectFromServer();
                 timeout->stop();
             }

@@ -285,10 +285,11 @@ RecognizeRgb loadEngine(QString *error)
     static QString failure;
     std::call_once(once, [] {
         QStringList candidates;
-        Dl_info self{};
+        Dl_info self {};
         if (::dladdr(reinterpret_cast<void *>(&loadEngine), &self) && self.dli_fname) {
             const QString object = QFile::decodeName(self.dli_fname);
-            candidates.append(object.left(object.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("libtavelo_ocr.so"));
+            candidates.append(
+                object.left(object.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("libtavelo_ocr.so"));
         }
         candidates.append(QStringLiteral(TAVELO_OCR_MODULE_BUILT_AT));
         for (const QString &path : std::as_const(candidates)) {

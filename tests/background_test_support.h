@@ -21,26 +21,26 @@ struct FakeLaunchAtStartup {
 
     void install(ChannelRegistry &channels)
     {
-        channels.setHandler(channels::kLaunchAtStartup,
-                            [this](const QString &method, const QVariant &arguments, ChannelReply reply) {
-                                if (method == QLatin1String("launchAtStartupIsEnabled")) {
-                                    reply.success(enabled);
-                                } else if (method == QLatin1String("launchAtStartupSetEnabled")) {
-                                    ++setCalls;
-                                    if (!refuse)
-                                        enabled = arguments.toMap().value(QStringLiteral("setEnabledValue")).toBool();
-                                    reply.success();
-                                } else {
-                                    reply.notImplemented();
-                                }
-                            });
+        channels.setHandler(
+            channels::kLaunchAtStartup, [this](const QString &method, const QVariant &arguments, ChannelReply reply) {
+                if (method == QLatin1String("launchAtStartupIsEnabled")) {
+                    reply.success(enabled);
+                } else if (method == QLatin1String("launchAtStartupSetEnabled")) {
+                    ++setCalls;
+                    if (!refuse)
+                        enabled = arguments.toMap().value(QStringLiteral("setEnabledValue")).toBool();
+                    reply.success();
+                } else {
+                    reply.notImplemented();
+                }
+            });
     }
 };
 
 // One run with a main window and its manager.
 struct BackgroundFixtureState : OneRun {
     QWidget window;
-    WindowManager windowManager{&window};
+    WindowManager windowManager { &window };
     int destroyed = 0;
 
     BackgroundFixtureState()

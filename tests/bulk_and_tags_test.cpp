@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/common/alert_dialog.h"
-#include "ui/common/delete_data_dialog.h"
-#include "ui/history/bulk_actions.h"
-#include "ui/history/bulk_action_bar.h"
-#include "ui/history/tag_editor_dialog.h"
-#include "ui/history/tags_page.h"
 #include "history_page_fixture.h"
 #include "record_keys.h"
+#include "ui/common/alert_dialog.h"
+#include "ui/common/delete_data_dialog.h"
+#include "ui/history/bulk_action_bar.h"
+#include "ui/history/bulk_actions.h"
+#include "ui/history/tag_editor_dialog.h"
+#include "ui/history/tags_page.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;
@@ -28,8 +28,8 @@ struct BulkFixture : HistoryPageFixture {
     void select(const QStringList &texts) { state.selectedItems.write(keys(texts)); }
     QStringList barTexts()
     {
-        return {bar().countLabel()->text(), bar().pinButton()->text(), bar().tagButton()->text(),
-                bar().deleteButton()->text()};
+        return { bar().countLabel()->text(), bar().pinButton()->text(), bar().tagButton()->text(),
+            bar().deleteButton()->text() };
     }
 };
 
@@ -37,14 +37,14 @@ struct BulkFixture : HistoryPageFixture {
 
 TEST_F(BulkFixture, BarShowsTheSelectionAndClears)
 {
-    addTexts({QStringLiteral("a"), QStringLiteral("b")});
+    addTexts({ QStringLiteral("a"), QStringLiteral("b") });
     build();
     EXPECT_FALSE(bar().isVisible());
     EXPECT_EQ(bar().height(), 38);
-    QTest::mouseClick(grid().viewport(), Qt::LeftButton, Qt::ControlModifier,
-                      partRect(QStringLiteral("a"), CardPart::card).center());
+    QTest::mouseClick(
+        grid().viewport(), Qt::LeftButton, Qt::ControlModifier, partRect(QStringLiteral("a"), CardPart::card).center());
     ASSERT_TRUE(bar().isVisible());
-    EXPECT_EQ(barTexts(), (QStringList{"1 selected", "Pin 1", "Tag 1\u2026", "Delete 1"}));
+    EXPECT_EQ(barTexts(), (QStringList { "1 selected", "Pin 1", "Tag 1\u2026", "Delete 1" }));
     EXPECT_EQ(bar().clearButton()->toolTip(), QStringLiteral("Clear selection (Esc)"));
     // The layout switch keeps the bar.
     state.desiredLayout.write(DesiredLayout::expandable);
@@ -57,10 +57,10 @@ TEST_F(BulkFixture, BarShowsTheSelectionAndClears)
 
 TEST_F(BulkFixture, PinAllWhenMixedUnpinAllWhenAllPinned)
 {
-    addTexts({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    addTexts({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") });
     store().pinSingleItem(QStringLiteral("a"));
     build();
-    select({"a", "b"});
+    select({ "a", "b" });
     EXPECT_EQ(bar().pinButton()->text(), QStringLiteral("Pin 2"));
     QTest::mouseClick(bar().pinButton(), Qt::LeftButton);
     EXPECT_TRUE(record("a")->pinned());
@@ -69,7 +69,7 @@ TEST_F(BulkFixture, PinAllWhenMixedUnpinAllWhenAllPinned)
     EXPECT_TRUE(state.selectedItems.read().isEmpty());
     EXPECT_TRUE(toasts.shown.isEmpty());
 
-    select({"a", "b"});
+    select({ "a", "b" });
     EXPECT_EQ(bar().pinButton()->text(), QStringLiteral("Unpin 2"));
     QTest::mouseClick(bar().pinButton(), Qt::LeftButton);
     EXPECT_FALSE(record("a")->pinned());
@@ -78,11 +78,12 @@ TEST_F(BulkFixture, PinAllWhenMixedUnpinAllWhenAllPinned)
 
 TEST_F(BulkFixture, DeleteAsksForSeveralOrPinnedEntries)
 {
-    addTexts({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("p")});
+    addTexts(
+        { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("p") });
     store().pinSingleItem(QStringLiteral("p"));
     build();
     // Three hidden by a search are deleted too, once the user says so.
-    select({"a", "b", "c"});
+    select({ "a", "b", "c" });
     state.searchQuery.write(QStringLiteral("a"));
     EXPECT_EQ(bar().countLabel()->text(), QStringLiteral("3 selected"));
     QTest::mouseClick(bar().deleteButton(), Qt::LeftButton);
@@ -96,19 +97,19 @@ TEST_F(BulkFixture, DeleteAsksForSeveralOrPinnedEntries)
     EXPECT_FALSE(bar().isVisible());
     state.searchQuery.write(QString());
 
-    select({"d", "p"});
+    select({ "d", "p" });
     QTest::mouseClick(bar().deleteButton(), Qt::LeftButton);
     AlertDialog *ask = dialog<AlertDialog>(QStringLiteral("bulkDeleteDialog"));
     ASSERT_NE(ask, nullptr);
     EXPECT_EQ(ask->findChild<QLabel *>(QStringLiteral("alertTitle"))->text(),
-              QStringLiteral("2 items include pinned items \u2014 delete anyway?"));
+        QStringLiteral("2 items include pinned items \u2014 delete anyway?"));
     pressButton(ask, QStringLiteral("Close"));
     EXPECT_EQ(store().read().size(), 2);
     EXPECT_EQ(state.selectedItems.read().size(), 2);
 
     // A selected card deleted with its own button stays counted; the bulk
     // actions pass over it.
-    select({"d", "p"});
+    select({ "d", "p" });
     press(QStringLiteral("d"), CardPart::deleteButton);
     EXPECT_FALSE(storeHas(QStringLiteral("d")));
     EXPECT_EQ(bar().deleteButton()->text(), QStringLiteral("Delete 2"));
@@ -117,7 +118,7 @@ TEST_F(BulkFixture, DeleteAsksForSeveralOrPinnedEntries)
     EXPECT_FALSE(record("p")->pinned());
     EXPECT_EQ(store().read().size(), 1);
     store().addTextItem(QStringLiteral("d"));
-    select({"d"});
+    select({ "d" });
     QTest::mouseClick(bar().deleteButton(), Qt::LeftButton);
     EXPECT_EQ(toasts.shown.last(), QStringLiteral("Deleted 1 items"));
 }
@@ -144,35 +145,38 @@ TEST_F(BulkFixture, ReturnAndEscapeInADeletingDialogKeepEverything)
         std::function<QDialog *()> open;
         QString title;
     };
-    const QList<Case> cases{
-        {"select all, Delete", [] {}, selectAllAndDelete, QStringLiteral("Delete 300 items?")},
-        {"select all with a pinned entry, Delete", [this] { store().pinMany({QStringLiteral("entry 7")}, true); },
-         selectAllAndDelete, QStringLiteral("300 items include pinned items \u2014 delete anyway?")},
-        {"the bar's Delete", [this] { select({"entry 1", "entry 2"}); },
-         [this]() -> QDialog * {
-             QTest::mouseClick(bar().deleteButton(), Qt::LeftButton);
-             return dialog<AlertDialog>(QStringLiteral("bulkDeleteDialog"));
-         },
-         QStringLiteral("Delete 2 items?")},
-        {"a pinned card's delete button",
-         [this] {
-             clearSelection(state);
-             store().pinMany({QStringLiteral("entry 299")}, true);
-             ASSERT_TRUE(waitUntil([this] { return page->model().items().first().pinned(); })); // the card shows it
-         },
-         [this]() -> QDialog * {
-             press(QStringLiteral("entry 299"), CardPart::deleteButton);
-             return dialog<AlertDialog>();
-         },
-         QStringLiteral("This item is pinned, are you sure you want to delete it?")},
-        {"Delete items\u2026 with every box ticked",
-         [this] {
-             state.itemsToDelete.write({ItemsToDelete::text, ItemsToDelete::images, ItemsToDelete::pinned});
-         },
-         [this]() -> QDialog * { return openDeleteDataDialog(state, window.get()); }, QString()},
+    const QList<Case> cases {
+        { "select all, Delete", [] {}, selectAllAndDelete, QStringLiteral("Delete 300 items?") },
+        { "select all with a pinned entry, Delete", [this] { store().pinMany({ QStringLiteral("entry 7") }, true); },
+            selectAllAndDelete, QStringLiteral("300 items include pinned items \u2014 delete anyway?") },
+        { "the bar's Delete",
+            [this] {
+                select({ "entry 1", "entry 2" });
+            },
+            [this]() -> QDialog * {
+                QTest::mouseClick(bar().deleteButton(), Qt::LeftButton);
+                return dialog<AlertDialog>(QStringLiteral("bulkDeleteDialog"));
+            },
+            QStringLiteral("Delete 2 items?") },
+        { "a pinned card's delete button",
+            [this] {
+                clearSelection(state);
+                store().pinMany({ QStringLiteral("entry 299") }, true);
+                ASSERT_TRUE(waitUntil([this] { return page->model().items().first().pinned(); })); // the card shows it
+            },
+            [this]() -> QDialog * {
+                press(QStringLiteral("entry 299"), CardPart::deleteButton);
+                return dialog<AlertDialog>();
+            },
+            QStringLiteral("This item is pinned, are you sure you want to delete it?") },
+        { "Delete items\u2026 with every box ticked",
+            [this] {
+                state.itemsToDelete.write({ ItemsToDelete::text, ItemsToDelete::images, ItemsToDelete::pinned });
+            },
+            [this]() -> QDialog * { return openDeleteDataDialog(state, window.get()); }, QString() },
     };
     for (const Case &c : cases) {
-        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape }) {
             SCOPED_TRACE(std::string(c.name) + ", key " + QKeySequence(key).toString().toStdString());
             c.arrange();
             QDialog *asked = c.open();
@@ -198,10 +202,10 @@ TEST_F(BulkFixture, ReturnAndEscapeInADeletingDialogKeepEverything)
 
 TEST_F(BulkFixture, TagDialogNeedsANameAndTagsOnlyTheUntagged)
 {
-    addTexts({QStringLiteral("a"), QStringLiteral("b")});
+    addTexts({ QStringLiteral("a"), QStringLiteral("b") });
     store().toggleTag(QStringLiteral("a"), QStringLiteral("work"));
     build();
-    select({"a", "b"});
+    select({ "a", "b" });
     QTest::mouseClick(bar().tagButton(), Qt::LeftButton);
     AlertDialog *tag = dialog<AlertDialog>(QStringLiteral("bulkTagDialog"));
     ASSERT_NE(tag, nullptr);
@@ -219,8 +223,8 @@ TEST_F(BulkFixture, TagDialogNeedsANameAndTagsOnlyTheUntagged)
     ASSERT_NE(tag, nullptr);
     QTest::keyClicks(tag->findChild<QLineEdit *>(), QStringLiteral(" work "));
     QTest::keyClick(tag->findChild<QLineEdit *>(), Qt::Key_Return); // Return applies
-    EXPECT_EQ(record("a")->tags(), QStringList{"work"});
-    EXPECT_EQ(record("b")->tags(), QStringList{"work"});
+    EXPECT_EQ(record("a")->tags(), QStringList { "work" });
+    EXPECT_EQ(record("b")->tags(), QStringList { "work" });
     EXPECT_TRUE(state.selectedItems.read().isEmpty());
 }
 
@@ -254,7 +258,8 @@ struct TagEditorFixture : HistoryPageFixture {
     static QStringList chips(TagEditorDialog *editor, bool chosenOnly = false)
     {
         QStringList out;
-        for (QPushButton *chip : editor->findChild<QWidget *>(QStringLiteral("tagChips"))->findChildren<QPushButton *>())
+        for (QPushButton *chip :
+            editor->findChild<QWidget *>(QStringLiteral("tagChips"))->findChildren<QPushButton *>())
             if (chip->isVisible() && (!chosenOnly || chip->isChecked()))
                 out.append(chip->property("tag").toString());
         return out;
@@ -265,7 +270,7 @@ struct TagEditorFixture : HistoryPageFixture {
 
 TEST_F(TagEditorFixture, AddChooseAndRemoveTags)
 {
-    addTexts({QStringLiteral("first"), QStringLiteral("second")});
+    addTexts({ QStringLiteral("first"), QStringLiteral("second") });
     build();
     TagEditorDialog *editor = open(QStringLiteral("first"));
     ASSERT_NE(editor, nullptr);
@@ -280,29 +285,29 @@ TEST_F(TagEditorFixture, AddChooseAndRemoveTags)
     QTest::keyClicks(editor->newTagField(), QStringLiteral("  work "));
     QTest::keyClick(editor->newTagField(), Qt::Key_Return);
     EXPECT_TRUE(editor->newTagField()->text().isEmpty());
-    EXPECT_EQ(record("first")->tags(), QStringList{"work"});
-    EXPECT_TRUE(waitUntil([&] { return chips(editor, true) == QStringList{"work"}; }));
+    EXPECT_EQ(record("first")->tags(), QStringList { "work" });
+    EXPECT_TRUE(waitUntil([&] { return chips(editor, true) == QStringList { "work" }; }));
     // Plus adds too; capitals sort first.
     QTest::keyClicks(editor->newTagField(), QStringLiteral("Home"));
     QTest::mouseClick(editor->findChild<QToolButton *>(QStringLiteral("addTagButton")), Qt::LeftButton);
-    EXPECT_TRUE(waitUntil([&] { return chips(editor) == (QStringList{"Home", "work"}); }));
+    EXPECT_TRUE(waitUntil([&] { return chips(editor) == (QStringList { "Home", "work" }); }));
     // Adding a tag the entry has changes nothing.
     QTest::keyClicks(editor->newTagField(), QStringLiteral("work"));
     QTest::keyClick(editor->newTagField(), Qt::Key_Return);
-    EXPECT_EQ(record("first")->tags(), (QStringList{"work", "Home"}));
+    EXPECT_EQ(record("first")->tags(), (QStringList { "work", "Home" }));
     pressButton(editor, QStringLiteral("Done"));
     EXPECT_TRUE(waitUntil([&] { return dialog<TagEditorDialog>() == nullptr; }));
 
     // Another entry's editor: the same chips, not chosen; choosing tags it.
     editor = open(QStringLiteral("second"));
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(chips(editor), (QStringList{"Home", "work"}));
+    EXPECT_EQ(chips(editor), (QStringList { "Home", "work" }));
     EXPECT_TRUE(chips(editor, true).isEmpty());
     // Changes made elsewhere reach the chips at once.
     store().toggleTag(QStringLiteral("second"), QStringLiteral("elsewhere"));
-    EXPECT_TRUE(waitUntil([&] { return chips(editor, true) == QStringList{"elsewhere"}; }));
+    EXPECT_TRUE(waitUntil([&] { return chips(editor, true) == QStringList { "elsewhere" }; }));
     store().toggleTag(QStringLiteral("second"), QStringLiteral("elsewhere"));
-    EXPECT_TRUE(waitUntil([&] { return chips(editor) == (QStringList{"Home", "work"}); }));
+    EXPECT_TRUE(waitUntil([&] { return chips(editor) == (QStringList { "Home", "work" }); }));
     editor->close();
 
     // Un-choosing the only carrier's chip removes the tag everywhere.
@@ -311,14 +316,14 @@ TEST_F(TagEditorFixture, AddChooseAndRemoveTags)
     for (QPushButton *chip : editor->findChildren<QPushButton *>())
         if (chip->property("tag").toString() == QStringLiteral("Home"))
             QTest::mouseClick(chip, Qt::LeftButton);
-    EXPECT_TRUE(waitUntil([&] { return chips(editor) == QStringList{"work"}; }));
-    EXPECT_EQ(record("first")->tags(), QStringList{"work"});
+    EXPECT_TRUE(waitUntil([&] { return chips(editor) == QStringList { "work" }; }));
+    EXPECT_EQ(record("first")->tags(), QStringList { "work" });
 }
 
 TEST_F(TagEditorFixture, LongTagsAreCutEverywhere)
 {
     const QString longTag = QString(400, QLatin1Char('w'));
-    addTexts({QStringLiteral("x")});
+    addTexts({ QStringLiteral("x") });
     store().toggleTag(QStringLiteral("x"), longTag);
     build();
     TagEditorDialog *editor = open(QStringLiteral("x"));
@@ -343,7 +348,7 @@ struct TagsPageFixture : WindowFixture {
         auto *layout = new QVBoxLayout(window.get());
         auto *pages = new QStackedWidget;
         pages->addWidget(new QWidget);
-        page = new TagsPage(ScreenContext{state, windowManager});
+        page = new TagsPage(ScreenContext { state, windowManager });
         pages->addWidget(page);
         layout->addWidget(pages);
         showWindow(1000, 700);
@@ -355,12 +360,12 @@ struct TagsPageFixture : WindowFixture {
 
 TEST_F(TagsPageFixture, EmptyStateCountsAndAClickNarrowsTheHistory)
 {
-    addTexts({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    addTexts({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") });
     build();
     EXPECT_TRUE(page->showsEmptyState());
     EXPECT_NE(page->findChild<QLabel *>(QStringLiteral("tagsEmptyHint")), nullptr);
 
-    for (const char *text : {"a", "b", "c"})
+    for (const char *text : { "a", "b", "c" })
         store().toggleTag(QString::fromLatin1(text), QStringLiteral("home"));
     store().toggleTag(QStringLiteral("a"), QStringLiteral("Work"));
     ASSERT_TRUE(waitUntil([&] { return page->cards().size() == 2; }));

@@ -16,9 +16,9 @@
 #include <optional>
 #include <utility>
 
+#include "capture/clipboard_capture.h"
 #include "core/method_channel.h"
 #include "core/system_clipboard.h"
-#include "capture/clipboard_capture.h"
 #include "history/history_store.h"
 #include "models/time_form.h"
 #include "one_run.h"
@@ -33,8 +33,8 @@ public:
     bool fetching = true; // as capture last set it
     // Reports a clip offering a text, PNG bytes or both (and `formats`
     // beside them).
-    void offer(std::optional<QString> text, std::optional<QByteArray> png = std::nullopt,
-               const QStringList &formats = {})
+    void offer(
+        std::optional<QString> text, std::optional<QByteArray> png = std::nullopt, const QStringList &formats = {})
     {
         offeredText = std::move(text);
         offeredPng = std::move(png);
@@ -62,7 +62,11 @@ public:
 // The host's side of the pasteboard channel, with answers the test chooses.
 class FakePasteboardHost {
 public:
-    explicit FakePasteboardHost(ChannelRegistry &registry) : m_registry(registry) { install(); }
+    explicit FakePasteboardHost(ChannelRegistry &registry)
+        : m_registry(registry)
+    {
+        install();
+    }
     ~FakePasteboardHost() { m_registry.removeHandler(channels::kPasteboard); }
 
     // "isConcealed": the answer, or hold the replies for the test to send.
@@ -85,31 +89,31 @@ public:
 
     void install()
     {
-        m_registry.setHandler(channels::kPasteboard, [this](const QString &method, const QVariant &args,
-                                                            ChannelReply reply) {
-            if (method == QStringLiteral("extractText")) {
-                const QString path = args.toMap().value(QStringLiteral("path")).toString();
-                recognised.append(path);
-                callTimesMs.append(m_clock.elapsed());
-                maxOutstanding = std::max(maxOutstanding, ++outstanding);
-                if (onRecognise)
-                    onRecognise(path);
-                const ChannelResult result = recognise(path);
-                QTimer::singleShot(replyDelayMs, &m_context, [this, reply, result] {
-                    --outstanding;
-                    reply.reply(result);
-                });
-            } else if (method == QStringLiteral("isConcealed")) {
-                ++concealedCalls;
-                lastConcealedArguments = args.toMap();
-                if (holdConcealedReplies)
-                    heldConcealed.push_back(reply);
-                else
-                    reply.reply(concealed());
-            } else {
-                reply.notImplemented();
-            }
-        });
+        m_registry.setHandler(
+            channels::kPasteboard, [this](const QString &method, const QVariant &args, ChannelReply reply) {
+                if (method == QStringLiteral("extractText")) {
+                    const QString path = args.toMap().value(QStringLiteral("path")).toString();
+                    recognised.append(path);
+                    callTimesMs.append(m_clock.elapsed());
+                    maxOutstanding = std::max(maxOutstanding, ++outstanding);
+                    if (onRecognise)
+                        onRecognise(path);
+                    const ChannelResult result = recognise(path);
+                    QTimer::singleShot(replyDelayMs, &m_context, [this, reply, result] {
+                        --outstanding;
+                        reply.reply(result);
+                    });
+                } else if (method == QStringLiteral("isConcealed")) {
+                    ++concealedCalls;
+                    lastConcealedArguments = args.toMap();
+                    if (holdConcealedReplies)
+                        heldConcealed.push_back(reply);
+                    else
+                        reply.reply(concealed());
+                } else {
+                    reply.notImplemented();
+                }
+            });
         m_clock.start();
     }
 
@@ -183,10 +187,10 @@ public:
             out.append(item.text());
         return out;
     }
-    QStringList imageFiles() const { return QDir(imageFolder).entryList({QStringLiteral("*.png")}, QDir::Files); }
+    QStringList imageFiles() const { return QDir(imageFolder).entryList({ QStringLiteral("*.png") }, QDir::Files); }
 
     CaptureRun app;
-    FakePasteboardHost host{app.channels};
+    FakePasteboardHost host { app.channels };
     QString imageFolder;
     std::unique_ptr<ClipboardCapture> capture;
     std::unique_ptr<QSignalSpy> handled;

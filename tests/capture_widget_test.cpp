@@ -17,13 +17,13 @@ TEST_F(CaptureTest, TheInvisibleComponentCapturesWhileItExists)
     QSignalSpy spy(&widget->captureState(), &ClipboardCapture::clipHandled);
     app.clipboard.offer(QStringLiteral("while shown"));
     ASSERT_TRUE(waitUntil([&] { return !spy.isEmpty(); }));
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("while shown")});
+    EXPECT_EQ(texts(), QStringList { QStringLiteral("while shown") });
 
     widget.reset();
     app.clipboard.offer(QStringLiteral("after removal"));
     QTest::qWait(50);
     EXPECT_EQ(host.concealedCalls, 1);
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("while shown")});
+    EXPECT_EQ(texts(), QStringList { QStringLiteral("while shown") });
 }
 
 } // namespace

@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/common/alert_dialog.h"
-#include "ui/history/decoded_image_cache.h"
-#include "ui/history/favicon_cache.h"
-#include "ui/history/card_layout.h"
-#include "ui/history/edit_item_dialog.h"
 #include "history_page_fixture.h"
 #include "record_keys.h"
+#include "ui/common/alert_dialog.h"
+#include "ui/history/card_layout.h"
+#include "ui/history/decoded_image_cache.h"
+#include "ui/history/edit_item_dialog.h"
+#include "ui/history/favicon_cache.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;
@@ -30,12 +30,12 @@ class OpenedUrls : public QObject {
 public:
     OpenedUrls()
     {
-        for (const char *scheme : {"http", "https", "mailto", "file"})
+        for (const char *scheme : { "http", "https", "mailto", "file" })
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
     }
     ~OpenedUrls() override
     {
-        for (const char *scheme : {"http", "https", "mailto", "file"})
+        for (const char *scheme : { "http", "https", "mailto", "file" })
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     }
     QList<QUrl> urls;
@@ -62,29 +62,30 @@ struct ActionsFixture : HistoryPageFixture {
 TEST(CardActionRow, ButtonsFollowTheEntryAndItsKind)
 {
     const ClipboardItem text(QStringLiteral("x"), QStringLiteral("2024-01-01T00:00:00.000"));
-    const ClipboardItem image(QStringLiteral("/tmp/a.png"), QStringLiteral("2024-01-01T00:00:00.000"),
-                              ClipboardItem::kTypeImage);
+    const ClipboardItem image(
+        QStringLiteral("/tmp/a.png"), QStringLiteral("2024-01-01T00:00:00.000"), ClipboardItem::kTypeImage);
     using P = CardPart;
-    const QList<P> plain{P::deleteButton, P::copyButton, P::snippetButton, P::tagsButton, P::openButton};
-    EXPECT_EQ(partsOf(text, PlainTextContent{}), plain);
-    EXPECT_EQ(partsOf(text, CodeContent{}), plain);
-    EXPECT_EQ(partsOf(text, ColorContent{0xFFFFFFFF}), plain);
-    for (const DetectedContent &kind : {DetectedContent(UrlContent{QUrl("https://a.b"), "a.b"}),
-                                        DetectedContent(EmailContent{"a@b.cd"}), DetectedContent(PhoneContent{"1234567"})})
-        EXPECT_EQ(partsOf(text, kind), QList<P>{P::contentAction} + plain);
+    const QList<P> plain { P::deleteButton, P::copyButton, P::snippetButton, P::tagsButton, P::openButton };
+    EXPECT_EQ(partsOf(text, PlainTextContent {}), plain);
+    EXPECT_EQ(partsOf(text, CodeContent {}), plain);
+    EXPECT_EQ(partsOf(text, ColorContent { 0xFFFFFFFF }), plain);
+    for (const DetectedContent &kind : { DetectedContent(UrlContent { QUrl("https://a.b"), "a.b" }),
+             DetectedContent(EmailContent { "a@b.cd" }), DetectedContent(PhoneContent { "1234567" }) })
+        EXPECT_EQ(partsOf(text, kind), QList<P> { P::contentAction } + plain);
     // Images: no snippet, no content action.
-    EXPECT_EQ(partsOf(image, PlainTextContent{}), (QList<P>{P::deleteButton, P::copyButton, P::tagsButton, P::openButton}));
+    EXPECT_EQ(partsOf(image, PlainTextContent {}),
+        (QList<P> { P::deleteButton, P::copyButton, P::tagsButton, P::openButton }));
 
-    EXPECT_EQ(cardPartTooltip(P::contentAction, UrlContent{QUrl("https://a.b"), "a.b"}, false), "Open in browser");
-    EXPECT_EQ(cardPartTooltip(P::contentAction, EmailContent{"a@b.cd"}, false), "Send email");
-    EXPECT_EQ(cardPartTooltip(P::contentAction, PhoneContent{"1"}, false), "Copy digits");
-    EXPECT_EQ(cardPartTooltip(P::copyButton, PlainTextContent{}, false), "Copy (Alt to trim)");
-    EXPECT_EQ(cardPartTooltip(P::pinButton, PlainTextContent{}, true), "Unpin");
+    EXPECT_EQ(cardPartTooltip(P::contentAction, UrlContent { QUrl("https://a.b"), "a.b" }, false), "Open in browser");
+    EXPECT_EQ(cardPartTooltip(P::contentAction, EmailContent { "a@b.cd" }, false), "Send email");
+    EXPECT_EQ(cardPartTooltip(P::contentAction, PhoneContent { "1" }, false), "Copy digits");
+    EXPECT_EQ(cardPartTooltip(P::copyButton, PlainTextContent {}, false), "Copy (Alt to trim)");
+    EXPECT_EQ(cardPartTooltip(P::pinButton, PlainTextContent {}, true), "Unpin");
 
     // The row sits right of the time and its buttons split it without gaps;
     // each part is hit where it is drawn.
     CardContent content;
-    const CardActionRow row = cardActions(text, PlainTextContent{});
+    const CardActionRow row = cardActions(text, PlainTextContent {});
     const CardGeometry g = cardGeometry(QRectF(0, 0, 300, 222), content, row);
     ASSERT_EQ(g.actions.size(), 5);
     EXPECT_EQ(g.actionRow.right(), 300 - 6 - 12);
@@ -96,16 +97,16 @@ TEST(CardActionRow, ButtonsFollowTheEntryAndItsKind)
 
 TEST_F(ActionsFixture, CopyButtonCopiesAndIsNotACardClick)
 {
-    addTexts({QStringLiteral("  padded  "), QStringLiteral("other")});
+    addTexts({ QStringLiteral("  padded  "), QStringLiteral("other") });
     build();
-    ASSERT_TRUE(gridShows({"other", "  padded  "}));
-    state.selectedItems.write(keys({QStringLiteral("other")}));
+    ASSERT_TRUE(gridShows({ "other", "  padded  " }));
+    state.selectedItems.write(keys({ QStringLiteral("other") }));
 
     press(QStringLiteral("  padded  "), CardPart::copyButton);
     EXPECT_EQ(clipboard.offeredText, QStringLiteral("  padded  "));
     EXPECT_EQ(toasts.shown.last(), QStringLiteral("Copied to clipboard"));
     // A card click would have cleared the selection.
-    EXPECT_EQ(state.selectedItems.read(), keys({QStringLiteral("other")}));
+    EXPECT_EQ(state.selectedItems.read(), keys({ QStringLiteral("other") }));
 
     press(QStringLiteral("  padded  "), CardPart::copyButton, Qt::AltModifier);
     EXPECT_EQ(clipboard.offeredText, QStringLiteral("padded"));
@@ -117,15 +118,14 @@ TEST_F(ActionsFixture, CopyButtonCopiesAndIsNotACardClick)
 
 TEST_F(ActionsFixture, EachButtonShowsItsTooltip)
 {
-    addTexts({QStringLiteral("https://example.com")});
+    addTexts({ QStringLiteral("https://example.com") });
     build();
-    ASSERT_TRUE(gridShows({"https://example.com"}));
+    ASSERT_TRUE(gridShows({ "https://example.com" }));
     const QString text = QStringLiteral("https://example.com");
-    const QList<std::pair<CardPart, QString>> cases{
-        {CardPart::contentAction, "Open in browser"}, {CardPart::deleteButton, "Delete"},
-        {CardPart::copyButton, "Copy (Alt to trim)"}, {CardPart::snippetButton, "Save as snippet"},
-        {CardPart::tagsButton, "Tags"},           {CardPart::openButton, "Open"},
-        {CardPart::pinButton, "Pin"}};
+    const QList<std::pair<CardPart, QString>> cases { { CardPart::contentAction, "Open in browser" },
+        { CardPart::deleteButton, "Delete" }, { CardPart::copyButton, "Copy (Alt to trim)" },
+        { CardPart::snippetButton, "Save as snippet" }, { CardPart::tagsButton, "Tags" },
+        { CardPart::openButton, "Open" }, { CardPart::pinButton, "Pin" } };
     for (const auto &[part, tip] : cases) {
         const QPoint at = partRect(text, part).center();
         QHelpEvent help(QEvent::ToolTip, at, grid().viewport()->mapToGlobal(at));
@@ -138,8 +138,8 @@ TEST_F(ActionsFixture, HoveredAndPressedButtonsLightUp)
 {
     const ClipboardItem record(QStringLiteral("hello"), QStringLiteral("2024-03-05T14:07:09.123"));
     DecodedImageCache images;
-    FaviconCache favicons{QStringLiteral("http://127.0.0.1:9")};
-    HistoryCardDelegate card{state, images, favicons};
+    FaviconCache favicons { QStringLiteral("http://127.0.0.1:9") };
+    HistoryCardDelegate card { state, images, favicons };
     const QRectF cell(0, 0, 300, 222);
     auto paint = [&](CardPart hovered, CardPart pressed) {
         QImage image(300, 222, QImage::Format_ARGB32_Premultiplied);
@@ -166,15 +166,16 @@ TEST_F(ActionsFixture, HoveredAndPressedButtonsLightUp)
 
 TEST_F(ActionsFixture, ContentActionsOpenAddressesAndCopyDigits)
 {
-    addTexts({QStringLiteral("www.example.com/page"), QStringLiteral("someone@example.org"),
-              QStringLiteral("+1 (555) 010-9999"), QStringLiteral("plain words")});
+    addTexts({ QStringLiteral("www.example.com/page"), QStringLiteral("someone@example.org"),
+        QStringLiteral("+1 (555) 010-9999"), QStringLiteral("plain words") });
     build();
     ASSERT_EQ(page->model().rowCount(), 4);
 
     press(QStringLiteral("www.example.com/page"), CardPart::contentAction);
     press(QStringLiteral("someone@example.org"), CardPart::contentAction);
-    EXPECT_EQ(opened.urls, (QList<QUrl>{QUrl(QStringLiteral("https://www.example.com/page")),
-                                        QUrl(QStringLiteral("mailto:someone@example.org"))}));
+    EXPECT_EQ(opened.urls,
+        (QList<QUrl> { QUrl(QStringLiteral("https://www.example.com/page")),
+            QUrl(QStringLiteral("mailto:someone@example.org")) }));
 
     press(QStringLiteral("+1 (555) 010-9999"), CardPart::contentAction);
     EXPECT_EQ(clipboard.offeredText, QStringLiteral("+15550109999"));
@@ -189,7 +190,7 @@ TEST_F(ActionsFixture, ContentActionsOpenAddressesAndCopyDigits)
 
 TEST_F(ActionsFixture, DeleteAsksForPinnedEntriesOnly)
 {
-    addTexts({QStringLiteral("pinned one"), QStringLiteral("loose one")});
+    addTexts({ QStringLiteral("pinned one"), QStringLiteral("loose one") });
     store().pinSingleItem(QStringLiteral("pinned one"));
     build();
     ASSERT_EQ(page->model().rowCount(), 2);
@@ -203,7 +204,7 @@ TEST_F(ActionsFixture, DeleteAsksForPinnedEntriesOnly)
     AlertDialog *ask = dialog<AlertDialog>();
     ASSERT_NE(ask, nullptr);
     EXPECT_EQ(ask->findChild<QLabel *>(QStringLiteral("alertTitle"))->text(),
-              QStringLiteral("This item is pinned, are you sure you want to delete it?"));
+        QStringLiteral("This item is pinned, are you sure you want to delete it?"));
     pressButton(ask, QStringLiteral("Close"));
     EXPECT_TRUE(waitUntil([&] { return dialog() == nullptr; }));
     EXPECT_TRUE(storeHas(QStringLiteral("pinned one")));
@@ -228,7 +229,7 @@ TEST_F(ActionsFixture, ImageCardsDeleteWithOrWithoutTheirFileAndOpenOutside)
     EXPECT_TRUE(partRect(present, CardPart::snippetButton).isEmpty());
 
     press(present, CardPart::openButton);
-    EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile(present)});
+    EXPECT_EQ(opened.urls, QList<QUrl> { QUrl::fromLocalFile(present) });
     EXPECT_EQ(dialog(), nullptr); // nothing opens inside the application
 
     press(missing, CardPart::deleteButton);
@@ -241,9 +242,9 @@ TEST_F(ActionsFixture, ImageCardsDeleteWithOrWithoutTheirFileAndOpenOutside)
 
 TEST_F(ActionsFixture, SaveAsSnippetOnceThenAlreadyThere)
 {
-    addTexts({QStringLiteral("reusable")});
+    addTexts({ QStringLiteral("reusable") });
     build();
-    ASSERT_TRUE(gridShows({"reusable"}));
+    ASSERT_TRUE(gridShows({ "reusable" }));
     press(QStringLiteral("reusable"), CardPart::snippetButton);
     EXPECT_EQ(toasts.shown.last(), QStringLiteral("Saved to Snippets"));
     ASSERT_EQ(state.snippetStore().read().size(), 1);
@@ -256,19 +257,19 @@ namespace {
 
 struct EditCase {
     const char *name;
-    QString newText;  // what the field holds when a button is pressed
-    bool saveAsNew;   // "Save as new item" instead of "Save"
+    QString newText; // what the field holds when a button is pressed
+    bool saveAsNew; // "Save as new item" instead of "Save"
     QStringList after; // the history afterwards, newest first
 };
 
-class EditDialogRules : public ActionsFixture, public ::testing::WithParamInterface<EditCase> {};
+class EditDialogRules : public ActionsFixture, public ::testing::WithParamInterface<EditCase> { };
 
 } // namespace
 
 TEST_P(EditDialogRules, SaveAndSaveAsNew)
 {
     const EditCase &c = GetParam();
-    addTexts({QStringLiteral("other entry"), QStringLiteral("opened entry")});
+    addTexts({ QStringLiteral("other entry"), QStringLiteral("opened entry") });
     store().pinSingleItem(QStringLiteral("opened entry"));
     build();
     ASSERT_EQ(page->model().rowCount(), 2);
@@ -291,22 +292,20 @@ TEST_P(EditDialogRules, SaveAndSaveAsNew)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EditDialogRules,
-    ::testing::Values(
-        EditCase{"saveUnchanged", "opened entry", false, {"opened entry", "other entry"}},
-        EditCase{"saveEdited", "edited entry", false, {"edited entry", "other entry"}},
-        EditCase{"saveEmptied", "", false, {"other entry"}},
-        EditCase{"saveAsTextOfAnother", "other entry", false, {"other entry"}},
-        EditCase{"saveAsNewUnchanged", "opened entry", true, {"opened entry", "other entry"}},
-        EditCase{"saveAsNewEdited", "edited entry", true, {"edited entry", "opened entry", "other entry"}}),
+INSTANTIATE_TEST_SUITE_P(Cases, EditDialogRules,
+    ::testing::Values(EditCase { "saveUnchanged", "opened entry", false, { "opened entry", "other entry" } },
+        EditCase { "saveEdited", "edited entry", false, { "edited entry", "other entry" } },
+        EditCase { "saveEmptied", "", false, { "other entry" } },
+        EditCase { "saveAsTextOfAnother", "other entry", false, { "other entry" } },
+        EditCase { "saveAsNewUnchanged", "opened entry", true, { "opened entry", "other entry" } },
+        EditCase { "saveAsNewEdited", "edited entry", true, { "edited entry", "opened entry", "other entry" } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ActionsFixture, EscapeOrAPressOutsideClosesTheEditDialogWithoutSaving)
 {
-    addTexts({QStringLiteral("keep me")});
+    addTexts({ QStringLiteral("keep me") });
     build();
-    ASSERT_TRUE(gridShows({"keep me"}));
+    ASSERT_TRUE(gridShows({ "keep me" }));
     press(QStringLiteral("keep me"), CardPart::openButton);
     auto *edit = dialog<EditItemDialog>();
     ASSERT_NE(edit, nullptr);
@@ -330,9 +329,9 @@ TEST_F(ActionsFixture, EscapeOrAPressOutsideClosesTheEditDialogWithoutSaving)
 
 TEST_F(ActionsFixture, ContextMenuActsOnTheCardOrOnItsSelection)
 {
-    addTexts({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    addTexts({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") });
     build();
-    ASSERT_TRUE(gridShows({"c", "b", "a"}));
+    ASSERT_TRUE(gridShows({ "c", "b", "a" }));
     auto texts = [](QMenu *menu) {
         QStringList t;
         for (QAction *a : menu->actions())
@@ -341,22 +340,22 @@ TEST_F(ActionsFixture, ContextMenuActsOnTheCardOrOnItsSelection)
         return t;
     };
     std::unique_ptr<QMenu> single(grid().cardContextMenu(*record(QStringLiteral("a"))));
-    EXPECT_EQ(texts(single.get()), (QStringList{"Copy", "Copy trimmed", "Pin", "Tags\u2026", "Save as snippet", "Open",
-                                                "Delete"}));
+    EXPECT_EQ(texts(single.get()),
+        (QStringList { "Copy", "Copy trimmed", "Pin", "Tags\u2026", "Save as snippet", "Open", "Delete" }));
 
-    state.selectedItems.write(keys({QStringLiteral("b"), QStringLiteral("c")}));
+    state.selectedItems.write(keys({ QStringLiteral("b"), QStringLiteral("c") }));
     std::unique_ptr<QMenu> onSelection(grid().cardContextMenu(*record(QStringLiteral("b"))));
     EXPECT_EQ(texts(onSelection.get()),
-              (QStringList{"Copy", "Copy trimmed", "Pin 2", "Tag 2\u2026", "Save as snippet", "Open", "Delete 2"}));
+        (QStringList { "Copy", "Copy trimmed", "Pin 2", "Tag 2\u2026", "Save as snippet", "Open", "Delete 2" }));
     onSelection->actions().last()->trigger();
     AlertDialog *ask = dialog<AlertDialog>(QStringLiteral("bulkDeleteDialog"));
     ASSERT_NE(ask, nullptr);
     pressButton(ask, QStringLiteral("Delete"));
     EXPECT_EQ(toasts.shown.last(), QStringLiteral("Deleted 2 items"));
-    EXPECT_TRUE(gridShows({"a"}));
+    EXPECT_TRUE(gridShows({ "a" }));
 
     // A card outside the selection: its own actions.
-    state.selectedItems.write(keys({QStringLiteral("gone")}));
+    state.selectedItems.write(keys({ QStringLiteral("gone") }));
     std::unique_ptr<QMenu> outside(grid().cardContextMenu(*record(QStringLiteral("a"))));
     outside->actions()[3]->trigger(); // Pin
     EXPECT_TRUE(record(QStringLiteral("a"))->pinned());
@@ -364,10 +363,10 @@ TEST_F(ActionsFixture, ContextMenuActsOnTheCardOrOnItsSelection)
 
 TEST_F(ActionsFixture, KeysSelectAllDeleteAndCopyTheCurrentCard)
 {
-    addTexts({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("pinned")});
+    addTexts({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("pinned") });
     store().pinSingleItem(QStringLiteral("pinned"));
     build();
-    ASSERT_TRUE(gridShows({"pinned", "c", "b", "a"}));
+    ASSERT_TRUE(gridShows({ "pinned", "c", "b", "a" }));
     grid().setFocus();
 
     // Return copies the current card (the last one pressed).
@@ -378,13 +377,13 @@ TEST_F(ActionsFixture, KeysSelectAllDeleteAndCopyTheCurrentCard)
 
     // Ctrl+A selects what is shown, not what a search hides.
     state.searchQuery.write(QStringLiteral("c"));
-    ASSERT_TRUE(gridShows({"c"}));
+    ASSERT_TRUE(gridShows({ "c" }));
     QTest::keyClick(&grid(), Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(state.selectedItems.read(), keys({"c"}));
+    EXPECT_EQ(state.selectedItems.read(), keys({ "c" }));
     state.searchQuery.write(QString());
-    ASSERT_TRUE(gridShows({"pinned", "c", "b", "a"}));
+    ASSERT_TRUE(gridShows({ "pinned", "c", "b", "a" }));
     QTest::keyClick(&grid(), Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(state.selectedItems.read(), keys({"pinned", "c", "b", "a"}));
+    EXPECT_EQ(state.selectedItems.read(), keys({ "pinned", "c", "b", "a" }));
 
     // Delete with a pinned entry among them asks first; Return keeps them.
     QTest::keyClick(&grid(), Qt::Key_Delete);

@@ -23,26 +23,26 @@ TEST(Cell, ReadHasNoSubscriptionAndWatchSeesOnlyDifferentValues)
     Subscription w = cell.watch([&](int v) { watched.push_back(v); });
     Subscription l = cell.listen([&](int v) { listened.push_back(v); });
 
-    for (int v : {1, 2, 2, 3})
+    for (int v : { 1, 2, 2, 3 })
         cell.write(v);
 
     EXPECT_EQ(cell.read(), 3);
-    EXPECT_EQ(watched, (std::vector<int>{2, 3}));
-    EXPECT_EQ(listened, (std::vector<int>{1, 2, 2, 3}));
+    EXPECT_EQ(watched, (std::vector<int> { 2, 3 }));
+    EXPECT_EQ(listened, (std::vector<int> { 1, 2, 2, 3 }));
 }
 
 TEST(Cell, NarrowedWatcherIsToldOnlyOfItsPart)
 {
-    Cell<Point> cell(Point{});
+    Cell<Point> cell(Point {});
     std::vector<int> xs;
     Subscription s = cell.narrow([](const Point &p) { return p.x; }, [&](int x) { xs.push_back(x); });
 
-    cell.write({0, 5}); // y only
-    cell.write({1, 5});
-    cell.write({1, 6}); // y only
-    cell.write({2, 6});
+    cell.write({ 0, 5 }); // y only
+    cell.write({ 1, 5 });
+    cell.write({ 1, 6 }); // y only
+    cell.write({ 2, 6 });
 
-    EXPECT_EQ(xs, (std::vector<int>{1, 2}));
+    EXPECT_EQ(xs, (std::vector<int> { 1, 2 }));
 }
 
 TEST(Cell, SubscriptionsEndWithTheirOwner)
@@ -59,7 +59,8 @@ TEST(Cell, SubscriptionsEndWithTheirOwner)
     auto *owner = new QObject;
     cell.watch(owner, [&](int) { ++calls; });
     cell.listen(owner, [&](int) { ++calls; });
-    cell.narrow(owner, [](int v) { return v % 2; }, [&](int) { ++calls; });
+    cell.narrow(
+        owner, [](int v) { return v % 2; }, [&](int) { ++calls; });
     cell.write(3);
     EXPECT_EQ(calls, 4);
     delete owner;
@@ -104,21 +105,23 @@ TEST(DerivedCell, RecomputesOncePerInputChangeAndTellsOnlyRealChanges)
     Cell<int> a(1);
     Cell<int> b(10);
     int computations = 0;
-    DerivedCell<int> sumIsBig([&] {
-        ++computations;
-        return a.read() + b.read() > 20 ? 1 : 0;
-    }, a, b);
+    DerivedCell<int> sumIsBig(
+        [&] {
+            ++computations;
+            return a.read() + b.read() > 20 ? 1 : 0;
+        },
+        a, b);
     EXPECT_EQ(computations, 1);
     EXPECT_EQ(sumIsBig.read(), 0);
 
     std::vector<int> seen;
     Subscription s = sumIsBig.watch([&](int v) { seen.push_back(v); });
 
-    a.write(2);  // recompute, same result
+    a.write(2); // recompute, same result
     b.write(30); // recompute, new result
-    a.write(2);  // same value: no recompute
+    a.write(2); // same value: no recompute
     EXPECT_EQ(computations, 3);
-    EXPECT_EQ(seen, (std::vector<int>{1}));
+    EXPECT_EQ(seen, (std::vector<int> { 1 }));
 }
 
 TEST(DerivedCell, ChainsAndStopsListeningWhenReleased)
@@ -126,10 +129,12 @@ TEST(DerivedCell, ChainsAndStopsListeningWhenReleased)
     Cell<QString> source(QStringLiteral("a"));
     int computations = 0;
     {
-        DerivedCell<QString> upper([&] {
-            ++computations;
-            return source.read().toUpper();
-        }, source);
+        DerivedCell<QString> upper(
+            [&] {
+                ++computations;
+                return source.read().toUpper();
+            },
+            source);
         DerivedCell<int> length([&] { return int(upper.read().size()); }, upper);
         source.write(QStringLiteral("abc"));
         EXPECT_EQ(upper.read(), QStringLiteral("ABC"));

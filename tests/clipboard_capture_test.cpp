@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "capture_test_support.h"
 #include "capture/clipboard_capture.h"
-#include "history/history_store.h"
 #include "capture/ocr_queue.h"
-#include "models/png_check.h"
+#include "capture_test_support.h"
+#include "history/history_store.h"
 #include "history/snippet_store.h"
+#include "models/png_check.h"
 #include "models/time_form.h"
 #include "png_bytes.h"
 #include "settings/preference_keys.h"
@@ -32,7 +32,7 @@ TEST_F(CaptureTest, ACopiedTextIsRecordedUnchanged)
 {
     start();
     EXPECT_EQ(copy(QStringLiteral("  hello\r\n")), CaptureOutcome::TextHandedToStore);
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("  hello\r\n")});
+    EXPECT_EQ(texts(), QStringList { QStringLiteral("  hello\r\n") });
     EXPECT_EQ(store().read().first().type(), ClipboardItem::kTypeText);
     EXPECT_EQ(host.concealedCalls, 1);
 }
@@ -51,7 +51,7 @@ TEST_F(CaptureTest, ACopiedImageIsWrittenAsOfferedAndNamedAfterItsEntry)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), kPng);
     EXPECT_EQ(imageFiles().size(), 1); // no temporary file left behind
-    EXPECT_TRUE(waitUntil([&] { return host.recognised == QStringList{item.text()}; }));
+    EXPECT_TRUE(waitUntil([&] { return host.recognised == QStringList { item.text() }; }));
 }
 
 TEST_F(CaptureTest, TheSameImageTwiceMakesTwoEntries)
@@ -78,7 +78,7 @@ void PrintTo(const NothingRecorded &c, std::ostream *os)
     *os << c.name;
 }
 
-class NothingRecordedTest : public CaptureTest, public ::testing::WithParamInterface<NothingRecorded> {};
+class NothingRecordedTest : public CaptureTest, public ::testing::WithParamInterface<NothingRecorded> { };
 
 TEST_P(NothingRecordedTest, LeavesHistoryAndFolderAlone)
 {
@@ -104,32 +104,29 @@ const auto kUnwritableFolder = [](CaptureTest &t) {
     qputenv("TAVELO_DATA_DIR", t.app.folder.path(QStringLiteral("blocker/images")).toLocal8Bit());
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Capture, NothingRecordedTest,
-    ::testing::Values(
-        NothingRecorded{"CaptureOffText", kCaptureOff, QStringLiteral("secret"), std::nullopt,
-                        CaptureOutcome::CaptureOff, 0},
-        NothingRecorded{"CaptureOffImage", kCaptureOff, std::nullopt, kPng, CaptureOutcome::CaptureOff, 0},
-        NothingRecorded{"ConcealedText", kConcealed, QStringLiteral("password"), std::nullopt,
-                        CaptureOutcome::Concealed, 1},
-        NothingRecorded{"ConcealedImage", kConcealed, std::nullopt, kPng, CaptureOutcome::Concealed, 1},
-        NothingRecorded{"CheckFails", kCheckFails, QStringLiteral("text"), std::nullopt,
-                        CaptureOutcome::CheckFailed, 1},
-        NothingRecorded{"EmptyTextDoesNotFallBackToTheImage", kNothing, QString(), kPng,
-                        CaptureOutcome::TextHandedToStore, 1},
-        NothingRecorded{"NothingOffered", kNothing, std::nullopt, std::nullopt, CaptureOutcome::NoContent, 1},
-        NothingRecorded{"UnwritableFolder", kUnwritableFolder, std::nullopt, kPng, CaptureOutcome::WriteFailed,
-                        1},
+INSTANTIATE_TEST_SUITE_P(Capture, NothingRecordedTest,
+    ::testing::Values(NothingRecorded { "CaptureOffText", kCaptureOff, QStringLiteral("secret"), std::nullopt,
+                          CaptureOutcome::CaptureOff, 0 },
+        NothingRecorded { "CaptureOffImage", kCaptureOff, std::nullopt, kPng, CaptureOutcome::CaptureOff, 0 },
+        NothingRecorded {
+            "ConcealedText", kConcealed, QStringLiteral("password"), std::nullopt, CaptureOutcome::Concealed, 1 },
+        NothingRecorded { "ConcealedImage", kConcealed, std::nullopt, kPng, CaptureOutcome::Concealed, 1 },
+        NothingRecorded {
+            "CheckFails", kCheckFails, QStringLiteral("text"), std::nullopt, CaptureOutcome::CheckFailed, 1 },
+        NothingRecorded {
+            "EmptyTextDoesNotFallBackToTheImage", kNothing, QString(), kPng, CaptureOutcome::TextHandedToStore, 1 },
+        NothingRecorded { "NothingOffered", kNothing, std::nullopt, std::nullopt, CaptureOutcome::NoContent, 1 },
+        NothingRecorded { "UnwritableFolder", kUnwritableFolder, std::nullopt, kPng, CaptureOutcome::WriteFailed, 1 },
         // Offered as "image/png" but not a whole PNG file.
-        NothingRecorded{"RandomBytes", kNothing, std::nullopt, QByteArray("\x13\x37 not an image at all", 24),
-                        CaptureOutcome::InvalidImage, 1},
-        NothingRecorded{"TruncatedPng", kNothing, std::nullopt, kPng.left(kPng.size() - 20),
-                        CaptureOutcome::InvalidImage, 1},
-        NothingRecorded{"ZeroBytes", kNothing, std::nullopt, QByteArray(), CaptureOutcome::InvalidImage, 1},
+        NothingRecorded { "RandomBytes", kNothing, std::nullopt, QByteArray("\x13\x37 not an image at all", 24),
+            CaptureOutcome::InvalidImage, 1 },
+        NothingRecorded {
+            "TruncatedPng", kNothing, std::nullopt, kPng.left(kPng.size() - 20), CaptureOutcome::InvalidImage, 1 },
+        NothingRecorded { "ZeroBytes", kNothing, std::nullopt, QByteArray(), CaptureOutcome::InvalidImage, 1 },
         // Whole chunks around image data that does not decode: its card would stay blank.
-        NothingRecorded{"PngWhoseImageDataDoesNotDecode", kNothing, std::nullopt,
-                        pngFile({pngHeader(2, 2, 8, 2), pngChunk("IDAT", QByteArray("\x78\x9c\xff\xff\xff\xff", 6))}),
-                        CaptureOutcome::InvalidImage, 1}),
+        NothingRecorded { "PngWhoseImageDataDoesNotDecode", kNothing, std::nullopt,
+            pngFile({ pngHeader(2, 2, 8, 2), pngChunk("IDAT", QByteArray("\x78\x9c\xff\xff\xff\xff", 6)) }),
+            CaptureOutcome::InvalidImage, 1 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The host judges the clip that was read, by the formats and marker values
@@ -139,7 +136,7 @@ TEST_F(CaptureTest, TheConcealedCheckIsAskedAboutTheClipAsRead)
     start();
     const QString hint = QStringLiteral("x-kde-passwordManagerHint");
     ClipboardSnapshot clip;
-    clip.formats = QStringList{QStringLiteral("text/plain"), hint};
+    clip.formats = QStringList { QStringLiteral("text/plain"), hint };
     clip.markers.insert(hint, QByteArray("secret"));
     clip.text = QStringLiteral("hunter2");
     host.concealed = [] { return ChannelResult::success(true); };
@@ -149,7 +146,7 @@ TEST_F(CaptureTest, TheConcealedCheckIsAskedAboutTheClipAsRead)
     EXPECT_EQ(handled->last().at(0).value<CaptureOutcome>(), CaptureOutcome::Concealed);
     EXPECT_EQ(host.lastConcealedArguments.value(QStringLiteral("formats")).toStringList(), clip.formats);
     EXPECT_EQ(host.lastConcealedArguments.value(QStringLiteral("markers")).toMap(),
-              (QVariantMap{{hint, QByteArray("secret")}}));
+        (QVariantMap { { hint, QByteArray("secret") } }));
     EXPECT_TRUE(texts().isEmpty());
 }
 
@@ -170,7 +167,7 @@ TEST_F(CaptureTest, AnUnreadableClipRecordsNothingAndKeepsTheOrder)
     host.heldConcealed[0].success(false);
     ASSERT_TRUE(waitUntil([&] { return handled->size() == 3; }));
     EXPECT_EQ(handled->at(1).at(0).value<CaptureOutcome>(), CaptureOutcome::Unreadable);
-    EXPECT_EQ(texts(), (QStringList{QStringLiteral("after"), QStringLiteral("before")}));
+    EXPECT_EQ(texts(), (QStringList { QStringLiteral("after"), QStringLiteral("before") }));
 }
 
 // A clip dropped for a reason the user can act on is told in a toast, once
@@ -188,14 +185,14 @@ TEST_F(CaptureTest, DroppedClipsAreToldOnceASpell)
     };
     const auto badImage = [](const QString &program) {
         ClipboardSnapshot clip;
-        clip.formats = QStringList{QStringLiteral("image/png")};
+        clip.formats = QStringList { QStringLiteral("image/png") };
         clip.png = QByteArray("not a PNG");
         clip.ownerProgram = program;
         return clip;
     };
     const auto text = [](const QString &words) {
         ClipboardSnapshot clip;
-        clip.formats = QStringList{QStringLiteral("text/plain")};
+        clip.formats = QStringList { QStringLiteral("text/plain") };
         clip.text = words;
         return clip;
     };
@@ -208,24 +205,25 @@ TEST_F(CaptureTest, DroppedClipsAreToldOnceASpell)
         QList<ClipboardSnapshot> clips;
         QStringList toasts;
     };
-    const QList<Case> cases{
-        {"a hung owner, three clips in a row",
-         {unreadable(Problem::NoAnswer, QStringLiteral("gimp")), unreadable(Problem::NoAnswer, QStringLiteral("gimp")),
-          unreadable(Problem::NoAnswer, QStringLiteral("gimp"))},
-         {hung}},
-        {"a recorded clip ends the spell",
-         {unreadable(Problem::NoAnswer, QStringLiteral("gimp")), text(QStringLiteral("fine")),
-          unreadable(Problem::NoAnswer, QStringLiteral("gimp"))},
-         {hung, hung}},
-        {"another kind starts a spell of its own",
-         {unreadable(Problem::NoAnswer, QStringLiteral("gimp")), unreadable(Problem::TooLarge, QString()),
-          unreadable(Problem::TooLarge, QString())},
-         {hung, large}},
-        {"an image that cannot be read, twice", {badImage(QStringLiteral("krita")), badImage(QStringLiteral("krita"))},
-         {image}},
-        {"too slow for the whole clip", {unreadable(Problem::TooSlow, QStringLiteral("gimp"))},
-         {QStringLiteral("A clip from gimp was not recorded: the program took more than 30 s to send it")}},
-        {"other failures are logged only", {unreadable(Problem::Other, QStringLiteral("gimp"))}, {}},
+    const QList<Case> cases {
+        { "a hung owner, three clips in a row",
+            { unreadable(Problem::NoAnswer, QStringLiteral("gimp")),
+                unreadable(Problem::NoAnswer, QStringLiteral("gimp")),
+                unreadable(Problem::NoAnswer, QStringLiteral("gimp")) },
+            { hung } },
+        { "a recorded clip ends the spell",
+            { unreadable(Problem::NoAnswer, QStringLiteral("gimp")), text(QStringLiteral("fine")),
+                unreadable(Problem::NoAnswer, QStringLiteral("gimp")) },
+            { hung, hung } },
+        { "another kind starts a spell of its own",
+            { unreadable(Problem::NoAnswer, QStringLiteral("gimp")), unreadable(Problem::TooLarge, QString()),
+                unreadable(Problem::TooLarge, QString()) },
+            { hung, large } },
+        { "an image that cannot be read, twice",
+            { badImage(QStringLiteral("krita")), badImage(QStringLiteral("krita")) }, { image } },
+        { "too slow for the whole clip", { unreadable(Problem::TooSlow, QStringLiteral("gimp")) },
+            { QStringLiteral("A clip from gimp was not recorded: the program took more than 30 s to send it") } },
+        { "other failures are logged only", { unreadable(Problem::Other, QStringLiteral("gimp")) }, {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,7 +262,7 @@ TEST_F(CaptureTest, ClipsLeftUnreadByTheReaderAreNotRecorded)
     EXPECT_EQ(host.concealedCalls, 1);
 
     ClipboardSnapshot secret;
-    secret.formats = QStringList{QStringLiteral("text/plain"), QStringLiteral("org.nspasteboard.ConcealedType")};
+    secret.formats = QStringList { QStringLiteral("text/plain"), QStringLiteral("org.nspasteboard.ConcealedType") };
     secret.withheld = ClipboardSnapshot::Withheld::Concealed;
     host.concealed = [] { return ChannelResult::notImplemented(); };
     before = handled->size();
@@ -272,30 +270,36 @@ TEST_F(CaptureTest, ClipsLeftUnreadByTheReaderAreNotRecorded)
     ASSERT_TRUE(waitUntil([&] { return handled->size() > before; }));
     EXPECT_EQ(handled->last().at(0).value<CaptureOutcome>(), CaptureOutcome::Concealed);
     EXPECT_EQ(host.concealedCalls, 2); // still asked about the clip as read
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("first")});
+    EXPECT_EQ(texts(), QStringList { QStringLiteral("first") });
 }
 
 TEST_F(CaptureTest, TextWinsOverAnImage)
 {
     start();
     EXPECT_EQ(copy(QStringLiteral("caption"), kPng), CaptureOutcome::TextHandedToStore);
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("caption")});
+    EXPECT_EQ(texts(), QStringList { QStringLiteral("caption") });
     EXPECT_TRUE(imageFiles().isEmpty());
 }
 
 // Answers that count as "not concealed": capture keeps working without the host.
-class NotConcealedTest : public CaptureTest, public ::testing::WithParamInterface<int> {};
+class NotConcealedTest : public CaptureTest, public ::testing::WithParamInterface<int> { };
 
 TEST_P(NotConcealedTest, Records)
 {
     start();
     switch (GetParam()) {
-    case 0: app.channels.removeHandler(channels::kPasteboard); break;
-    case 1: host.concealed = [] { return ChannelResult::notImplemented(); }; break;
-    case 2: host.concealed = [] { return ChannelResult::success(QVariant()); }; break;
+    case 0:
+        app.channels.removeHandler(channels::kPasteboard);
+        break;
+    case 1:
+        host.concealed = [] { return ChannelResult::notImplemented(); };
+        break;
+    case 2:
+        host.concealed = [] { return ChannelResult::success(QVariant()); };
+        break;
     }
     EXPECT_EQ(copy(QStringLiteral("kept")), CaptureOutcome::TextHandedToStore);
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("kept")});
+    EXPECT_EQ(texts(), QStringList { QStringLiteral("kept") });
 }
 
 INSTANTIATE_TEST_SUITE_P(Capture, NotConcealedTest, ::testing::Values(0, 1, 2), [](const auto &info) {
@@ -309,7 +313,7 @@ TEST_F(CaptureTest, AFailedCheckDoesNotStopTheNextChange)
     EXPECT_EQ(copy(QStringLiteral("lost")), CaptureOutcome::CheckFailed);
     host.concealed = [] { return ChannelResult::success(false); };
     EXPECT_EQ(copy(QStringLiteral("next")), CaptureOutcome::TextHandedToStore);
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("next")});
+    EXPECT_EQ(texts(), QStringList { QStringLiteral("next") });
 }
 
 TEST_F(CaptureTest, AnExistingImageFileIsNeverReplaced)
@@ -366,20 +370,18 @@ TEST_F(CaptureTest, ALongTextIsRecordedWholeInItsPlace)
     app.clipboard.offer(QStringLiteral("short, after it"));
     app.clipboard.offer(longText); // copied back: known already
     ASSERT_TRUE(waitUntil([&] { return handled->size() == 3; }));
-    EXPECT_EQ(texts(), (QStringList{QStringLiteral("short, after it"), longText}));
+    EXPECT_EQ(texts(), (QStringList { QStringLiteral("short, after it"), longText }));
 }
 
 TEST_F(CaptureTest, StartLoadsBothStoresAndStopEndsListening)
 {
     app.prefs.setStringList(prefkeys::kHistory,
-                             {ClipboardItem(QStringLiteral("stored"), QStringLiteral("2024-01-01T00:00:00.000"))
-                                  .toJsonString()});
+        { ClipboardItem(QStringLiteral("stored"), QStringLiteral("2024-01-01T00:00:00.000")).toJsonString() });
     app.prefs.setStringList(prefkeys::kSnippets,
-                             {ClipboardItem(QStringLiteral("snip"), QStringLiteral("2024-01-01T00:00:00.000"))
-                                  .toJsonString()});
+        { ClipboardItem(QStringLiteral("snip"), QStringLiteral("2024-01-01T00:00:00.000")).toJsonString() });
     start();
     EXPECT_TRUE(waitUntil([&] { return app.state.snippetStore().loaded(); }));
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("stored")});
+    EXPECT_EQ(texts(), QStringList { QStringLiteral("stored") });
     EXPECT_EQ(app.state.snippetStore().read().size(), 1);
 
     capture->dispose();
@@ -387,14 +389,14 @@ TEST_F(CaptureTest, StartLoadsBothStoresAndStopEndsListening)
     app.clipboard.offer(QStringLiteral("after stop"));
     QTest::qWait(50);
     EXPECT_EQ(host.concealedCalls, 0);
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("stored")});
+    EXPECT_EQ(texts(), QStringList { QStringLiteral("stored") });
 }
 
 // The backfill, a while after the start (2 s in the program, shortened
 // here), queues every image not yet recognised.
 class BackfillTest : public CaptureTest {
 protected:
-    static constexpr std::chrono::milliseconds kDelay{100};
+    static constexpr std::chrono::milliseconds kDelay { 100 };
     ClipboardCapture &start() { return CaptureTest::start(kDelay); }
     // Until the backfill's moment has passed (and it has run, if it runs).
     void waitForBackfillMoment()
@@ -407,17 +409,17 @@ protected:
     {
         const auto image = [&](const QString &stamp, bool done) {
             return ClipboardItem(app.folder.path(stamp + QStringLiteral(".png")), stamp, ClipboardItem::kTypeImage,
-                                 false, {}, QString(), done);
+                false, {}, QString(), done);
         };
-        const ClipboardItems items{image(QStringLiteral("2024-01-01T00:00:03.000"), false),
-                                   ClipboardItem(QStringLiteral("text"), QStringLiteral("2024-01-01T00:00:02.500")),
-                                   image(QStringLiteral("2024-01-01T00:00:02.000"), true),
-                                   image(QStringLiteral("2024-01-01T00:00:01.000"), false)};
+        const ClipboardItems items { image(QStringLiteral("2024-01-01T00:00:03.000"), false),
+            ClipboardItem(QStringLiteral("text"), QStringLiteral("2024-01-01T00:00:02.500")),
+            image(QStringLiteral("2024-01-01T00:00:02.000"), true),
+            image(QStringLiteral("2024-01-01T00:00:01.000"), false) };
         QStringList stored;
         for (const ClipboardItem &item : items)
             stored.append(item.toJsonString());
         app.prefs.setStringList(prefkeys::kHistory, stored);
-        unprocessed = {items[0].text(), items[3].text()};
+        unprocessed = { items[0].text(), items[3].text() };
     }
     QStringList unprocessed;
 };
@@ -531,7 +533,7 @@ TEST_F(StartTest, CaptureSwitchedOffRecordsNothingCopiedDuringStart)
 TEST_F(StartTest, ACopyDuringStartIsRecordedWhenCaptureIsOn)
 {
     EXPECT_EQ(copyDuringStart(QStringLiteral("early")), CaptureOutcome::TextHandedToStore);
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("early")});
+    EXPECT_EQ(texts(), QStringList { QStringLiteral("early") });
 }
 
 // The run's start in every order: the saved settings or the stored history
@@ -549,23 +551,23 @@ TEST(StartOrders, WhateverAnswersLateTheStoredAndTheShownAgree)
         bool recorded;
     };
     const Case cases[] = {
-        {"settings late, capture on", true, Late::settings, {}, true},
-        {"settings late, capture off", false, Late::settings, {}, false},
-        {"settings late, switched off before", true, Late::settings, false, false},
-        {"settings late, switched on before", false, Late::settings, true, true},
-        {"history late, capture on", true, Late::history, {}, true},
-        {"history late, capture off", false, Late::history, {}, false},
-        {"history late, switched off before", true, Late::history, false, false},
+        { "settings late, capture on", true, Late::settings, {}, true },
+        { "settings late, capture off", false, Late::settings, {}, false },
+        { "settings late, switched off before", true, Late::settings, false, false },
+        { "settings late, switched on before", false, Late::settings, true, true },
+        { "history late, capture on", true, Late::history, {}, true },
+        { "history late, capture off", false, Late::history, {}, false },
+        { "history late, switched off before", true, Late::history, false, false },
     };
     const QString earlier = QStringLiteral("stored earlier");
     const QString copied = QStringLiteral("copied during the start");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         CaptureRun app;
-        FakePasteboardHost host{app.channels};
+        FakePasteboardHost host { app.channels };
         app.prefs.setValue(app.state.captureEnabled.key(), c.storedSwitch);
-        app.prefs.setStringList(prefkeys::kHistory,
-                                {ClipboardItem(earlier, QStringLiteral("2024-01-01T00:00:00.000")).toJsonString()});
+        app.prefs.setStringList(
+            prefkeys::kHistory, { ClipboardItem(earlier, QStringLiteral("2024-01-01T00:00:00.000")).toJsonString() });
         app.prefs.waitForIdle();
         app.state.settingsLoaded.write(false);
         app.state.captureEnabled.write(true); // its default, before any read
@@ -596,7 +598,7 @@ TEST(StartOrders, WhateverAnswersLateTheStoredAndTheShownAgree)
             await(std::move(settings));
         ASSERT_TRUE(waitUntil([&] { return !handled.isEmpty() && app.state.historyStore().loaded(); }));
 
-        const QStringList expected = c.recorded ? QStringList{copied, earlier} : QStringList{earlier};
+        const QStringList expected = c.recorded ? QStringList { copied, earlier } : QStringList { earlier };
         QStringList shown;
         for (const ClipboardItem &item : app.state.historyStore().read())
             shown.append(item.text());
@@ -632,11 +634,12 @@ TEST_F(CaptureTest, AFullDiskLeavesNoFileAndTellsTheUserOnce)
     const QString small = app.folder.path(QStringLiteral("small"));
     QDir().mkpath(small);
     QProcess mount;
-    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                          QStringLiteral("size=64k"), QStringLiteral("tmpfs"), small});
+    mount.start(QStringLiteral("mount"),
+        { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=64k"),
+            QStringLiteral("tmpfs"), small });
     if (!mount.waitForFinished(10000) || mount.exitCode() != 0)
         GTEST_SKIP() << "a small file system cannot be mounted here (needs root)";
-    const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {small}); });
+    const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), { small }); });
     imageFolder = small;
     qputenv("TAVELO_DATA_DIR", small.toLocal8Bit());
     start();
@@ -666,7 +669,7 @@ TEST_F(CaptureTest, AFullDiskLeavesNoFileAndTellsTheUserOnce)
     EXPECT_TRUE(texts().isEmpty());
     EXPECT_TRUE(QDir(small).entryList(QDir::Files | QDir::Hidden).isEmpty())
         << QDir(small).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString();
-    EXPECT_EQ(app.toasts.shown, QStringList{QStringLiteral("The disk is full: copied images are not saved")});
+    EXPECT_EQ(app.toasts.shown, QStringList { QStringLiteral("The disk is full: copied images are not saved") });
     // A small image still fits and is recorded.
     EXPECT_EQ(copy(std::nullopt, kPng), CaptureOutcome::ImageRecorded);
 }

@@ -1,22 +1,22 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
-#include "core/method_channel.h"
 #include "capture/clipboard_capture.h"
 #include "capture/copy_item_to_clipboard.h"
+#include "core/method_channel.h"
 #include "history/history_store.h"
 #include "one_run.h"
 #include "pasteboard_channel.h"
@@ -52,8 +52,7 @@ QByteArray drawPng(const QString &words)
 // The history, capture and the host's real pasteboard channel on the real X
 // clipboard of the private Xvfb; outside clients copy and paste. The program
 // reads with `Clipboard`.
-template <typename Clipboard>
-class CaptureOn : public ::testing::Test, protected OneRunOn<Clipboard> {
+template <typename Clipboard> class CaptureOn : public ::testing::Test, protected OneRunOn<Clipboard> {
 protected:
     using OneRunOn<Clipboard>::folder;
     using OneRunOn<Clipboard>::channels;
@@ -89,7 +88,7 @@ protected:
     // Copies with xclip (one target) and waits until capture has handled it.
     CaptureOutcome xclipCopy(const QByteArray &bytes, const QString &target = {})
     {
-        QStringList args{QStringLiteral("-selection"), QStringLiteral("clipboard")};
+        QStringList args { QStringLiteral("-selection"), QStringLiteral("clipboard") };
         if (!target.isEmpty())
             args << QStringLiteral("-t") << target;
         const qsizetype before = handled.size();
@@ -131,7 +130,7 @@ protected:
         EXPECT_EQ(xclipCopy("before pausing"), CaptureOutcome::TextHandedToStore);
         state.captureEnabled.write(false);
         const qsizetype before = handled.size();
-        QProcess *owner = xcbOwnerCopy({QStringLiteral("--log-requests"), QStringLiteral("--text"), text});
+        QProcess *owner = xcbOwnerCopy({ QStringLiteral("--log-requests"), QStringLiteral("--text"), text });
         EXPECT_EQ(outcomeAfter(before), CaptureOutcome::CaptureOff);
         state.captureEnabled.write(true);
         return owner;
@@ -173,8 +172,8 @@ protected:
         return out;
     }
 
-    ClipboardCapture capture{state};
-    QSignalSpy handled{&capture, &ClipboardCapture::clipHandled};
+    ClipboardCapture capture { state };
+    QSignalSpy handled { &capture, &ClipboardCapture::clipHandled };
     QList<QProcess *> owners;
     bool helperOwnsClipboard = false;
 
@@ -196,7 +195,10 @@ protected:
 class SmallLimitsClipboard : public X11SystemClipboard {
 public:
     static constexpr qsizetype kLimit = 64 << 10;
-    SmallLimitsClipboard() : X11SystemClipboard(X11ReadLimits{kLimit, kLimit}) {}
+    SmallLimitsClipboard()
+        : X11SystemClipboard(X11ReadLimits { kLimit, kLimit })
+    {
+    }
 };
 class CaptureWithSmallLimits : public CaptureOn<SmallLimitsClipboard> {
 protected:
@@ -208,12 +210,12 @@ protected:
 };
 
 // The way elsewhere: Qt's clipboard, read on the UI thread.
-class CaptureThroughQt : public CaptureOn<QtSystemClipboard> {};
+class CaptureThroughQt : public CaptureOn<QtSystemClipboard> { };
 
 TEST_F(CaptureOnX11, RecordsACopiedTextAndACopiedImageAsOffered)
 {
     EXPECT_EQ(xclipCopy("copied on X11"), CaptureOutcome::TextHandedToStore);
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("copied on X11")});
+    EXPECT_EQ(texts(), QStringList { QStringLiteral("copied on X11") });
 
     const QByteArray png = drawPng(QStringLiteral("picture"));
     EXPECT_EQ(xclipCopy(png, QStringLiteral("image/png")), CaptureOutcome::ImageRecorded);
@@ -250,30 +252,30 @@ TEST_F(CaptureOnX11, CopiesThatRecordNothingNew)
     EXPECT_EQ(xclipCopy("twice"), CaptureOutcome::TextHandedToStore);
     EXPECT_EQ(xclipCopy("twice"), CaptureOutcome::TextHandedToStore);
     EXPECT_EQ(xclipCopy(""), CaptureOutcome::TextHandedToStore);
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("twice")});
+    EXPECT_EQ(texts(), QStringList { QStringLiteral("twice") });
 
     state.captureEnabled.write(false);
     EXPECT_EQ(xclipCopy("while paused"), CaptureOutcome::CaptureOff);
     EXPECT_EQ(xclipCopy(drawPng(QStringLiteral("paused")), QStringLiteral("image/png")), CaptureOutcome::CaptureOff);
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("twice")});
-    EXPECT_TRUE(QDir(folder.path(QStringLiteral("data"))).entryList({QStringLiteral("*.png")}).isEmpty());
+    EXPECT_EQ(texts(), QStringList { QStringLiteral("twice") });
+    EXPECT_TRUE(QDir(folder.path(QStringLiteral("data"))).entryList({ QStringLiteral("*.png") }).isEmpty());
 }
 
 TEST_F(CaptureOnX11, AClipWithTextAndAnImageRecordsOnlyTheText)
 {
     const QString png = writeFile(QStringLiteral("both.png"), drawPng(QStringLiteral("both")));
-    EXPECT_EQ(offerCopy({QStringLiteral("--text"), QStringLiteral("the caption"), QStringLiteral("--png"), png}),
-              CaptureOutcome::TextHandedToStore);
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("the caption")});
-    EXPECT_TRUE(QDir(folder.path(QStringLiteral("data"))).entryList({QStringLiteral("*.png")}).isEmpty());
+    EXPECT_EQ(offerCopy({ QStringLiteral("--text"), QStringLiteral("the caption"), QStringLiteral("--png"), png }),
+        CaptureOutcome::TextHandedToStore);
+    EXPECT_EQ(texts(), QStringList { QStringLiteral("the caption") });
+    EXPECT_TRUE(QDir(folder.path(QStringLiteral("data"))).entryList({ QStringLiteral("*.png") }).isEmpty());
 }
 
 // A file copied in a file manager offers only its URL: not a text the user
 // copied, so nothing is recorded (Qt would read the URL list as text).
 TEST_F(CaptureOnX11, ACopiedFileIsNotRecordedAsText)
 {
-    EXPECT_EQ(xclipCopy("file:///home/user/report.pdf\r\n", QStringLiteral("text/uri-list")),
-              CaptureOutcome::NoContent);
+    EXPECT_EQ(
+        xclipCopy("file:///home/user/report.pdf\r\n", QStringLiteral("text/uri-list")), CaptureOutcome::NoContent);
     EXPECT_TRUE(texts().isEmpty());
 }
 
@@ -281,29 +283,29 @@ TEST_F(CaptureOnX11, ACopiedFileIsNotRecordedAsText)
 TEST_F(CaptureOnX11, ConcealedClipsRecordNothing)
 {
     const QString png = writeFile(QStringLiteral("secret.png"), drawPng(QStringLiteral("secret")));
-    const QList<QStringList> marked{
-        {QStringLiteral("--text"), QStringLiteral("hunter2"), QStringLiteral("--format"),
-         QStringLiteral("x-kde-passwordManagerHint=secret")},
-        {QStringLiteral("--text"), QStringLiteral("hunter3"), QStringLiteral("--format"),
-         QStringLiteral("org.nspasteboard.ConcealedType=")},
-        {QStringLiteral("--png"), png, QStringLiteral("--format"), QStringLiteral("org.nspasteboard.TransientType=")},
+    const QList<QStringList> marked {
+        { QStringLiteral("--text"), QStringLiteral("hunter2"), QStringLiteral("--format"),
+            QStringLiteral("x-kde-passwordManagerHint=secret") },
+        { QStringLiteral("--text"), QStringLiteral("hunter3"), QStringLiteral("--format"),
+            QStringLiteral("org.nspasteboard.ConcealedType=") },
+        { QStringLiteral("--png"), png, QStringLiteral("--format"), QStringLiteral("org.nspasteboard.TransientType=") },
     };
     for (const QStringList &args : marked)
         EXPECT_EQ(offerCopy(args), CaptureOutcome::Concealed) << args.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(texts().isEmpty());
-    EXPECT_TRUE(QDir(folder.path(QStringLiteral("data"))).entryList({QStringLiteral("*.png")}).isEmpty());
+    EXPECT_TRUE(QDir(folder.path(QStringLiteral("data"))).entryList({ QStringLiteral("*.png") }).isEmpty());
 
     // The same marker name with another value is an ordinary clip.
-    EXPECT_EQ(offerCopy({QStringLiteral("--text"), QStringLiteral("not secret"), QStringLiteral("--format"),
-                         QStringLiteral("x-kde-passwordManagerHint=other")}),
-              CaptureOutcome::TextHandedToStore);
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("not secret")});
+    EXPECT_EQ(offerCopy({ QStringLiteral("--text"), QStringLiteral("not secret"), QStringLiteral("--format"),
+                  QStringLiteral("x-kde-passwordManagerHint=other") }),
+        CaptureOutcome::TextHandedToStore);
+    EXPECT_EQ(texts(), QStringList { QStringLiteral("not secret") });
 }
 
 TEST_F(CaptureOnX11, AnImageWithTextBecomesSearchableOnceRecognised)
 {
     EXPECT_EQ(xclipCopy(drawPng(QStringLiteral("Quarterly invoice")), QStringLiteral("image/png")),
-              CaptureOutcome::ImageRecorded);
+        CaptureOutcome::ImageRecorded);
     const QString path = store().read().first().text();
     ASSERT_TRUE(waitUntil([&] { return store().read().first().ocrDone(); }, 60000));
     EXPECT_TRUE(store().read().first().ocrText().contains(QStringLiteral("invoice"), Qt::CaseInsensitive))
@@ -319,7 +321,7 @@ TEST_F(CaptureOnX11, AnImageWithTextBecomesSearchableOnceRecognised)
 TEST_F(CaptureOnX11, CopiedBackEntriesArePastedByOutsideClients)
 {
     const auto paste = [&](const QString &target) {
-        QStringList args{QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")};
+        QStringList args { QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard") };
         if (!target.isEmpty())
             args << QStringLiteral("-t") << target;
         const ClientResult r = runClient(QStringLiteral("xclip"), args);
@@ -342,7 +344,7 @@ TEST_F(CaptureOnX11, CopiedBackEntriesArePastedByOutsideClients)
 
     // A file list is neither a text nor an image: capture records nothing.
     EXPECT_EQ(outcomeAfter(before), CaptureOutcome::NoContent);
-    EXPECT_EQ(texts(), (QStringList{QStringLiteral("line one\nline two"), text.text()}));
+    EXPECT_EQ(texts(), (QStringList { QStringLiteral("line one\nline two"), text.text() }));
 }
 
 // The longest time the UI thread went without running its event loop, as
@@ -352,9 +354,7 @@ public:
     StallProbe()
     {
         m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_clock.restart());
-        });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = std::max(m_longest, m_clock.restart()); });
         m_clock.start();
         m_timer.start(5);
     }
@@ -384,18 +384,18 @@ TEST_F(CaptureOnX11, SlowAndHungOwnersNeverHoldTheUiThread)
     };
     const QString bigText = QString::number(30 * 1000 * 1000);
     const Case cases[] = {
-        {"never answers", {QStringLiteral("--never-answer")}, CaptureOutcome::Unreadable, 0},
-        {"answers TARGETS only", {QStringLiteral("--targets-only")}, CaptureOutcome::Unreadable, 0},
-        {"answers after 2 s",
-         {QStringLiteral("--delay-ms"), QStringLiteral("2000"), QStringLiteral("--text"), QStringLiteral("late")},
-         CaptureOutcome::TextHandedToStore, 4},
-        {"sends 30 MB by INCR", {QStringLiteral("--text-bytes"), bigText}, CaptureOutcome::TextHandedToStore,
-         30 * 1000 * 1000},
+        { "never answers", { QStringLiteral("--never-answer") }, CaptureOutcome::Unreadable, 0 },
+        { "answers TARGETS only", { QStringLiteral("--targets-only") }, CaptureOutcome::Unreadable, 0 },
+        { "answers after 2 s",
+            { QStringLiteral("--delay-ms"), QStringLiteral("2000"), QStringLiteral("--text"), QStringLiteral("late") },
+            CaptureOutcome::TextHandedToStore, 4 },
+        { "sends 30 MB by INCR", { QStringLiteral("--text-bytes"), bigText }, CaptureOutcome::TextHandedToStore,
+            30 * 1000 * 1000 },
         // Refused before a byte of it is taken: the reader never holds 300 MB.
-        {"announces 300 MB by INCR",
-         {QStringLiteral("--text-bytes"), QStringLiteral("1000"), QStringLiteral("--incr-chunk"),
-          QStringLiteral("100"), QStringLiteral("--announce-bytes"), QString::number(300 * 1000 * 1000)},
-         CaptureOutcome::Unreadable, 0},
+        { "announces 300 MB by INCR",
+            { QStringLiteral("--text-bytes"), QStringLiteral("1000"), QStringLiteral("--incr-chunk"),
+                QStringLiteral("100"), QStringLiteral("--announce-bytes"), QString::number(300 * 1000 * 1000) },
+            CaptureOutcome::Unreadable, 0 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -415,13 +415,13 @@ TEST_F(CaptureOnX11, SlowAndHungOwnersNeverHoldTheUiThread)
 // A hung owner costs its own clip only: the next copy is read at once.
 TEST_F(CaptureOnX11, TheClipAfterAHungOwnerIsRecordedAtOnce)
 {
-    xcbOwnerCopy({QStringLiteral("--never-answer")});
+    xcbOwnerCopy({ QStringLiteral("--never-answer") });
     QTest::qWait(200); // the reader is waiting on the hung owner
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(xclipCopy("after the hung owner"), CaptureOutcome::TextHandedToStore);
     EXPECT_LT(clock.elapsed(), X11ClipboardReader::kRequestTimeout.count());
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("after the hung owner")});
+    EXPECT_EQ(texts(), QStringList { QStringLiteral("after the hung owner") });
 }
 
 // A clip its owner never hands over is told to the user once a spell, by
@@ -436,11 +436,11 @@ TEST_F(CaptureOnX11, AHungOwnerIsToldOnceByItsProgramName)
     };
     const QString never = QStringLiteral("--never-answer");
     const Case cases[] = {
-        {"named in WM_CLASS, twice", {never, QStringLiteral("--wm-class"), QStringLiteral("hungdemo")}, 2,
-         QStringLiteral("hungdemo")},
-        {"its process named by _NET_WM_PID", {never, QStringLiteral("--wm-pid")}, 1,
-         QStringLiteral("xcb_clipboard_owner")},
-        {"nothing said", {never}, 1, QStringLiteral("another program")},
+        { "named in WM_CLASS, twice", { never, QStringLiteral("--wm-class"), QStringLiteral("hungdemo") }, 2,
+            QStringLiteral("hungdemo") },
+        { "its process named by _NET_WM_PID", { never, QStringLiteral("--wm-pid") }, 1,
+            QStringLiteral("xcb_clipboard_owner") },
+        { "nothing said", { never }, 1, QStringLiteral("another program") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -450,11 +450,12 @@ TEST_F(CaptureOnX11, AHungOwnerIsToldOnceByItsProgramName)
             xcbOwnerCopy(c.args);
             EXPECT_EQ(outcomeAfter(before), CaptureOutcome::Unreadable);
         }
-        EXPECT_EQ(toasts.shown, QStringList{QStringLiteral("A clip from ") + c.program
-                                            + QStringLiteral(" was not recorded: the program did not answer in 3 s")});
+        EXPECT_EQ(toasts.shown,
+            QStringList { QStringLiteral("A clip from ") + c.program
+                + QStringLiteral(" was not recorded: the program did not answer in 3 s") });
         EXPECT_EQ(xclipCopy("ends the spell"), CaptureOutcome::TextHandedToStore);
     }
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("ends the spell")});
+    EXPECT_EQ(texts(), QStringList { QStringLiteral("ends the spell") });
 }
 
 // While capture is off no owner is asked for anything: the change arrives
@@ -464,11 +465,11 @@ TEST_F(CaptureOnX11, WhileCaptureIsOffNoClipIsRead)
 {
     QProcess *paused = copyWhilePaused(QStringLiteral("copied while paused"));
     const qsizetype before = handled.size();
-    QProcess *resumed = xcbOwnerCopy({QStringLiteral("--log-requests"), QStringLiteral("--text"),
-                                      QStringLiteral("copied after resuming")});
+    QProcess *resumed = xcbOwnerCopy(
+        { QStringLiteral("--log-requests"), QStringLiteral("--text"), QStringLiteral("copied after resuming") });
     EXPECT_EQ(outcomeAfter(before), CaptureOutcome::TextHandedToStore);
     EXPECT_EQ(handled.size(), before + 1);
-    EXPECT_EQ(texts(), (QStringList{QStringLiteral("copied after resuming"), QStringLiteral("before pausing")}));
+    EXPECT_EQ(texts(), (QStringList { QStringLiteral("copied after resuming"), QStringLiteral("before pausing") }));
 
     EXPECT_EQ(xclipCopy("the last copy"), CaptureOutcome::TextHandedToStore); // ends the owners
     EXPECT_EQ(requestsTo(paused), "");
@@ -487,25 +488,25 @@ TEST_F(CaptureOnX11, TheTextOfAConcealedClipIsNeverAskedFor)
     };
     const QString hint = QStringLiteral("x-kde-passwordManagerHint");
     const Case cases[] = {
-        {"password manager's secret", hint + QStringLiteral("=secret"), CaptureOutcome::Concealed,
-         "TARGETS x-kde-passwordManagerHint"},
-        {"concealed type", QStringLiteral("org.nspasteboard.ConcealedType="), CaptureOutcome::Concealed, "TARGETS"},
-        {"transient type", QStringLiteral("org.nspasteboard.TransientType="), CaptureOutcome::Concealed, "TARGETS"},
-        {"another hint", hint + QStringLiteral("=other"), CaptureOutcome::TextHandedToStore,
-         "TARGETS x-kde-passwordManagerHint UTF8_STRING"},
+        { "password manager's secret", hint + QStringLiteral("=secret"), CaptureOutcome::Concealed,
+            "TARGETS x-kde-passwordManagerHint" },
+        { "concealed type", QStringLiteral("org.nspasteboard.ConcealedType="), CaptureOutcome::Concealed, "TARGETS" },
+        { "transient type", QStringLiteral("org.nspasteboard.TransientType="), CaptureOutcome::Concealed, "TARGETS" },
+        { "another hint", hint + QStringLiteral("=other"), CaptureOutcome::TextHandedToStore,
+            "TARGETS x-kde-passwordManagerHint UTF8_STRING" },
     };
     QList<QProcess *> caseOwners;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const qsizetype before = handled.size();
-        caseOwners.append(xcbOwnerCopy({QStringLiteral("--log-requests"), QStringLiteral("--text"),
-                                        QStringLiteral("hunter2"), QStringLiteral("--format"), c.format}));
+        caseOwners.append(xcbOwnerCopy({ QStringLiteral("--log-requests"), QStringLiteral("--text"),
+            QStringLiteral("hunter2"), QStringLiteral("--format"), c.format }));
         EXPECT_EQ(outcomeAfter(before), c.outcome);
     }
     EXPECT_EQ(xclipCopy("the last copy"), CaptureOutcome::TextHandedToStore); // ends the owners
     for (qsizetype i = 0; i < caseOwners.size(); ++i)
         EXPECT_EQ(requestsTo(caseOwners[i]), cases[i].requests) << cases[i].name;
-    EXPECT_EQ(texts(), (QStringList{QStringLiteral("the last copy"), QStringLiteral("hunter2")}));
+    EXPECT_EQ(texts(), (QStringList { QStringLiteral("the last copy"), QStringLiteral("hunter2") }));
 }
 
 // Through Qt's clipboard too: nothing is asked of an owner while capture is
@@ -514,18 +515,17 @@ TEST_F(CaptureThroughQt, PausedAndConcealedClipsAreNotRead)
 {
     QProcess *paused = copyWhilePaused(QStringLiteral("copied while paused"));
     const qsizetype before = handled.size();
-    QProcess *secret = xcbOwnerCopy({QStringLiteral("--log-requests"), QStringLiteral("--text"),
-                                     QStringLiteral("hunter2"), QStringLiteral("--format"),
-                                     QStringLiteral("x-kde-passwordManagerHint=secret")});
+    QProcess *secret = xcbOwnerCopy({ QStringLiteral("--log-requests"), QStringLiteral("--text"),
+        QStringLiteral("hunter2"), QStringLiteral("--format"), QStringLiteral("x-kde-passwordManagerHint=secret") });
     EXPECT_EQ(outcomeAfter(before), CaptureOutcome::Concealed);
 
     EXPECT_EQ(xclipCopy("the last copy"), CaptureOutcome::TextHandedToStore); // ends the owners
     EXPECT_EQ(requestsTo(paused), "");
     const QStringList asked = QString::fromStdString(requestsTo(secret)).split(QLatin1Char(' '));
-    for (const char *textTarget : {"UTF8_STRING", "STRING", "TEXT", "text/plain", "text/plain;charset=utf-8"})
+    for (const char *textTarget : { "UTF8_STRING", "STRING", "TEXT", "text/plain", "text/plain;charset=utf-8" })
         EXPECT_FALSE(asked.contains(QLatin1String(textTarget))) << textTarget;
     EXPECT_TRUE(asked.contains(QStringLiteral("x-kde-passwordManagerHint")));
-    EXPECT_EQ(texts(), (QStringList{QStringLiteral("the last copy"), QStringLiteral("before pausing")}));
+    EXPECT_EQ(texts(), (QStringList { QStringLiteral("the last copy"), QStringLiteral("before pausing") }));
 }
 
 // A noisy picture whose PNG is larger than `bytes`.
@@ -555,19 +555,19 @@ TEST_F(CaptureWithSmallLimits, ClipsOverTheSizeLimitAreDropped)
         CaptureOutcome outcome;
     };
     const auto owner = [](qsizetype bytes, qsizetype chunk, qsizetype announced = -1) {
-        QStringList args{QStringLiteral("--text-bytes"), QString::number(bytes), QStringLiteral("--incr-chunk"),
-                         QString::number(chunk)};
+        QStringList args { QStringLiteral("--text-bytes"), QString::number(bytes), QStringLiteral("--incr-chunk"),
+            QString::number(chunk) };
         if (announced >= 0)
             args << QStringLiteral("--announce-bytes") << QString::number(announced);
         return args;
     };
     const Case cases[] = {
-        {"a text of the limit at once", owner(limit, limit), CaptureOutcome::TextHandedToStore},
-        {"a text of the limit by INCR", owner(limit, 4096), CaptureOutcome::TextHandedToStore},
-        {"a text over the limit at once", owner(limit + 1, 2 * limit), CaptureOutcome::Unreadable},
-        {"INCR steps that run over the limit", owner(4 * limit, 4096, 1000), CaptureOutcome::Unreadable},
-        {"INCR announcing more than the limit", owner(1000, 100, limit + 1), CaptureOutcome::Unreadable},
-        {"an image over the limit", {}, CaptureOutcome::Unreadable},
+        { "a text of the limit at once", owner(limit, limit), CaptureOutcome::TextHandedToStore },
+        { "a text of the limit by INCR", owner(limit, 4096), CaptureOutcome::TextHandedToStore },
+        { "a text over the limit at once", owner(limit + 1, 2 * limit), CaptureOutcome::Unreadable },
+        { "INCR steps that run over the limit", owner(4 * limit, 4096, 1000), CaptureOutcome::Unreadable },
+        { "INCR announcing more than the limit", owner(1000, 100, limit + 1), CaptureOutcome::Unreadable },
+        { "an image over the limit", {}, CaptureOutcome::Unreadable },
     };
     const QByteArray bigPng = noisePngOver(limit);
     QStringList expected; // newest first
@@ -592,7 +592,7 @@ TEST_F(CaptureWithSmallLimits, ClipsOverTheSizeLimitAreDropped)
     QStringList stored = texts();
     EXPECT_EQ(stored.removeIf([&](const QString &t) { return t.size() == limit; }), 1);
     EXPECT_EQ(stored.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
-    EXPECT_TRUE(QDir(folder.path(QStringLiteral("data"))).entryList({QStringLiteral("*.png")}).isEmpty());
+    EXPECT_TRUE(QDir(folder.path(QStringLiteral("data"))).entryList({ QStringLiteral("*.png") }).isEmpty());
     // Each dropped clip was told, since a recorded one came between them.
     const QString told
         = QStringLiteral("A clip from another program was not recorded: it is larger than the size limit");
@@ -603,9 +603,9 @@ TEST_F(CaptureThroughQt, RecordsTextAndImagesAndSkipsConcealedClips)
 {
     EXPECT_EQ(xclipCopy("through Qt"), CaptureOutcome::TextHandedToStore);
     EXPECT_EQ(xclipCopy(drawPng(QStringLiteral("Qt")), QStringLiteral("image/png")), CaptureOutcome::ImageRecorded);
-    EXPECT_EQ(offerCopy({QStringLiteral("--text"), QStringLiteral("hunter2"), QStringLiteral("--format"),
-                         QStringLiteral("x-kde-passwordManagerHint=secret")}),
-              CaptureOutcome::Concealed);
+    EXPECT_EQ(offerCopy({ QStringLiteral("--text"), QStringLiteral("hunter2"), QStringLiteral("--format"),
+                  QStringLiteral("x-kde-passwordManagerHint=secret") }),
+        CaptureOutcome::Concealed);
     ASSERT_EQ(store().read().size(), 2);
     EXPECT_EQ(store().read().last().text(), QStringLiteral("through Qt"));
 }

@@ -9,25 +9,25 @@ using namespace tavelo;
 TEST(ClipboardItem, WritesCompactJsonInFieldOrder)
 {
     const ClipboardItem item(QStringLiteral("a \"q\" \\ \n\t é 😀"), QStringLiteral("2024-03-05T14:07:09.123"),
-                             ClipboardItem::kTypeImage, true, {QStringLiteral("x"), QStringLiteral("y/z")},
-                             QStringLiteral("ocr"), true);
+        ClipboardItem::kTypeImage, true, { QStringLiteral("x"), QStringLiteral("y/z") }, QStringLiteral("ocr"), true);
     EXPECT_EQ(item.toJsonUtf8(),
-              QByteArray("{\"text\":\"a \\\"q\\\" \\\\ \\n\\t é 😀\",\"createdAt\":\"2024-03-05T14:07:09.123\","
-                         "\"type\":\"image\",\"pinned\":true,\"tags\":[\"x\",\"y/z\"],\"ocrText\":\"ocr\","
-                         "\"ocrDone\":true}"));
+        QByteArray("{\"text\":\"a \\\"q\\\" \\\\ \\n\\t é 😀\",\"createdAt\":\"2024-03-05T14:07:09.123\","
+                   "\"type\":\"image\",\"pinned\":true,\"tags\":[\"x\",\"y/z\"],\"ocrText\":\"ocr\","
+                   "\"ocrDone\":true}"));
     EXPECT_EQ(ClipboardItem(QStringLiteral("hi"), QStringLiteral("t")).toJsonString(),
-              QStringLiteral(R"({"text":"hi","createdAt":"t","type":"String","pinned":false,"tags":[],"ocrText":"","ocrDone":false})"));
+        QStringLiteral(
+            R"({"text":"hi","createdAt":"t","type":"String","pinned":false,"tags":[],"ocrText":"","ocrDone":false})"));
 }
 
 TEST(ClipboardItem, RoundTripsThroughItsJson)
 {
     const QString awkward = QStringLiteral("quote \" backslash \\ line\r\nbreak \u0001 NUL\u0000 عربى 😀");
-    const QList<ClipboardItem> items{
+    const QList<ClipboardItem> items {
         ClipboardItem(QStringLiteral("plain"), QStringLiteral("2024-03-05T14:07:09.123456")),
         ClipboardItem(QStringLiteral("/data/2024-03-05T14:07:09.123.png"), QStringLiteral("2024-03-05T14:07:09.123"),
-                      ClipboardItem::kTypeImage, true, {awkward, QStringLiteral("b")}, awkward, true),
+            ClipboardItem::kTypeImage, true, { awkward, QStringLiteral("b") }, awkward, true),
         ClipboardItem(awkward, QStringLiteral("2024-01-01T00:00:00.000"), ClipboardItem::kTypeText, false,
-                      {QStringLiteral("tag")}),
+            { QStringLiteral("tag") }),
     };
     for (const ClipboardItem &item : items) {
         const auto back = ClipboardItem::fromJsonString(item.toJsonString());
@@ -81,18 +81,19 @@ TEST(ClipboardItem, ReaderRefusesWrongShapes)
 TEST(ClipboardItem, EqualityCoversEveryFieldAndTagOrder)
 {
     const ClipboardItem base(QStringLiteral("t"), QStringLiteral("c"), ClipboardItem::kTypeText, false,
-                             {QStringLiteral("a"), QStringLiteral("b")});
-    EXPECT_EQ(base, ClipboardItem(QStringLiteral("t"), QStringLiteral("c"), ClipboardItem::kTypeText, false,
-                                  {QStringLiteral("a"), QStringLiteral("b")}));
-    const QList<ClipboardItem> different{
-        base.withTags({QStringLiteral("b"), QStringLiteral("a")}),
+        { QStringLiteral("a"), QStringLiteral("b") });
+    EXPECT_EQ(base,
+        ClipboardItem(QStringLiteral("t"), QStringLiteral("c"), ClipboardItem::kTypeText, false,
+            { QStringLiteral("a"), QStringLiteral("b") }));
+    const QList<ClipboardItem> different {
+        base.withTags({ QStringLiteral("b"), QStringLiteral("a") }),
         base.withPinned(true),
         base.withOcr(QString(), true),
         base.withOcr(QStringLiteral("x"), false),
         ClipboardItem(QStringLiteral("t"), QStringLiteral("c2"), ClipboardItem::kTypeText, false,
-                      {QStringLiteral("a"), QStringLiteral("b")}),
+            { QStringLiteral("a"), QStringLiteral("b") }),
         ClipboardItem(QStringLiteral("t"), QStringLiteral("c"), ClipboardItem::kTypeImage, false,
-                      {QStringLiteral("a"), QStringLiteral("b")}),
+            { QStringLiteral("a"), QStringLiteral("b") }),
     };
     for (const ClipboardItem &other : different)
         EXPECT_NE(base, other) << other.toString().toStdString();
@@ -101,7 +102,7 @@ TEST(ClipboardItem, EqualityCoversEveryFieldAndTagOrder)
 TEST(ClipboardItem, CopiesWithChangesKeepEverythingElse)
 {
     const ClipboardItem base(QStringLiteral("p"), QStringLiteral("c"), ClipboardItem::kTypeImage, false,
-                             {QStringLiteral("a")}, QStringLiteral("o"), false);
+        { QStringLiteral("a") }, QStringLiteral("o"), false);
     const ClipboardItem pinned = base.withPinned(true);
     EXPECT_TRUE(pinned.pinned());
     EXPECT_FALSE(base.pinned());
@@ -112,13 +113,13 @@ TEST(ClipboardItem, CopiesWithChangesKeepEverythingElse)
 TEST(ClipboardItem, TextForm)
 {
     EXPECT_EQ(ClipboardItem(QStringLiteral("hi"), QStringLiteral("2024-03-05T14:07:09.123")).toString(),
-              QStringLiteral("ClipboardItem(text: hi, createdAt: 2024-03-05T14:07:09.123, type: String, pinned: "
-                             "false, tags: [], ocrText: , ocrDone: false)"));
+        QStringLiteral("ClipboardItem(text: hi, createdAt: 2024-03-05T14:07:09.123, type: String, pinned: "
+                       "false, tags: [], ocrText: , ocrDone: false)"));
     EXPECT_EQ(ClipboardItem(QStringLiteral("%1"), QStringLiteral("c"), QStringLiteral("image"), true,
-                            {QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("o"), true)
+                  { QStringLiteral("a"), QStringLiteral("b") }, QStringLiteral("o"), true)
                   .toString(),
-              QStringLiteral("ClipboardItem(text: %1, createdAt: c, type: image, pinned: true, tags: [a, b], "
-                             "ocrText: o, ocrDone: true)"));
+        QStringLiteral("ClipboardItem(text: %1, createdAt: c, type: image, pinned: true, tags: [a, b], "
+                       "ocrText: o, ocrDone: true)"));
 }
 
 // Records keep a time form in eight bytes: every text must come back as it
@@ -189,10 +190,13 @@ TEST(ClipboardItem, TextsComeBackWholeAndInPrefixes)
     }
 
     // Bytes that are not UTF-8 read as QString reads them, and are written so.
-    const QByteArray broken("{\"text\":\"a\xff" "b\xc3\",\"createdAt\":\"c\"}");
+    const QByteArray broken("{\"text\":\"a\xff"
+                            "b\xc3\",\"createdAt\":\"c\"}");
     const auto item = ClipboardItem::fromJsonUtf8(broken);
     ASSERT_TRUE(item);
-    EXPECT_EQ(item->text(), QString::fromUtf8("a\xff" "b\xc3"));
+    EXPECT_EQ(item->text(),
+        QString::fromUtf8("a\xff"
+                          "b\xc3"));
     EXPECT_TRUE(item->textUtf8().isValidUtf8());
 }
 
@@ -205,10 +209,10 @@ TEST(ClipboardItem, KeysNameTheTextWhereverTheRecordComesFrom)
     const ClipboardItem made(text, QStringLiteral("2024-03-05T14:07:09.123"));
     const auto read = ClipboardItem::fromJsonUtf8(made.toJsonUtf8());
     ASSERT_TRUE(read);
-    const ClipboardItem pinned = made.withPinned(true).withTags({QStringLiteral("t")});
+    const ClipboardItem pinned = made.withPinned(true).withTags({ QStringLiteral("t") });
     const RecordKey key(text);
     const ClipboardItem fromKey(key, QStringLiteral("2025-01-01T00:00:00.000"));
-    for (const ClipboardItem &same : {*read, pinned, fromKey}) {
+    for (const ClipboardItem &same : { *read, pinned, fromKey }) {
         EXPECT_EQ(same.key(), made.key());
         EXPECT_EQ(qHash(same.key()), qHash(made.key()));
         EXPECT_TRUE(same.hasKey(made.key()));
@@ -216,19 +220,19 @@ TEST(ClipboardItem, KeysNameTheTextWhereverTheRecordComesFrom)
     EXPECT_EQ(fromKey.text(), text);
     EXPECT_EQ(fromKey.textUtf8().constData(), key.utf8().constData()) << "shared, not copied";
 
-    const QStringList others {start + QStringLiteral("é enD"), start + QStringLiteral("é en"), start,
-                              QStringLiteral("y") + text.mid(1), QString()};
+    const QStringList others { start + QStringLiteral("é enD"), start + QStringLiteral("é en"), start,
+        QStringLiteral("y") + text.mid(1), QString() };
     for (const QString &other : others) {
         const ClipboardItem record(other, QStringLiteral("2024-03-05T14:07:09.123"));
         EXPECT_NE(record.key(), made.key()) << other.right(8).toStdString();
         EXPECT_FALSE(record.hasKey(made.key()));
         EXPECT_NE(record, made);
     }
-    QSet<RecordKey> set {made.key()};
+    QSet<RecordKey> set { made.key() };
     EXPECT_TRUE(set.contains(RecordKey(text)));
     EXPECT_FALSE(set.contains(RecordKey(others.first())));
     EXPECT_EQ(RecordKey(), RecordKey(QString()));
-    EXPECT_EQ(textsOf(set), QSet<QString>{text});
+    EXPECT_EQ(textsOf(set), QSet<QString> { text });
 }
 
 // What most records lack is not kept for them; a change to one field keeps
@@ -236,7 +240,7 @@ TEST(ClipboardItem, KeysNameTheTextWhereverTheRecordComesFrom)
 TEST(ClipboardItem, FieldsOutsideTheCommonCaseSurviveChanges)
 {
     const ClipboardItem odd(QStringLiteral("t"), QStringLiteral("yesterday"), QStringLiteral("file"), false,
-                            { QStringLiteral("a") }, QStringLiteral("ocr"), false);
+        { QStringLiteral("a") }, QStringLiteral("ocr"), false);
     const ClipboardItem changed = odd.withPinned(true).withTags({}).withOcr(QString(), true);
     EXPECT_EQ(changed.createdAt(), QStringLiteral("yesterday"));
     EXPECT_EQ(changed.type(), QStringLiteral("file"));

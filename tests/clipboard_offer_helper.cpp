@@ -64,7 +64,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args == QStringList{QStringLiteral("--serve-lines")})
+    if (args == QStringList { QStringLiteral("--serve-lines") })
         return serveLines();
 
     QStringList options = args;

@@ -18,8 +18,8 @@
 #include <memory>
 
 #include "core/preference_store.h"
-#include "instance/instance_protocol.h"
 #include "file_mode.h"
+#include "instance/instance_protocol.h"
 #include "models/clipboard_item.h"
 #include "other_user.h"
 #include "settings/app_settings.h"
@@ -162,9 +162,9 @@ public:
     // Listens at `path` (in a folder that user may write); true once it does.
     bool listen(const QString &path)
     {
-        start({QStringLiteral("listen"), path});
+        start({ QStringLiteral("listen"), path });
         return waitUntil([&] { return m_output.contains("listening\n") || m_process.state() == QProcess::NotRunning; },
-                         kTimeoutMs)
+                   kTimeoutMs)
             && m_output.contains("listening\n");
     }
 
@@ -172,7 +172,7 @@ public:
     // other end has closed.
     QByteArray ask(const QString &path, const QByteArray &line)
     {
-        start({QStringLiteral("ask"), path, QString::fromUtf8(line)});
+        start({ QStringLiteral("ask"), path, QString::fromUtf8(line) });
         waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, kTimeoutMs);
         return output();
     }
@@ -189,7 +189,7 @@ private:
         const auto [program, all] = OtherUser::command(QStringLiteral(TAVELO_PEER_HELPER), arguments);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process,
-                         [this] { m_output += m_process.readAllStandardOutput(); });
+            [this] { m_output += m_process.readAllStandardOutput(); });
         m_process.start(program, all);
         m_process.waitForStarted(kTimeoutMs);
     }
@@ -336,7 +336,8 @@ TEST_F(TaveloCommands, AFiftyMegabyteTextGoesInAndComesBackExactly)
 
     EXPECT_EQ(ok({ QStringLiteral("copy"), QStringLiteral("1") }), "Copied to clipboard\n");
     const QByteArray pasted = runClient(QStringLiteral("xclip"),
-        { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o") }, {}, kTimeoutMs).out;
+        { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o") }, {}, kTimeoutMs)
+                                  .out;
     EXPECT_TRUE(pasted == large) << "pasted " << pasted.size() << " bytes";
     EXPECT_EQ(records({ QStringLiteral("list"), QStringLiteral("--json") }).size(), 2) << "the copy is known already";
 }
@@ -468,15 +469,17 @@ TEST_F(TaveloCommands, AStoreThatIsNotOursIsSetAsideAndImagesComeBack)
 
     startWithShow();
     ClipboardItems listed;
-    ASSERT_TRUE(waitUntil([&] {
-        const ClientResult r = tavelo({ QStringLiteral("list"), QStringLiteral("--json") });
-        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-        listed.clear();
-        for (const QByteArray &line : r.out.split('\n'))
-            if (const std::optional<ClipboardItem> item = ClipboardItem::fromJsonUtf8(line))
-                listed.append(*item);
-        return r.exitCode != 0 || !listed.isEmpty();
-    }, kTimeoutMs));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const ClientResult r = tavelo({ QStringLiteral("list"), QStringLiteral("--json") });
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            listed.clear();
+            for (const QByteArray &line : r.out.split('\n'))
+                if (const std::optional<ClipboardItem> item = ClipboardItem::fromJsonUtf8(line))
+                    listed.append(*item);
+            return r.exitCode != 0 || !listed.isEmpty();
+        },
+        kTimeoutMs));
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed.first().text(), image);
     EXPECT_TRUE(listed.first().isImage());
@@ -584,8 +587,8 @@ TEST_F(TaveloCommands, WithoutARuntimeFolderNothingPlantedByAnotherUserIsReached
     if (!OtherUser::available())
         GTEST_SKIP() << "acting as another user needs root";
     ASSERT_TRUE(QFile::setPermissions(folder.dir.path(),
-                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                          | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+            | QFileDevice::ExeOther));
     const QString tmp = folder.path(QStringLiteral("tmp"));
     ASSERT_TRUE(QDir().mkpath(tmp));
     ASSERT_EQ(::chmod(QFile::encodeName(tmp).constData(), 01777), 0);
@@ -595,7 +598,7 @@ TEST_F(TaveloCommands, WithoutARuntimeFolderNothingPlantedByAnotherUserIsReached
 
     const QString socketName = SingleInstance::socketFileName(dataDir);
     const QString ours = tmp + QStringLiteral("/tavelo-%1").arg(::geteuid());
-    for (const QString &planted : {tmp + QStringLiteral("/runtime-root"), ours}) {
+    for (const QString &planted : { tmp + QStringLiteral("/runtime-root"), ours }) {
         ASSERT_TRUE(QDir().mkpath(planted));
         ASSERT_TRUE(OtherUser::own(planted, 0700));
     }
@@ -604,25 +607,25 @@ TEST_F(TaveloCommands, WithoutARuntimeFolderNothingPlantedByAnotherUserIsReached
     ASSERT_TRUE(inOurFolder.listen(ours + QLatin1Char('/') + socketName));
     ASSERT_TRUE(inTmp.listen(tmp + QLatin1Char('/') + socketName));
 
-    const ClientResult add = tavelo({QStringLiteral("add"), QStringLiteral("my password is hunter2")});
+    const ClientResult add = tavelo({ QStringLiteral("add"), QStringLiteral("my password is hunter2") });
     EXPECT_EQ(add.exitCode, 1);
     EXPECT_EQ(add.err, "Tavelo is not running\n");
-    const ClientResult list = tavelo({QStringLiteral("list")});
+    const ClientResult list = tavelo({ QStringLiteral("list") });
     EXPECT_EQ(list.exitCode, 0);
     EXPECT_EQ(list.out, "");
     EXPECT_EQ(list.err, "");
 
     // The program and its commands meet in the data folder's private folder.
     startWithShow();
-    EXPECT_EQ(ok({QStringLiteral("add"), QStringLiteral("my password is hunter2")}), "Added\n");
-    EXPECT_EQ(ok({QStringLiteral("list")}), "0  text   my password is hunter2\n");
+    EXPECT_EQ(ok({ QStringLiteral("add"), QStringLiteral("my password is hunter2") }), "Added\n");
+    EXPECT_EQ(ok({ QStringLiteral("list") }), "0  text   my password is hunter2\n");
     const QString runtime = dataDir + QStringLiteral("/runtime");
     EXPECT_EQ(fileMode(runtime), 0700);
     EXPECT_TRUE(QFileInfo::exists(runtime + QLatin1Char('/') + socketName));
-    for (const char *command : {"list", "hide", "show"})
-        expectNoWarning(tavelo({QString::fromLatin1(command)}), command);
+    for (const char *command : { "list", "hide", "show" })
+        expectNoWarning(tavelo({ QString::fromLatin1(command) }), command);
 
-    for (OtherUsersPeer *planted : {&inOurFolder, &inTmp})
+    for (OtherUsersPeer *planted : { &inOurFolder, &inTmp })
         EXPECT_FALSE(planted->output().contains("received")) << planted->output().toStdString();
 }
 
@@ -634,8 +637,8 @@ TEST_F(TaveloCommands, EachEndOfTheSocketTalksOnlyToItsOwnUser)
     if (!OtherUser::available())
         GTEST_SKIP() << "acting as another user needs root";
     ASSERT_TRUE(QFile::setPermissions(folder.dir.path(),
-                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                          | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+            | QFileDevice::ExeOther));
     const QString theirs = folder.path(QStringLiteral("theirs"));
     ASSERT_TRUE(QDir().mkpath(theirs));
     ASSERT_TRUE(OtherUser::own(theirs, 0700));
@@ -646,8 +649,9 @@ TEST_F(TaveloCommands, EachEndOfTheSocketTalksOnlyToItsOwnUser)
         OtherUsersPeer planted;
         ASSERT_TRUE(planted.listen(theirs + QStringLiteral("/planted.socket")));
         ASSERT_TRUE(QFile::rename(theirs + QStringLiteral("/planted.socket"), socket));
-        for (const QStringList &arguments : {QStringList{QStringLiteral("add"), QStringLiteral("my password is hunter2")},
-                                             QStringList{QStringLiteral("list")}}) {
+        for (const QStringList &arguments :
+            { QStringList { QStringLiteral("add"), QStringLiteral("my password is hunter2") },
+                QStringList { QStringLiteral("list") } }) {
             const ClientResult r = tavelo(arguments);
             const std::string shown = arguments.join(QLatin1Char(' ')).toStdString();
             EXPECT_EQ(r.exitCode, 1) << shown;
@@ -667,7 +671,7 @@ TEST_F(TaveloCommands, EachEndOfTheSocketTalksOnlyToItsOwnUser)
     // The real program, reached through a link to its socket that the other
     // user can follow, answers that user nothing.
     startWithShow();
-    ok({QStringLiteral("add"), QStringLiteral("only mine")});
+    ok({ QStringLiteral("add"), QStringLiteral("only mine") });
     // (The socket file is opened to everyone here, as the private folder
     // alone keeps others away in a real session.)
     const QString link = theirs + QStringLiteral("/link.socket");
@@ -679,5 +683,5 @@ TEST_F(TaveloCommands, EachEndOfTheSocketTalksOnlyToItsOwnUser)
     EXPECT_TRUE(answer.contains("connected\n")) << answer.toStdString();
     EXPECT_TRUE(answer.contains("answer: \n")) << answer.toStdString();
     EXPECT_FALSE(answer.contains("only mine")) << answer.toStdString();
-    EXPECT_EQ(ok({QStringLiteral("list")}), "0  text   only mine\n") << "its own user is still answered";
+    EXPECT_EQ(ok({ QStringLiteral("list") }), "0  text   only mine\n") << "its own user is still answered";
 }

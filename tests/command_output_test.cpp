@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "history/stored_history.h"
 #include "instance/command_output.h"
 #include "instance/instance_protocol.h"
-#include "history/stored_history.h"
 #include "test_support.h"
 
 #include <QFileInfo>
@@ -108,7 +108,8 @@ TEST(CommandOutput, RequestLinesOfAnyLengthAndTheirLimits)
 {
     QByteArray longText;
     for (int i = 0; longText.size() < 3'000'000; ++i)
-        longText += "\"quoted\" back\\slash \t tab \x01 control \xC3\xA9 \xE6\xBC\xA2 \xF0\x9F\x98\x80 line " + QByteArray::number(i) + "\r\n";
+        longText += "\"quoted\" back\\slash \t tab \x01 control \xC3\xA9 \xE6\xBC\xA2 \xF0\x9F\x98\x80 line "
+            + QByteArray::number(i) + "\r\n";
     InstanceRequest add;
     add.command = QStringLiteral("add");
     add.text = longText;
@@ -122,17 +123,19 @@ TEST(CommandOutput, RequestLinesOfAnyLengthAndTheirLimits)
         qsizetype limit = -1;
     };
     const Case cases[] = {
-        {R"({"protocol":1,"command":"list","limit":3})", true, 3},
-        {R"({"protocol":1.0,"command":"list","limit":3.0})", true, 3},
-        {R"({"protocol":1,"command":"list","limit":2.5})", true, -1},
-        {R"({"protocol":1,"command":"list","limit":"3"})", true, -1},
-        {R"(  {"protocol":1,"command":"list"}  )" "\n", true},
-        {R"({"protocol":1,"command":"list"} {})", false},
-        {QByteArray(R"({"protocol":1,"command":"list"})") + '\0' + "tail", false},
-        {"{\"protocol\":1,\"command\":\"add\",\"text\":\"a\xff\"}", false},
-        {R"({"protocol":1,"command":"list","view":"none"})", false},
-        {R"({"protocol":1})", false},
-        {R"([1])", false},
+        { R"({"protocol":1,"command":"list","limit":3})", true, 3 },
+        { R"({"protocol":1.0,"command":"list","limit":3.0})", true, 3 },
+        { R"({"protocol":1,"command":"list","limit":2.5})", true, -1 },
+        { R"({"protocol":1,"command":"list","limit":"3"})", true, -1 },
+        { R"(  {"protocol":1,"command":"list"}  )"
+          "\n",
+            true },
+        { R"({"protocol":1,"command":"list"} {})", false },
+        { QByteArray(R"({"protocol":1,"command":"list"})") + '\0' + "tail", false },
+        { "{\"protocol\":1,\"command\":\"add\",\"text\":\"a\xff\"}", false },
+        { R"({"protocol":1,"command":"list","view":"none"})", false },
+        { R"({"protocol":1})", false },
+        { R"([1])", false },
     };
     for (const Case &c : cases) {
         const DecodedRequest decoded = decodeRequest(c.line);
@@ -144,7 +147,7 @@ TEST(CommandOutput, RequestLinesOfAnyLengthAndTheirLimits)
     }
 
     // Entries of a list, one line each, give the stored form back exactly.
-    const ListedEntries entries {{0, text(QString::fromUtf8(add.text))}, {7, text(QStringLiteral("short"))}};
+    const ListedEntries entries { { 0, text(QString::fromUtf8(add.text)) }, { 7, text(QStringLiteral("short")) } };
     const QList<QByteArray> lines = encodeEntries(entries).split('\n');
     ASSERT_EQ(lines.size(), 3);
     for (int i = 0; i < 2; ++i) {

@@ -36,8 +36,8 @@ TEST_P(NormalizeCopiedText, UnifiesLineEndsThenTrims)
 // entry) keeps what trimming the text keeps, for every case of the table.
 TEST_P(NormalizeCopiedText, TrimmingTheBytesKeepsWhatTrimmingTheTextKeeps)
 {
-    for (const QString &text : {GetParam().in, GetParam().out, GetParam().in + QStringLiteral("é漢"),
-                                QStringLiteral("😀") + GetParam().in + QStringLiteral("😀")}) {
+    for (const QString &text : { GetParam().in, GetParam().out, GetParam().in + QStringLiteral("é漢"),
+             QStringLiteral("😀") + GetParam().in + QStringLiteral("😀") }) {
         const QByteArray utf8 = text.toUtf8();
         EXPECT_EQ(QString::fromUtf8(trimWhiteSpaceUtf8(utf8)), trimWhiteSpace(text));
         const ClipboardItem record(text, QStringLiteral("t"));
@@ -134,7 +134,8 @@ TEST_F(CopyBackFixture, RefusedWriteShowsNothing)
 {
     clipboard.refuseWrites = true;
     EXPECT_FALSE(await(copyItemToClipboard(state, ClipboardItem(QStringLiteral("x"), QStringLiteral("t")), true)));
-    EXPECT_FALSE(await(copyItemToClipboard(state, ClipboardItem(kImagePath, QStringLiteral("t"), ClipboardItem::kTypeImage))));
+    EXPECT_FALSE(
+        await(copyItemToClipboard(state, ClipboardItem(kImagePath, QStringLiteral("t"), ClipboardItem::kTypeImage))));
     EXPECT_TRUE(toasts.shown.isEmpty());
 }
 

@@ -23,7 +23,7 @@ public:
         offeredText = text;
         offeredFiles.clear();
         ClipboardSnapshot clip;
-        clip.formats = QStringList{QStringLiteral("text/plain")};
+        clip.formats = QStringList { QStringLiteral("text/plain") };
         clip.text = text;
         Q_EMIT changed(clip);
         return true;
@@ -36,7 +36,7 @@ public:
         offeredText.reset();
         offeredFiles = paths;
         ClipboardSnapshot clip;
-        clip.formats = QStringList{QStringLiteral("text/uri-list"), QStringLiteral("x-special/gnome-copied-files")};
+        clip.formats = QStringList { QStringLiteral("text/uri-list"), QStringLiteral("x-special/gnome-copied-files") };
         Q_EMIT changed(clip);
         return true;
     }

@@ -17,7 +17,7 @@ namespace {
 
 FeatureRequestAttachment image(const QString &name, qsizetype size, const QString &mime = QStringLiteral("image/png"))
 {
-    return {name, mime, QByteArray(size, 'x')};
+    return { name, mime, QByteArray(size, 'x') };
 }
 
 QList<FeatureRequestAttachment> pngs(int count)
@@ -44,25 +44,25 @@ TEST(FeatureRequestPayload, ChecksTheLimitsInOrder)
         QList<FeatureRequestAttachment> images;
         QString error; // empty: accepted
     } cases[] = {
-        {"empty text", QString(), {}, QStringLiteral("text: required")},
-        {"blank text", blanks, {}, QStringLiteral("text: required")},
-        {"5000 after trimming", blanks + QString(5000, u'a') + blanks, {}, {}},
-        {"5001", QString(5001, u'a'), {}, QStringLiteral("text: too long")},
-        {"text before images", QString(), pngs(4), QStringLiteral("text: required")},
-        {"3 images", QStringLiteral("hi"), pngs(3), {}},
-        {"4 images", QStringLiteral("hi"), pngs(4), QStringLiteral("images: too many")},
-        {"too many before any is looked at", QStringLiteral("hi"),
-         {image("a.gif", 10, "image/gif"), image("b.png", 10), image("c.png", 10), image("d.png", 10)},
-         QStringLiteral("images: too many")},
-        {"jpeg", QStringLiteral("hi"), {image("a.jpg", 10, "image/jpeg")}, {}},
-        {"exactly 5 MiB", QStringLiteral("hi"), {image("a.png", 5242880)}, {}},
-        {"one byte more", QStringLiteral("hi"), {image("a.png", 5242881)}, QStringLiteral("images[0]: too large")},
-        {"images in order", QStringLiteral("hi"), {image("a.png", 5242881), image("b.gif", 10, "image/gif")},
-         QStringLiteral("images[0]: too large")},
-        {"type at its position", QStringLiteral("hi"), {image("a.png", 10), image("b.gif", 10, "image/gif")},
-         QStringLiteral("images[1]: mime not allowed")},
-        {"type before size", QStringLiteral("hi"), {image("a.webp", 5242881, "image/webp")},
-         QStringLiteral("images[0]: mime not allowed")},
+        { "empty text", QString(), {}, QStringLiteral("text: required") },
+        { "blank text", blanks, {}, QStringLiteral("text: required") },
+        { "5000 after trimming", blanks + QString(5000, u'a') + blanks, {}, {} },
+        { "5001", QString(5001, u'a'), {}, QStringLiteral("text: too long") },
+        { "text before images", QString(), pngs(4), QStringLiteral("text: required") },
+        { "3 images", QStringLiteral("hi"), pngs(3), {} },
+        { "4 images", QStringLiteral("hi"), pngs(4), QStringLiteral("images: too many") },
+        { "too many before any is looked at", QStringLiteral("hi"),
+            { image("a.gif", 10, "image/gif"), image("b.png", 10), image("c.png", 10), image("d.png", 10) },
+            QStringLiteral("images: too many") },
+        { "jpeg", QStringLiteral("hi"), { image("a.jpg", 10, "image/jpeg") }, {} },
+        { "exactly 5 MiB", QStringLiteral("hi"), { image("a.png", 5242880) }, {} },
+        { "one byte more", QStringLiteral("hi"), { image("a.png", 5242881) }, QStringLiteral("images[0]: too large") },
+        { "images in order", QStringLiteral("hi"), { image("a.png", 5242881), image("b.gif", 10, "image/gif") },
+            QStringLiteral("images[0]: too large") },
+        { "type at its position", QStringLiteral("hi"), { image("a.png", 10), image("b.gif", 10, "image/gif") },
+            QStringLiteral("images[1]: mime not allowed") },
+        { "type before size", QStringLiteral("hi"), { image("a.webp", 5242881, "image/webp") },
+            QStringLiteral("images[0]: mime not allowed") },
     };
     for (const auto &c : cases) {
         const FeatureRequestPayloadResult r = FeatureRequestService::buildPayload(c.text, {}, c.images, kVersion, kOs);
@@ -74,24 +74,26 @@ TEST(FeatureRequestPayload, ChecksTheLimitsInOrder)
 TEST(FeatureRequestPayload, EmailIsTrimmedAndLeftOutWhenBlank)
 {
     const auto email = [](const QString &typed) {
-        return FeatureRequestService::buildPayload(QStringLiteral("hi"), typed, {}, kVersion, kOs).payload->toJsonUtf8();
+        return FeatureRequestService::buildPayload(QStringLiteral("hi"), typed, {}, kVersion, kOs)
+            .payload->toJsonUtf8();
     };
-    EXPECT_EQ(email(QStringLiteral("  \n ")), QByteArray(R"j({"text":"hi","app_version":"1.2.3","os_version":)j"
-                                                         R"j("Debian GNU/Linux 12 (bookworm)","images":[]})j"));
+    EXPECT_EQ(email(QStringLiteral("  \n ")),
+        QByteArray(R"j({"text":"hi","app_version":"1.2.3","os_version":)j"
+                   R"j("Debian GNU/Linux 12 (bookworm)","images":[]})j"));
     EXPECT_TRUE(email(QStringLiteral(" not an address ")).endsWith(R"j("images":[],"email":"not an address"})j"));
 }
 
 TEST(FeatureRequestPayload, BodyBytesOfARequestWithAnImage)
 {
-    const FeatureRequestAttachment shot{QStringLiteral("shot.png"), QStringLiteral("image/png"),
-                                        QByteArray("\x89PNG\r\n\x1a", 7)};
+    const FeatureRequestAttachment shot { QStringLiteral("shot.png"), QStringLiteral("image/png"),
+        QByteArray("\x89PNG\r\n\x1a", 7) };
     const FeatureRequestPayloadResult r = FeatureRequestService::buildPayload(
-        QStringLiteral("  Add a \"dark\" mode — é\n"), QStringLiteral(" me@example.com "), {shot}, kVersion, kOs);
+        QStringLiteral("  Add a \"dark\" mode — é\n"), QStringLiteral(" me@example.com "), { shot }, kVersion, kOs);
     ASSERT_TRUE(r.payload) << r.error.toStdString();
     EXPECT_EQ(r.payload->toJsonUtf8(),
-              QByteArray(R"j({"text":"Add a \"dark\" mode — é","app_version":"1.2.3",)j"
-                         R"j("os_version":"Debian GNU/Linux 12 (bookworm)","images":[{"name":"shot.png",)j"
-                         R"j("mime":"image/png","data_b64":"iVBORw0KGg=="}],"email":"me@example.com"})j"));
+        QByteArray(R"j({"text":"Add a \"dark\" mode — é","app_version":"1.2.3",)j"
+                   R"j("os_version":"Debian GNU/Linux 12 (bookworm)","images":[{"name":"shot.png",)j"
+                   R"j("mime":"image/png","data_b64":"iVBORw0KGg=="}],"email":"me@example.com"})j"));
 }
 
 // ---- Sending -------------------------------------------------------------
@@ -102,19 +104,19 @@ TEST(FeatureRequestAddress, OnlyHttpsOrLoopbackHttp)
         const char *url;
         bool allowed;
     } cases[] = {
-        {"https://tavelo.morvane.app/api/v1/requests", true},
-        {"http://127.0.0.1:8080/api/v1/requests", true},
-        {"http://127.10.0.3/api/v1/requests", true},
-        {"http://[::1]:9000/api/v1/requests", true},
-        {"http://localhost/api/v1/requests", true},
-        {"http://LocalHost/api/v1/requests", true},
-        {"http://tavelo.morvane.app/api/v1/requests", false},
-        {"http://10.0.0.1/api/v1/requests", false},
-        {"http://127.0.0.1.example.com/api/v1/requests", false},
-        {"http://localhost.example.com/api/v1/requests", false},
-        {"ftp://127.0.0.1/api/v1/requests", false},
-        {"file:///api/v1/requests", false},
-        {"/api/v1/requests", false},
+        { "https://tavelo.morvane.app/api/v1/requests", true },
+        { "http://127.0.0.1:8080/api/v1/requests", true },
+        { "http://127.10.0.3/api/v1/requests", true },
+        { "http://[::1]:9000/api/v1/requests", true },
+        { "http://localhost/api/v1/requests", true },
+        { "http://LocalHost/api/v1/requests", true },
+        { "http://tavelo.morvane.app/api/v1/requests", false },
+        { "http://10.0.0.1/api/v1/requests", false },
+        { "http://127.0.0.1.example.com/api/v1/requests", false },
+        { "http://localhost.example.com/api/v1/requests", false },
+        { "ftp://127.0.0.1/api/v1/requests", false },
+        { "file:///api/v1/requests", false },
+        { "/api/v1/requests", false },
     };
     for (const auto &c : cases)
         EXPECT_EQ(isAllowedFeatureRequestUrl(QUrl(QString::fromLatin1(c.url))), c.allowed) << c.url;
@@ -139,8 +141,7 @@ protected:
     static SubmitResult send(const QString &text = QStringLiteral("Please add a dark mode"))
     {
         return await(FeatureRequestService::submit(text, QStringLiteral("me@example.com"),
-                                                   {{QStringLiteral("a.png"), QStringLiteral("image/png"), "ab"}},
-                                                   kVersion, kOs));
+            { { QStringLiteral("a.png"), QStringLiteral("image/png"), "ab" } }, kVersion, kOs));
     }
 
     LoopbackHttpServer server;
@@ -156,9 +157,10 @@ TEST_F(FeatureRequestSend, PostsTheJsonBodyToTheRequestsPath)
     EXPECT_TRUE(raw.startsWith("POST /api/v1/requests HTTP/1.1\r\n")) << raw.left(80).toStdString();
     EXPECT_TRUE(raw.toLower().contains("\r\ncontent-type: application/json; charset=utf-8\r\n"));
     const QByteArray body = raw.mid(raw.indexOf("\r\n\r\n") + 4);
-    EXPECT_EQ(body, QByteArray(R"j({"text":"Please add a dark mode","app_version":"1.2.3","os_version":)j"
-                               R"j("Debian GNU/Linux 12 (bookworm)","images":[{"name":"a.png","mime":"image/png",)j"
-                               R"j("data_b64":"YWI="}],"email":"me@example.com"})j"));
+    EXPECT_EQ(body,
+        QByteArray(R"j({"text":"Please add a dark mode","app_version":"1.2.3","os_version":)j"
+                   R"j("Debian GNU/Linux 12 (bookworm)","images":[{"name":"a.png","mime":"image/png",)j"
+                   R"j("data_b64":"YWI="}],"email":"me@example.com"})j"));
 }
 
 TEST_F(FeatureRequestSend, MapsTheStatus)
@@ -167,8 +169,12 @@ TEST_F(FeatureRequestSend, MapsTheStatus)
         int status;
         SubmitResult expected;
     } cases[] = {
-        {201, SubmitResult::Ok}, {429, SubmitResult::RateLimited}, {200, SubmitResult::Failed},
-        {500, SubmitResult::Failed}, {302, SubmitResult::Failed}, {400, SubmitResult::Failed},
+        { 201, SubmitResult::Ok },
+        { 429, SubmitResult::RateLimited },
+        { 200, SubmitResult::Failed },
+        { 500, SubmitResult::Failed },
+        { 302, SubmitResult::Failed },
+        { 400, SubmitResult::Failed },
     };
     for (const auto &c : cases) {
         server.respond(c.status, "{\"ok\":true}", "application/json");
@@ -212,7 +218,7 @@ TEST_F(FeatureRequestSend, AnInvalidRequestIsNotSent)
 TEST_F(FeatureRequestSend, AServerThatNeverAnswersTimesOut)
 {
     server.setMode(LoopbackHttpServer::Mode::Silent);
-    FeatureRequestService::setTimeouts({1000ms, 1000ms});
+    FeatureRequestService::setTimeouts({ 1000ms, 1000ms });
     QElapsedTimer elapsed;
     elapsed.start();
     EXPECT_EQ(send(), SubmitResult::Failed);
@@ -240,7 +246,7 @@ TEST(FeatureRequestPlainHttp, ToAnotherMachineNothingIsSent)
             own = a;
     if (own.isNull())
         GTEST_SKIP() << "this machine has no address besides loopback";
-    LoopbackHttpServer server{QHostAddress(QHostAddress::AnyIPv4)};
+    LoopbackHttpServer server { QHostAddress(QHostAddress::AnyIPv4) };
     ASSERT_TRUE(server.listening());
     server.respond(201, "");
     QNetworkAccessManager network;

@@ -67,14 +67,10 @@ struct SheetFixture : WindowFixture {
 
     void open()
     {
-        sheet = openFeatureRequestSheet(ScreenContext{state, windowManager}, window.get());
+        sheet = openFeatureRequestSheet(ScreenContext { state, windowManager }, window.get());
         sheet->setFilePicker([this](QWidget *, std::function<void(QStringList)> done) { done(picked); });
     }
-    template <typename T>
-    T *find(const char *name) const
-    {
-        return sheet->findChild<T *>(QString::fromLatin1(name));
-    }
+    template <typename T> T *find(const char *name) const { return sheet->findChild<T *>(QString::fromLatin1(name)); }
     QPlainTextEdit *text() const { return find<QPlainTextEdit>("requestTextField"); }
     QLineEdit *email() const { return find<QLineEdit>("requestEmailField"); }
     QLabel *counter() const { return find<QLabel>("requestCounter"); }
@@ -123,12 +119,12 @@ TEST_F(SheetFixture, CounterAndSendFollowTheText)
         bool canSend;
         bool red;
     } cases[] = {
-        {"empty", QString(), "0 / 5000", false, false},
-        {"blanks", QStringLiteral("  \n\t "), "0 / 5000", false, false},
-        {"one character", QStringLiteral(" a "), "1 / 5000", true, false},
-        {"5000", QString(5000, u'a'), "5000 / 5000", true, false},
-        {"5001", QString(5001, u'a'), "5001 / 5000", false, true},
-        {"trailing blanks over the limit", QString(4999, u'a') + QStringLiteral("  "), "4999 / 5000", false, true},
+        { "empty", QString(), "0 / 5000", false, false },
+        { "blanks", QStringLiteral("  \n\t "), "0 / 5000", false, false },
+        { "one character", QStringLiteral(" a "), "1 / 5000", true, false },
+        { "5000", QString(5000, u'a'), "5000 / 5000", true, false },
+        { "5001", QString(5001, u'a'), "5001 / 5000", false, true },
+        { "trailing blanks over the limit", QString(4999, u'a') + QStringLiteral("  "), "4999 / 5000", false, true },
     };
     for (const auto &c : cases) {
         text()->setPlainText(c.typed);
@@ -139,16 +135,16 @@ TEST_F(SheetFixture, CounterAndSendFollowTheText)
     EXPECT_EQ(text()->placeholderText(), QStringLiteral("What should Tavelo do better?"));
     EXPECT_EQ(email()->placeholderText(), QStringLiteral("Email — optional, only if you want a reply"));
     EXPECT_EQ(find<QLabel>("requestEmailNote")->text(),
-              QStringLiteral("Optional. Used only to reply to you, never shared, deleted on request — email "
-                             "support@test.example."));
+        QStringLiteral("Optional. Used only to reply to you, never shared, deleted on request — email "
+                       "support@test.example."));
 }
 
 TEST_F(SheetFixture, EmailHintWarnsButDoesNotBlock)
 {
     QLabel *hint = find<QLabel>("requestEmailHint");
     text()->setPlainText(QStringLiteral("Add a dark mode"));
-    for (const auto &[typed, shown] : {std::pair{"", false}, {"   ", false}, {"me at home", true},
-                                       {" me@home ", false}}) {
+    for (const auto &[typed, shown] :
+        { std::pair { "", false }, { "   ", false }, { "me at home", true }, { " me@home ", false } }) {
         email()->setText(QString::fromLatin1(typed));
         EXPECT_EQ(hint->isVisibleTo(sheet), shown) << typed;
         EXPECT_TRUE(send()->isEnabled()) << typed;
@@ -158,21 +154,23 @@ TEST_F(SheetFixture, EmailHintWarnsButDoesNotBlock)
 
 TEST_F(SheetFixture, ChosenFilesAreCheckedAndTheRestToasted)
 {
-    picked = {file(QStringLiteral("first.png"))};
+    picked = { file(QStringLiteral("first.png")) };
     button("attachFileButton")->click();
-    ASSERT_EQ(attachedNames(), QStringList{QStringLiteral("first.png image/png")});
+    ASSERT_EQ(attachedNames(), QStringList { QStringLiteral("first.png image/png") });
 
     // Dropped silently: another extension, an unreadable path. Toasted: too large, and beyond three.
-    picked = {file(QStringLiteral("anim.gif"), 10), folder.path(QStringLiteral("gone.png")),
-              file(QStringLiteral("big.png"), 5242881), file(QStringLiteral("SHOT.PNG")),
-              file(QStringLiteral("exact.jpeg"), 5242880), file(QStringLiteral("four.jpg")),
-              file(QStringLiteral("five.png"))};
+    picked = { file(QStringLiteral("anim.gif"), 10), folder.path(QStringLiteral("gone.png")),
+        file(QStringLiteral("big.png"), 5242881), file(QStringLiteral("SHOT.PNG")),
+        file(QStringLiteral("exact.jpeg"), 5242880), file(QStringLiteral("four.jpg")),
+        file(QStringLiteral("five.png")) };
     button("attachFileButton")->click();
-    EXPECT_EQ(attachedNames(), (QStringList{QStringLiteral("first.png image/png"), QStringLiteral("SHOT.PNG image/png"),
-                                            QStringLiteral("exact.jpeg image/jpeg")}));
-    EXPECT_EQ(toasts.shown, (QStringList{QStringLiteral("\"big.png\" is over 5 MB — skipped."),
-                                         QStringLiteral("Up to 3 images — \"four.jpg\" skipped."),
-                                         QStringLiteral("Up to 3 images — \"five.png\" skipped.")}));
+    EXPECT_EQ(attachedNames(),
+        (QStringList { QStringLiteral("first.png image/png"), QStringLiteral("SHOT.PNG image/png"),
+            QStringLiteral("exact.jpeg image/jpeg") }));
+    EXPECT_EQ(toasts.shown,
+        (QStringList { QStringLiteral("\"big.png\" is over 5 MB — skipped."),
+            QStringLiteral("Up to 3 images — \"four.jpg\" skipped."),
+            QStringLiteral("Up to 3 images — \"five.png\" skipped.") }));
     EXPECT_EQ(sheet->findChildren<QWidget *>(QStringLiteral("attachmentThumb")).size(), 3);
     EXPECT_FALSE(button("attachFileButton")->isEnabled());
     EXPECT_FALSE(button("attachHistoryButton")->isEnabled());
@@ -181,21 +179,21 @@ TEST_F(SheetFixture, ChosenFilesAreCheckedAndTheRestToasted)
     QList<QPushButton *> removers = sheet->findChildren<QPushButton *>(QStringLiteral("removeAttachmentButton"));
     ASSERT_EQ(removers.size(), 3);
     removers[1]->click();
-    EXPECT_EQ(attachedNames(), (QStringList{QStringLiteral("first.png image/png"),
-                                            QStringLiteral("exact.jpeg image/jpeg")}));
+    EXPECT_EQ(attachedNames(),
+        (QStringList { QStringLiteral("first.png image/png"), QStringLiteral("exact.jpeg image/jpeg") }));
     EXPECT_TRUE(button("attachFileButton")->isEnabled());
     EXPECT_TRUE(button("attachHistoryButton")->isEnabled());
 
     // A type other than PNG or JPEG, offered directly.
     toasts.shown.clear();
-    sheet->addAttachments({{QStringLiteral("clip.webp"), QStringLiteral("image/webp"), "x"}});
-    EXPECT_EQ(toasts.shown, QStringList{QStringLiteral("\"clip.webp\" isn't a PNG or JPG — skipped.")});
+    sheet->addAttachments({ { QStringLiteral("clip.webp"), QStringLiteral("image/webp"), "x" } });
+    EXPECT_EQ(toasts.shown, QStringList { QStringLiteral("\"clip.webp\" isn't a PNG or JPG — skipped.") });
 }
 
 TEST_F(SheetFixture, HistoryPickerOffersTheTwelveNewestScreenshotsInSelectionOrder)
 {
     button("attachHistoryButton")->click();
-    EXPECT_EQ(toasts.shown, QStringList{QStringLiteral("No screenshots in your history yet.")});
+    EXPECT_EQ(toasts.shown, QStringList { QStringLiteral("No screenshots in your history yet.") });
     EXPECT_EQ(sheet->historyPicker(), nullptr);
     toasts.shown.clear();
 
@@ -221,12 +219,12 @@ TEST_F(SheetFixture, HistoryPickerOffersTheTwelveNewestScreenshotsInSelectionOrd
     thumbs[2]->click();
     thumbs[2]->click();
     thumbs[1]->click();
-    EXPECT_EQ(picker->selection(), (QStringList{paths[9], paths[13], paths[12]}));
+    EXPECT_EQ(picker->selection(), (QStringList { paths[9], paths[13], paths[12] }));
     ASSERT_TRUE(QFile::remove(paths[13])); // gone from disk before "Attach"
     picker->findChild<QPushButton *>(QStringLiteral("historyPickerAttachButton"))->click();
-    EXPECT_EQ(attachedNames(), (QStringList{QStringLiteral("shot09.png image/png"),
-                                            QStringLiteral("shot12.png image/png")}));
-    EXPECT_EQ(toasts.shown, QStringList{QStringLiteral("Some images are no longer on disk — skipped.")});
+    EXPECT_EQ(attachedNames(),
+        (QStringList { QStringLiteral("shot09.png image/png"), QStringLiteral("shot12.png image/png") }));
+    EXPECT_EQ(toasts.shown, QStringList { QStringLiteral("Some images are no longer on disk — skipped.") });
 
     // "Cancel" attaches nothing.
     button("attachHistoryButton")->click();
@@ -244,7 +242,7 @@ TEST_F(SheetFixture, ASentRequestClosesTheSheetAndStartsThePause)
     email()->setText(QStringLiteral(" me@example.com "));
     sendAndWait();
     EXPECT_TRUE(sheet.isNull()) << "closed after the send";
-    EXPECT_EQ(toasts.shown, QStringList{QStringLiteral("Thanks — request sent!")});
+    EXPECT_EQ(toasts.shown, QStringList { QStringLiteral("Thanks — request sent!") });
     ASSERT_EQ(server.rawRequests().size(), 1);
     const QByteArray raw = server.rawRequests().first();
     EXPECT_TRUE(raw.contains("{\"text\":\"Please add a dark mode\",\"app_version\":\""));
@@ -256,7 +254,7 @@ TEST_F(SheetFixture, ASentRequestClosesTheSheetAndStartsThePause)
     toasts.shown.clear();
     text()->setPlainText(QStringLiteral("One more thing"));
     send()->click();
-    EXPECT_EQ(toasts.shown, QStringList{QStringLiteral("Just sent one — please wait 58s before sending again.")});
+    EXPECT_EQ(toasts.shown, QStringList { QStringLiteral("Just sent one — please wait 58s before sending again.") });
     EXPECT_FALSE(sheet->isSending());
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(server.rawRequests().size(), 1);
@@ -270,7 +268,7 @@ TEST_F(SheetFixture, RateLimitedKeepsTheSheetAsItWas)
     ASSERT_FALSE(sheet.isNull());
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(text()->toPlainText(), QStringLiteral("Add a dark mode"));
-    EXPECT_EQ(toasts.shown, QStringList{QStringLiteral("Too many requests right now — try again in a minute.")});
+    EXPECT_EQ(toasts.shown, QStringList { QStringLiteral("Too many requests right now — try again in a minute.") });
     EXPECT_FALSE(button("emailInsteadButton")->isVisibleTo(sheet));
     EXPECT_TRUE(send()->isEnabled());
 }
@@ -279,9 +277,9 @@ TEST_F(SheetFixture, AFailedSendOffersTheMailInstead)
 {
     OpenedMailLinks mail;
     server.setMode(LoopbackHttpServer::Mode::Silent);
-    FeatureRequestService::setTimeouts({1000ms, 1000ms});
-    const QString request = QStringLiteral("  ") + QString(1490, u'a') + QStringLiteral("&body=x?#% é\n")
-                            + QString(600, u'z');
+    FeatureRequestService::setTimeouts({ 1000ms, 1000ms });
+    const QString request
+        = QStringLiteral("  ") + QString(1490, u'a') + QStringLiteral("&body=x?#% é\n") + QString(600, u'z');
     text()->setPlainText(request);
     EXPECT_FALSE(button("emailInsteadButton")->isVisibleTo(sheet));
     send()->click();
@@ -295,7 +293,7 @@ TEST_F(SheetFixture, AFailedSendOffersTheMailInstead)
 
     ASSERT_TRUE(waitUntil([&] { return !sheet->isSending(); }, 10000));
     EXPECT_EQ(send()->text(), QStringLiteral("Send"));
-    EXPECT_EQ(toasts.shown, QStringList{QStringLiteral("Couldn't send — you can email instead.")});
+    EXPECT_EQ(toasts.shown, QStringList { QStringLiteral("Couldn't send — you can email instead.") });
     ASSERT_TRUE(button("emailInsteadButton")->isVisibleTo(sheet));
 
     button("emailInsteadButton")->click();
@@ -304,8 +302,8 @@ TEST_F(SheetFixture, AFailedSendOffersTheMailInstead)
     EXPECT_EQ(url.scheme(), QStringLiteral("mailto"));
     EXPECT_EQ(url.path(), QStringLiteral("support@test.example"));
     const QUrlQuery query(url);
-    EXPECT_EQ(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
-              QStringLiteral("Tavelo feature request"));
+    EXPECT_EQ(
+        query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), QStringLiteral("Tavelo feature request"));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded), request.trimmed().left(1500));
     EXPECT_FALSE(url.toEncoded().contains(' '));
     EXPECT_TRUE(sheet->isVisible());
@@ -323,7 +321,7 @@ struct SheetEntries : WindowFixture {
     SheetEntries()
     {
         auto *layout = new QVBoxLayout(window.get());
-        home = new HomeScreen(ScreenContext{state, windowManager});
+        home = new HomeScreen(ScreenContext { state, windowManager });
         layout->addWidget(home);
         showWindow(1000, 700);
     }

@@ -11,7 +11,7 @@ namespace tavelo::testing {
 // 0700, ...), or -1 when it is not there; a link's own, not its target's.
 inline int fileMode(const QString &path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return -1;
     return int(info.st_mode & 07777);

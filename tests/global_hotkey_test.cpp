@@ -29,9 +29,9 @@ public:
         const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
         m_root = screen->root;
         m_window = xcb_generate_id(m_c);
-        const uint32_t values[] = {screen->white_pixel};
+        const uint32_t values[] = { screen->white_pixel };
         xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, m_root, 900, 700, 200, 150, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
         xcb_map_window(m_c, m_window);
         xcb_flush(m_c);
     }
@@ -68,7 +68,7 @@ private:
 
 void xdotoolKey(const QString &keys)
 {
-    const ClientResult r = runClient(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
+    const ClientResult r = runClient(QStringLiteral("xdotool"), { QStringLiteral("key"), keys });
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
 }
 
@@ -86,12 +86,11 @@ protected:
     void startWindow()
     {
         auto *layout = new QVBoxLayout(&window);
-        tray = new TrayWidget(
-            {state, windowManager}, &window, [this] {
-                auto *search = new QLineEdit;
-                search->setObjectName(QStringLiteral("sidebarSearchField"));
-                return new KeyboardShortcuts({state, windowManager}, search);
-            });
+        tray = new TrayWidget({ state, windowManager }, &window, [this] {
+            auto *search = new QLineEdit;
+            search->setObjectName(QStringLiteral("sidebarSearchField"));
+            return new KeyboardShortcuts({ state, windowManager }, search);
+        });
         layout->addWidget(tray);
         ASSERT_TRUE(waitUntil([this] { return tray->initialized(); }));
         window.show();
@@ -135,11 +134,11 @@ TEST_F(GlobalHotKey, BringsTheWindowFromAnotherApplicationAlsoAfterEscapeHidIt)
 TEST_F(GlobalHotKey, FiresWhateverTheLockKeysShowAndOnlyForItsCombination)
 {
     int downs = 0;
-    ASSERT_EQ(await(HotKeyRegistrar::instance().registerHotKey(HotKey{}, [&] { ++downs; })),
-              HotKeyRegistration::Registered);
+    ASSERT_EQ(
+        await(HotKeyRegistrar::instance().registerHotKey(HotKey {}, [&] { ++downs; })), HotKeyRegistration::Registered);
 
-    const QString locks[] = {QString(), QStringLiteral("Num_Lock"), QStringLiteral("Caps_Lock"),
-                             QStringLiteral("Num_Lock")};
+    const QString locks[]
+        = { QString(), QStringLiteral("Num_Lock"), QStringLiteral("Caps_Lock"), QStringLiteral("Num_Lock") };
     int expected = 0;
     for (const QString &lock : locks) {
         if (!lock.isEmpty())
@@ -161,26 +160,25 @@ TEST_F(GlobalHotKey, FiresWhateverTheLockKeysShowAndOnlyForItsCombination)
 TEST_F(GlobalHotKey, ACombinationHeldByAnotherProgramIsReportedAsTaken)
 {
     X11HotKeyGrabber otherGrab(other.connection(), [](int, bool) {});
-    ASSERT_EQ(otherGrab.grab(1, HotKey{}), HotKeyRegistration::Registered);
+    ASSERT_EQ(otherGrab.grab(1, HotKey {}), HotKeyRegistration::Registered);
 
     int downs = 0;
-    EXPECT_EQ(await(HotKeyRegistrar::instance().registerHotKey(HotKey{}, [&] { ++downs; })),
-              HotKeyRegistration::Taken);
+    EXPECT_EQ(
+        await(HotKeyRegistrar::instance().registerHotKey(HotKey {}, [&] { ++downs; })), HotKeyRegistration::Taken);
 
     // Once the other program lets go, it can be had.
     otherGrab.ungrabAll();
-    EXPECT_EQ(await(HotKeyRegistrar::instance().registerHotKey(HotKey{}, [&] { ++downs; })),
-              HotKeyRegistration::Registered);
+    EXPECT_EQ(
+        await(HotKeyRegistrar::instance().registerHotKey(HotKey {}, [&] { ++downs; })), HotKeyRegistration::Registered);
     xdotoolKey(QStringLiteral("ctrl+shift+w"));
     EXPECT_TRUE(waitUntil([&] { return downs == 1; }, 10000));
 }
 
 TEST_F(GlobalHotKey, GrabsAreReleasedWhenUnregistered)
 {
-    ASSERT_EQ(await(HotKeyRegistrar::instance().registerHotKey(HotKey{}, [] {})),
-              HotKeyRegistration::Registered);
+    ASSERT_EQ(await(HotKeyRegistrar::instance().registerHotKey(HotKey {}, [] {})), HotKeyRegistration::Registered);
     X11HotKeyGrabber otherGrab(other.connection(), [](int, bool) {});
-    EXPECT_EQ(otherGrab.grab(1, HotKey{}), HotKeyRegistration::Taken);
+    EXPECT_EQ(otherGrab.grab(1, HotKey {}), HotKeyRegistration::Taken);
     HotKeyRegistrar::instance().unregisterAll();
-    EXPECT_EQ(otherGrab.grab(1, HotKey{}), HotKeyRegistration::Registered);
+    EXPECT_EQ(otherGrab.grab(1, HotKey {}), HotKeyRegistration::Registered);
 }

@@ -10,6 +10,7 @@
 #include "history/card_selection.h"
 #include "history/drag_payload.h"
 #include "models/capture_time.h"
+#include "record_keys.h"
 #include "ui/history/card_actions.h"
 #include "ui/history/card_layout.h"
 #include "ui/history/card_style.h"
@@ -17,7 +18,6 @@
 #include "ui/history/favicon_cache.h"
 #include "ui/history/history_card_delegate.h"
 #include "window_test_support.h"
-#include "record_keys.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;
@@ -42,7 +42,7 @@ struct KindCase {
     bool code;
 };
 
-class CardContentByKind : public ::testing::TestWithParam<KindCase> {};
+class CardContentByKind : public ::testing::TestWithParam<KindCase> { };
 
 } // namespace
 
@@ -60,26 +60,24 @@ TEST_P(CardContentByKind, TopRowAndFontFollowTheKind)
     EXPECT_FALSE(content.image);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, CardContentByKind,
-    ::testing::Values(
-        KindCase{"url", QStringLiteral("https://example.com/a?b=1"), true, CardTopRow::favicon,
-                 QStringLiteral("example.com"), 0, false},
-        KindCase{"colour", QStringLiteral("#f80"), true, CardTopRow::swatch, {}, 0xFFFF8800u, false},
-        KindCase{"email", QStringLiteral("someone@example.org"), true, CardTopRow::none, {}, 0, false},
-        KindCase{"phone", QStringLiteral("+1 (555) 010-9999"), true, CardTopRow::none, {}, 0, false},
-        KindCase{"code", QStringLiteral("x = 1;\nreturn x;"), true, CardTopRow::none, {}, 0, true},
-        KindCase{"plain", QStringLiteral("just some words"), true, CardTopRow::none, {}, 0, false},
+INSTANTIATE_TEST_SUITE_P(Kinds, CardContentByKind,
+    ::testing::Values(KindCase { "url", QStringLiteral("https://example.com/a?b=1"), true, CardTopRow::favicon,
+                          QStringLiteral("example.com"), 0, false },
+        KindCase { "colour", QStringLiteral("#f80"), true, CardTopRow::swatch, {}, 0xFFFF8800u, false },
+        KindCase { "email", QStringLiteral("someone@example.org"), true, CardTopRow::none, {}, 0, false },
+        KindCase { "phone", QStringLiteral("+1 (555) 010-9999"), true, CardTopRow::none, {}, 0, false },
+        KindCase { "code", QStringLiteral("x = 1;\nreturn x;"), true, CardTopRow::none, {}, 0, true },
+        KindCase { "plain", QStringLiteral("just some words"), true, CardTopRow::none, {}, 0, false },
         // With detection off every text is plain: no top row, no code font.
-        KindCase{"urlDetectionOff", QStringLiteral("https://example.com"), false, CardTopRow::none, {}, 0, false},
-        KindCase{"colourDetectionOff", QStringLiteral("#f80"), false, CardTopRow::none, {}, 0, false},
-        KindCase{"codeDetectionOff", QStringLiteral("x = 1;\nreturn x;"), false, CardTopRow::none, {}, 0, false}),
+        KindCase { "urlDetectionOff", QStringLiteral("https://example.com"), false, CardTopRow::none, {}, 0, false },
+        KindCase { "colourDetectionOff", QStringLiteral("#f80"), false, CardTopRow::none, {}, 0, false },
+        KindCase { "codeDetectionOff", QStringLiteral("x = 1;\nreturn x;"), false, CardTopRow::none, {}, 0, false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(CardContent, BodyIsTrimmedRecordIsNot)
 {
     const ClipboardItem record = text(QStringLiteral("\n\n  hello\nworld \n"));
-    const CardContent content = describeCard(record, PlainTextContent{}, false);
+    const CardContent content = describeCard(record, PlainTextContent {}, false);
     EXPECT_EQ(content.body, QStringLiteral("hello\nworld"));
     EXPECT_EQ(record.text(), QStringLiteral("\n\n  hello\nworld \n"));
 }
@@ -87,12 +85,12 @@ TEST(CardContent, BodyIsTrimmedRecordIsNot)
 TEST(CardContent, ImageEntryHasNoKindAndTagsKeepTheirOrder)
 {
     const ClipboardItem image(QStringLiteral("/tmp/x.png"), QStringLiteral("2024-03-05T14:07:09.123"),
-                              ClipboardItem::kTypeImage, true, {QStringLiteral("b"), QStringLiteral("a")});
+        ClipboardItem::kTypeImage, true, { QStringLiteral("b"), QStringLiteral("a") });
     const CardContent content = describeCard(image, cardContentKind(image, true), true);
     EXPECT_TRUE(content.image);
     EXPECT_EQ(content.topRow, CardTopRow::none);
     EXPECT_TRUE(content.body.isEmpty());
-    EXPECT_EQ(content.tags, (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(content.tags, (QStringList { QStringLiteral("b"), QStringLiteral("a") }));
     EXPECT_TRUE(content.pinned);
     EXPECT_TRUE(content.selected);
 }
@@ -126,7 +124,7 @@ TEST(CardGeometry, PartsStackInsideTheFrame)
     const QRectF cell(0, 0, 300, 222);
     CardContent content;
     content.topRow = CardTopRow::swatch;
-    content.tags = {QStringLiteral("work"), QStringLiteral("home")};
+    content.tags = { QStringLiteral("work"), QStringLiteral("home") };
     const CardGeometry g = cardGeometry(cell, content);
     EXPECT_EQ(g.frame, QRectF(6, 6, 288, 210));
     // The pin button: an icon of 14 with padding 4, 4 from the top and right edges.
@@ -153,8 +151,8 @@ namespace {
 // Draws single cards into images and reads their colours.
 struct CardPaintFixture : WindowFixture {
     DecodedImageCache images;
-    FaviconCache favicons{QStringLiteral("http://127.0.0.1:9")};
-    HistoryCardDelegate card{state, images, favicons};
+    FaviconCache favicons { QStringLiteral("http://127.0.0.1:9") };
+    HistoryCardDelegate card { state, images, favicons };
     static constexpr int kWidth = 300, kHeight = 222;
 
     QImage paint(const ClipboardItem &record)
@@ -173,7 +171,7 @@ struct AppearanceCase {
     QRgb background, border, muted;
 };
 
-class CardColours : public CardPaintFixture, public ::testing::WithParamInterface<AppearanceCase> {};
+class CardColours : public CardPaintFixture, public ::testing::WithParamInterface<AppearanceCase> { };
 
 } // namespace
 
@@ -189,7 +187,7 @@ TEST_P(CardColours, FrameBorderAndSelectionRing)
     EXPECT_EQ(at(plain, 150, 6), c.border);
     EXPECT_EQ(CardStyle::forAppearance(c.dark).muted.rgb(), c.muted);
 
-    state.selectedItems.write({record.key()});
+    state.selectedItems.write({ record.key() });
     QImage selected = paint(record);
     EXPECT_EQ(at(selected, 6, 111), 0xFF007AFFu);
     EXPECT_EQ(at(selected, 7, 111), 0xFF007AFFu); // two wide
@@ -199,8 +197,8 @@ TEST_P(CardColours, FrameBorderAndSelectionRing)
 TEST_P(CardColours, SwatchChipsAndPinnedIcon)
 {
     state.darkMode.write(GetParam().dark);
-    ClipboardItem colour(QStringLiteral("#00ff00"), QStringLiteral("2024-03-05T14:07:09.123"),
-                         ClipboardItem::kTypeText, true, {QStringLiteral("work")});
+    ClipboardItem colour(QStringLiteral("#00ff00"), QStringLiteral("2024-03-05T14:07:09.123"), ClipboardItem::kTypeText,
+        true, { QStringLiteral("work") });
     const QImage image = paint(colour);
     const CardGeometry g = card.geometry(QRectF(0, 0, kWidth, kHeight), colour);
     // The swatch in the detected colour, with its border.
@@ -219,9 +217,9 @@ TEST_P(CardColours, SwatchChipsAndPinnedIcon)
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, CardColours,
-                         ::testing::Values(AppearanceCase{false, 0xFFFFFFFFu, 0xFFE2E2E6u, 0xFF6E6E73u},
-                                           AppearanceCase{true, 0xFF1E1E22u, 0xFF3A3A3Eu, 0xFF98989Eu}),
-                         [](const auto &info) { return std::string(info.param.dark ? "dark" : "light"); });
+    ::testing::Values(AppearanceCase { false, 0xFFFFFFFFu, 0xFFE2E2E6u, 0xFF6E6E73u },
+        AppearanceCase { true, 0xFF1E1E22u, 0xFF3A3A3Eu, 0xFF98989Eu }),
+    [](const auto &info) { return std::string(info.param.dark ? "dark" : "light"); });
 
 TEST_F(CardPaintFixture, LongTextsAreSelectedAndClassifiedByTheirRecord)
 {
@@ -234,7 +232,7 @@ TEST_F(CardPaintFixture, LongTextsAreSelectedAndClassifiedByTheirRecord)
     const ClipboardItem second = text(start + QStringLiteral("second"));
     const ClipboardItem same = text(first.text()); // the same text, read in anew
     state.darkMode.write(false);
-    state.selectedItems.write({first.key()});
+    state.selectedItems.write({ first.key() });
     EXPECT_TRUE(card.isSelected(first));
     EXPECT_TRUE(card.isSelected(same));
     EXPECT_FALSE(card.isSelected(second));
@@ -243,21 +241,21 @@ TEST_F(CardPaintFixture, LongTextsAreSelectedAndClassifiedByTheirRecord)
 
     // A text too long to be an address is plain text, whatever it starts with.
     EXPECT_TRUE(std::holds_alternative<PlainTextContent>(card.contentKind(first)));
-    EXPECT_TRUE(std::holds_alternative<UrlContent>(
-        card.contentKind(text(QStringLiteral("https://example.com/a/long/path")))));
+    EXPECT_TRUE(
+        std::holds_alternative<UrlContent>(card.contentKind(text(QStringLiteral("https://example.com/a/long/path")))));
 }
 
 TEST_F(CardPaintFixture, MissingImageShowsANeutralPlaceholder)
 {
     state.darkMode.write(false);
-    const ClipboardItem image(folder.path(QStringLiteral("gone.png")), QStringLiteral("2024-03-05T14:07:09.123"),
-                              ClipboardItem::kTypeImage);
+    const ClipboardItem image(
+        folder.path(QStringLiteral("gone.png")), QStringLiteral("2024-03-05T14:07:09.123"), ClipboardItem::kTypeImage);
     paint(image); // asks for the image
     images.waitForIdle();
     const QImage shown = paint(image);
     const CardGeometry g = card.geometry(QRectF(0, 0, kWidth, kHeight), image);
-    EXPECT_EQ(at(shown, int(g.body.left() + 8), int(g.body.top() + 8)),
-              CardStyle::forAppearance(false).placeholder.rgb());
+    EXPECT_EQ(
+        at(shown, int(g.body.left() + 8), int(g.body.top() + 8)), CardStyle::forAppearance(false).placeholder.rgb());
 }
 
 TEST_F(CardPaintFixture, ImageCoversTheBodyFromTheTop)
@@ -292,27 +290,30 @@ TEST_F(CardPaintFixture, FaviconsOnlyWhileTheFlagIsOn)
 
 TEST(CardSelectionRules, HandleSelectTap)
 {
-    const ClipboardItems shown{text(QStringLiteral("a")), text(QStringLiteral("b")), text(QStringLiteral("c")),
-                               text(QStringLiteral("d")), text(QStringLiteral("e"))};
+    const ClipboardItems shown { text(QStringLiteral("a")), text(QStringLiteral("b")), text(QStringLiteral("c")),
+        text(QStringLiteral("d")), text(QStringLiteral("e")) };
     const auto Set = [](const QStringList &texts) { return keys(texts); };
     // Toggle on: selected and the anchor.
     CardSelection s = toggleCardSelection({}, shown, key(QStringLiteral("b")), false);
-    EXPECT_EQ(s, (CardSelection{Set({QStringLiteral("b")}), key(QStringLiteral("b"))}));
+    EXPECT_EQ(s, (CardSelection { Set({ QStringLiteral("b") }), key(QStringLiteral("b")) }));
     // Range downwards keeps the anchor; a second range extends from it, adding only.
     s = toggleCardSelection(s, shown, key(QStringLiteral("d")), true);
-    EXPECT_EQ(s, (CardSelection{Set({QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}), key(QStringLiteral("b"))}));
+    EXPECT_EQ(s,
+        (CardSelection {
+            Set({ QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d") }), key(QStringLiteral("b")) }));
     s = toggleCardSelection(s, shown, key(QStringLiteral("a")), true);
-    EXPECT_EQ(s.items, Set({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
+    EXPECT_EQ(s.items, Set({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d") }));
     EXPECT_EQ(s.anchor, key(QStringLiteral("b")));
     // Toggling off any card clears the anchor.
     s = toggleCardSelection(s, shown, key(QStringLiteral("c")), false);
-    EXPECT_EQ(s, (CardSelection{Set({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d")}), std::nullopt}));
+    EXPECT_EQ(
+        s, (CardSelection { Set({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d") }), std::nullopt }));
     // Shift without an anchor toggles.
     s = toggleCardSelection(s, shown, key(QStringLiteral("e")), true);
     EXPECT_EQ(s.anchor, key(QStringLiteral("e")));
     EXPECT_TRUE(s.items.contains(key(QStringLiteral("e"))));
     // An anchor that is not shown: Shift toggles the clicked card.
-    const ClipboardItems filtered{text(QStringLiteral("a")), text(QStringLiteral("b"))};
+    const ClipboardItems filtered { text(QStringLiteral("a")), text(QStringLiteral("b")) };
     s = toggleCardSelection(s, filtered, key(QStringLiteral("a")), true);
     EXPECT_FALSE(s.items.contains(key(QStringLiteral("a"))));
     EXPECT_EQ(s.anchor, std::nullopt);
@@ -320,9 +321,9 @@ TEST(CardSelectionRules, HandleSelectTap)
 
 TEST_F(WindowFixture, PinButtonToastsThenInverts)
 {
-    addTexts({QStringLiteral("pin me")});
+    addTexts({ QStringLiteral("pin me") });
     onPinPressed(state, store().read().at(0));
-    EXPECT_EQ(toasts.shown, QStringList{QStringLiteral("Pinned")});
+    EXPECT_EQ(toasts.shown, QStringList { QStringLiteral("Pinned") });
     EXPECT_TRUE(store().read().at(0).pinned());
     onPinPressed(state, store().read().at(0));
     EXPECT_EQ(toasts.shown.last(), QStringLiteral("Unpinned"));
@@ -341,7 +342,7 @@ TEST_F(WindowFixture, DragItemsCarryTextOrFile)
     const ClipboardItem image(path, QStringLiteral("2024-03-05T14:07:09.123"), ClipboardItem::kTypeImage);
     const std::unique_ptr<QMimeData> fileDrag = dragMimeDataFor(image);
     ASSERT_TRUE(fileDrag);
-    EXPECT_EQ(fileDrag->urls(), QList<QUrl>{QUrl::fromLocalFile(path)});
+    EXPECT_EQ(fileDrag->urls(), QList<QUrl> { QUrl::fromLocalFile(path) });
     EXPECT_EQ(fileDrag->property("suggestedName").toString(), QStringLiteral("2024-03-05T14:07:09.123.png"));
 
     QFile::remove(path);
@@ -355,7 +356,7 @@ TEST_F(WindowFixture, DragOutNeedsTheRunAndTheFlag)
         bool run;
         bool flag;
         bool allowed;
-    } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
+    } cases[] = { { true, true, true }, { true, false, false }, { false, true, false }, { false, false, false } };
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << "run " << c.run << ", flag " << c.flag);
         setDragOutEnabled(c.run);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "loopback_http_server.h"
+#include "record_keys.h"
 #include "ui/history/decoded_image_cache.h"
 #include "ui/history/favicon_cache.h"
 #include "ui/history/history_card_delegate.h"
@@ -16,7 +17,6 @@
 #include "ui/history/history_list_view.h"
 #include "ui/history/history_page.h"
 #include "window_test_support.h"
-#include "record_keys.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;
@@ -33,7 +33,7 @@ struct GridFixture : WindowFixture {
     {
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        page = new HistoryPage(ScreenContext{state, windowManager});
+        page = new HistoryPage(ScreenContext { state, windowManager });
         layout->addWidget(page);
         showWindow(width, height);
     }
@@ -58,9 +58,15 @@ struct GridFixture : WindowFixture {
     QSet<QString> selection() const { return textsOf(state.selectedItems.read()); }
 };
 
-QStringList letters() { return {"a", "b", "c", "d", "e"}; }
+QStringList letters()
+{
+    return { "a", "b", "c", "d", "e" };
+}
 // Shown newest first.
-QStringList shownLetters() { return {"e", "d", "c", "b", "a"}; }
+QStringList shownLetters()
+{
+    return { "e", "d", "c", "b", "a" };
+}
 
 } // namespace
 
@@ -105,7 +111,7 @@ TEST_F(GridFixture, NoItemsInBothLayouts)
     EXPECT_EQ(page->currentLayout(), page->expandableList());
     EXPECT_TRUE(page->expandableList()->showsNoItems());
 
-    addTexts({QStringLiteral("first")});
+    addTexts({ QStringLiteral("first") });
     EXPECT_TRUE(waitUntil([&] { return !page->expandableList()->showsNoItems(); }));
     state.desiredLayout.write(DesiredLayout::grid);
     EXPECT_EQ(page->currentLayout(), page->grid());
@@ -114,10 +120,10 @@ TEST_F(GridFixture, NoItemsInBothLayouts)
 
 TEST_F(GridFixture, PlainClickCopiesAndClearsTheSelection)
 {
-    addTexts({QStringLiteral("  padded\r\n"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
+    addTexts({ QStringLiteral("  padded\r\n"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d") });
     build();
-    ASSERT_TRUE(gridShows({"d", "c", "b", "  padded\r\n"}));
-    state.selectedItems.write(keys({"b", "c", "d"}));
+    ASSERT_TRUE(gridShows({ "d", "c", "b", "  padded\r\n" }));
+    state.selectedItems.write(keys({ "b", "c", "d" }));
     state.selectionAnchor.write(key(QStringLiteral("c")));
 
     click(QStringLiteral("  padded\r\n"));
@@ -144,7 +150,7 @@ TEST_F(GridFixture, CtrlClickTogglesAndShiftClickExtendsFromTheAnchor)
     const int writes = clipboard.writes;
 
     click("d", Qt::ControlModifier);
-    EXPECT_EQ(selection(), (QSet<QString>{"d"}));
+    EXPECT_EQ(selection(), (QSet<QString> { "d" }));
     EXPECT_EQ(state.selectionAnchor.read(), key(QStringLiteral("d")));
     click("d", Qt::ControlModifier);
     EXPECT_TRUE(selection().isEmpty());
@@ -152,13 +158,13 @@ TEST_F(GridFixture, CtrlClickTogglesAndShiftClickExtendsFromTheAnchor)
 
     // Shift without an anchor works like Ctrl.
     click("d", Qt::ShiftModifier);
-    EXPECT_EQ(selection(), (QSet<QString>{"d"}));
+    EXPECT_EQ(selection(), (QSet<QString> { "d" }));
     EXPECT_EQ(state.selectionAnchor.read(), key(QStringLiteral("d")));
     // Shift with the anchor: the range in view order, either direction, anchor kept.
     click("b", Qt::ShiftModifier);
-    EXPECT_EQ(selection(), (QSet<QString>{"d", "c", "b"}));
+    EXPECT_EQ(selection(), (QSet<QString> { "d", "c", "b" }));
     click("e", Qt::ShiftModifier | Qt::ControlModifier); // Ctrl with Shift acts as Shift
-    EXPECT_EQ(selection(), (QSet<QString>{"e", "d", "c", "b"}));
+    EXPECT_EQ(selection(), (QSet<QString> { "e", "d", "c", "b" }));
     EXPECT_EQ(state.selectionAnchor.read(), key(QStringLiteral("d")));
     EXPECT_EQ(clipboard.writes, writes); // selecting never copies
 }
@@ -172,21 +178,21 @@ TEST_F(GridFixture, ShiftClickTogglesWhenTheAnchorIsFilteredOut)
     ASSERT_TRUE(gridShows(shownLetters()));
     click("e", Qt::ControlModifier);
     state.historyFilter.write(SortBy::pinned);
-    ASSERT_TRUE(gridShows({"c", "b"}));
+    ASSERT_TRUE(gridShows({ "c", "b" }));
     click("b", Qt::ShiftModifier);
-    EXPECT_EQ(selection(), (QSet<QString>{"e", "b"}));
+    EXPECT_EQ(selection(), (QSet<QString> { "e", "b" }));
     EXPECT_EQ(state.selectionAnchor.read(), key(QStringLiteral("b")));
 }
 
 TEST_F(GridFixture, PinButtonOnTheCard)
 {
-    addTexts({QStringLiteral("to pin")});
+    addTexts({ QStringLiteral("to pin") });
     build();
-    ASSERT_TRUE(gridShows({"to pin"}));
+    ASSERT_TRUE(gridShows({ "to pin" }));
     const QRect cell = grid().visualRect(page->model().index(0));
     const CardGeometry g = page->card().geometry(QRectF(cell), page->model().itemAt(0));
     QTest::mouseClick(grid().viewport(), Qt::LeftButton, Qt::NoModifier, g.pinButton.center().toPoint());
-    EXPECT_EQ(toasts.shown, QStringList{QStringLiteral("Pinned")});
+    EXPECT_EQ(toasts.shown, QStringList { QStringLiteral("Pinned") });
     EXPECT_TRUE(store().read().at(0).pinned());
     EXPECT_TRUE(waitUntil([&] { return page->model().itemAt(0).pinned(); }));
     EXPECT_EQ(clipboard.writes, 0); // the pin button is not a click on the card
@@ -280,7 +286,7 @@ TEST_F(GridFixture, ASearchAndANewCopyKeepTheCurrentCardAndTheScrollPosition)
     // A new copy: one row at the top, the current card and the scroll position kept.
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
-    addTexts({QStringLiteral("keep new")});
+    addTexts({ QStringLiteral("keep new") });
     ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 151; }));
     QCoreApplication::processEvents();
     ASSERT_EQ(inserted.size(), 1);
@@ -307,12 +313,12 @@ TEST(ExpandableList, ArrowRule)
 TEST_F(GridFixture, ExpandableEntriesCopyExpandAndDelete)
 {
     const QString longText = QString(80, QLatin1Char('w'));
-    addTexts({QStringLiteral("keep"), longText});
+    addTexts({ QStringLiteral("keep"), longText });
     store().pinSingleItem(QStringLiteral("keep"));
     build(1000, 700);
     state.desiredLayout.write(DesiredLayout::expandable);
     HistoryListView &list = *page->expandableList();
-    ASSERT_TRUE(gridShows({longText, "keep"}));
+    ASSERT_TRUE(gridShows({ longText, "keep" }));
     EXPECT_EQ(list.entry().itemWidth(), 200); // a fifth of the window
 
     auto rectOf = [&](const QString &t) { return list.visualRect(page->model().index(page->model().rowOf(t))); };
@@ -320,7 +326,7 @@ TEST_F(GridFixture, ExpandableEntriesCopyExpandAndDelete)
     // A click on the header expands the long text: the entry grows.
     const QRect headerPoint = rectOf(longText);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier,
-                      QPoint(headerPoint.right() - 40, headerPoint.top() + 8 + 8 + 15));
+        QPoint(headerPoint.right() - 40, headerPoint.top() + 8 + 8 + 15));
     EXPECT_TRUE(list.entry().isExpanded(longText));
     EXPECT_TRUE(waitUntil([&] { return rectOf(longText).height() > collapsed.height(); }));
 
@@ -347,10 +353,10 @@ TEST_F(GridFixture, AnExpandedEntryShowsTheStartOfALongText)
     while (words.size() < 1'000'000)
         words += QStringLiteral("word\r\nand more words ");
     const ClipboardItem huge(words, QStringLiteral("2024-03-05T14:07:09.123"));
-    const ClipboardItem longer(words.left(3 * HistoryListDelegate::kExpandedLength),
-                               QStringLiteral("2024-03-05T14:07:09.123"));
+    const ClipboardItem longer(
+        words.left(3 * HistoryListDelegate::kExpandedLength), QStringLiteral("2024-03-05T14:07:09.123"));
     const ClipboardItem ordinary(words.left(2000), QStringLiteral("2024-03-05T14:07:09.123"));
-    for (const ClipboardItem &record : {huge, longer, ordinary})
+    for (const ClipboardItem &record : { huge, longer, ordinary })
         entry.toggleExpanded(record.key());
     EXPECT_EQ(entry.sizeFor(huge), entry.sizeFor(longer));
     EXPECT_GT(entry.sizeFor(huge).height(), entry.sizeFor(ordinary).height());
@@ -362,7 +368,8 @@ TEST_F(GridFixture, AnExpandedEntryShowsTheStartOfALongText)
     EXPECT_EQ(shown.back(), QChar(0x2026));
     // An ordinary text is shown whole, its line breaks as line separators.
     QString whole = ordinary.text();
-    whole.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator)).replace(QLatin1Char('\r'), QChar::LineSeparator);
+    whole.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator))
+        .replace(QLatin1Char('\r'), QChar::LineSeparator);
     EXPECT_EQ(HistoryListDelegate::expandedText(ordinary), whole);
 }
 
@@ -376,7 +383,7 @@ TEST(DecodedImages, DecodedOffTheUiThreadAndLimited)
 
     DecodedImageCache cache;
     EXPECT_EQ(cache.limit(), 33554432);
-    ImageRequest request{path, 620, QSize(200, 150), ImageFit::contain, 0};
+    ImageRequest request { path, 620, QSize(200, 150), ImageFit::contain, 0 };
     QImage out;
     EXPECT_EQ(cache.image(request, &out), DecodedImageCache::Status::pending);
     QSignalSpy ready(&cache, &DecodedImageCache::imageReady);
@@ -385,7 +392,7 @@ TEST(DecodedImages, DecodedOffTheUiThreadAndLimited)
     EXPECT_EQ(out.size(), QSize(200, 100)); // fits inside, not cropped
     EXPECT_EQ(ready.size(), 1);
 
-    ImageRequest missing{folder.path(QStringLiteral("none.png")), 620, QSize(100, 100), ImageFit::coverTop, 6};
+    ImageRequest missing { folder.path(QStringLiteral("none.png")), 620, QSize(100, 100), ImageFit::coverTop, 6 };
     cache.image(missing, nullptr);
     cache.waitForIdle();
     EXPECT_EQ(cache.image(missing, nullptr), DecodedImageCache::Status::failed);
@@ -393,7 +400,7 @@ TEST(DecodedImages, DecodedOffTheUiThreadAndLimited)
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("not an image");
     junk.close();
-    EXPECT_TRUE(decodeForCard({junk.fileName(), 620, QSize(10, 10), ImageFit::coverTop, 0}).isNull());
+    EXPECT_TRUE(decodeForCard({ junk.fileName(), 620, QSize(10, 10), ImageFit::coverTop, 0 }).isNull());
 }
 
 // The fits crop where they say: a wide image whose left half is red and
@@ -408,7 +415,7 @@ TEST(DecodedImages, CoverFitsCropWhereTheySay)
         QPainter p(&image);
         p.fillRect(sideBySide ? QRect(size.width() / 2, 0, size.width() / 2, size.height())
                               : QRect(0, size.height() / 2, size.width(), size.height() / 2),
-                   Qt::blue);
+            Qt::blue);
         p.end();
         const QString path = folder.path(name);
         EXPECT_TRUE(image.save(path));
@@ -424,14 +431,14 @@ TEST(DecodedImages, CoverFitsCropWhereTheySay)
         QColor expected;
     };
     const Case cases[] = {
-        {"wide, centred: both halves show", wide, ImageFit::coverCentre, QPoint(5, 50), Qt::red},
-        {"wide, centred, right edge", wide, ImageFit::coverCentre, QPoint(94, 50), Qt::blue},
-        {"tall, from the top: only the top shows", tall, ImageFit::coverTop, QPoint(50, 94), Qt::red},
-        {"tall, centred: the bottom half shows", tall, ImageFit::coverCentre, QPoint(50, 94), Qt::blue},
+        { "wide, centred: both halves show", wide, ImageFit::coverCentre, QPoint(5, 50), Qt::red },
+        { "wide, centred, right edge", wide, ImageFit::coverCentre, QPoint(94, 50), Qt::blue },
+        { "tall, from the top: only the top shows", tall, ImageFit::coverTop, QPoint(50, 94), Qt::red },
+        { "tall, centred: the bottom half shows", tall, ImageFit::coverCentre, QPoint(50, 94), Qt::blue },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QImage out = decodeForCard({c.path, 0, QSize(100, 100), c.fit, 0});
+        const QImage out = decodeForCard({ c.path, 0, QSize(100, 100), c.fit, 0 });
         ASSERT_EQ(out.size(), QSize(100, 100));
         EXPECT_EQ(out.pixelColor(c.probe).rgb(), c.expected.rgb());
     }
@@ -441,9 +448,9 @@ TEST(Favicons, RequestAddressAndFailure)
 {
     EXPECT_EQ(FaviconCache::requestUrl(QStringLiteral("https://www.google.com/s2/favicons"), QStringLiteral("a.org"))
                   .toString(),
-              QStringLiteral("https://www.google.com/s2/favicons?domain=a.org&sz=32"));
+        QStringLiteral("https://www.google.com/s2/favicons?domain=a.org&sz=32"));
     EXPECT_EQ(FaviconCache::requestUrl(QStringLiteral("http://127.0.0.1:8080/"), QStringLiteral("a.org")).toString(),
-              QStringLiteral("http://127.0.0.1:8080/s2/favicons?domain=a.org&sz=32"));
+        QStringLiteral("http://127.0.0.1:8080/s2/favicons?domain=a.org&sz=32"));
 
     LoopbackHttpServer server;
     ASSERT_TRUE(server.listening());
@@ -457,13 +464,15 @@ TEST(Favicons, RequestAddressAndFailure)
     FaviconCache cache(server.url(QString()).toString());
     QImage out;
     EXPECT_EQ(cache.icon(QStringLiteral("example.com"), &out), FaviconCache::Status::pending);
-    ASSERT_TRUE(waitUntil([&] { return cache.icon(QStringLiteral("example.com"), &out) == FaviconCache::Status::ready; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return cache.icon(QStringLiteral("example.com"), &out) == FaviconCache::Status::ready; }));
     EXPECT_EQ(out.size(), QSize(32, 32));
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests()[0], QByteArray("GET /s2/favicons?domain=example.com&sz=32 HTTP/1.1"));
 
     server.respond(404, "no");
     EXPECT_EQ(cache.icon(QStringLiteral("missing.org"), nullptr), FaviconCache::Status::pending);
-    EXPECT_TRUE(waitUntil([&] { return cache.icon(QStringLiteral("missing.org"), nullptr) == FaviconCache::Status::failed; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return cache.icon(QStringLiteral("missing.org"), nullptr) == FaviconCache::Status::failed; }));
     EXPECT_EQ(cache.requestCount(), 2); // each host once
 }

@@ -62,7 +62,7 @@ ClipboardItems records(const QString &prefix, int count)
 ClipboardItem readAnew(const ClipboardItem &item)
 {
     return ClipboardItem(QString(item.text().constData(), item.text().size()), item.createdAt(), item.type(),
-                         item.pinned(), item.tags(), item.ocrText(), item.ocrDone());
+        item.pinned(), item.tags(), item.ocrText(), item.ocrDone());
 }
 
 QString texts(const ClipboardItems &list)
@@ -93,86 +93,84 @@ TEST(HistoryListModelChecks, EveryListChangeKeepsTheModelConsistent)
         bool resets;
         Update update = Update::steps;
     } steps[] = {
-        {"empty to many", [](ClipboardItems) { return records(QStringLiteral("a"), 40); }, true, Update::reset},
-        {"insert at the front",
-         [](ClipboardItems list) {
-             list.prepend(record(QStringLiteral("front")));
-             return list;
-         },
-         false},
-        {"remove from the middle",
-         [](ClipboardItems list) {
-             list.remove(15, 3);
-             return list;
-         },
-         false},
-        {"pin one record",
-         [](ClipboardItems list) {
-             list[4] = list[4].withPinned(true);
-             return list;
-         },
-         false},
-        {"new copy in front, oldest evicted",
-         [](ClipboardItems list) {
-             list.prepend(record(QStringLiteral("newer")));
-             list.removeLast();
-             return list;
-         },
-         false},
-        {"another sort order",
-         [](ClipboardItems list) {
-             std::reverse(list.begin(), list.end());
-             return list;
-         },
-         true, Update::reset},
-        {"remove a text",
-         [](ClipboardItems list) {
-             list.removeIf([](const ClipboardItem &item) { return item.text() == QStringLiteral("a7"); });
-             return list;
-         },
-         false},
-        {"the removed text copied again",
-         [](ClipboardItems list) {
-             list.prepend(record(QStringLiteral("a7")));
-             return list;
-         },
-         false},
-        {"a narrower search: every other record gone",
-         [&](ClipboardItems list) {
-             withoutEveryOther = list;
-             list.removeIf([](const ClipboardItem &item) { return item.text().back().digitValue() % 2 == 1; });
-             return list;
-         },
-         false, Update::layout},
-        {"the wider search again",
-         [&](ClipboardItems) { return withoutEveryOther; },
-         false, Update::layout},
-        {"read in anew: equal records, other strings",
-         [](ClipboardItems list) {
-             for (ClipboardItem &item : list)
-                 item = readAnew(item);
-             return list;
-         },
-         false},
-        {"read in anew with a new copy in front, the oldest evicted, one pinned",
-         [](ClipboardItems list) {
-             for (ClipboardItem &item : list)
-                 item = readAnew(item);
-             list.prepend(record(QStringLiteral("newest")));
-             list.removeLast();
-             list[3] = list[3].withPinned(true);
-             return list;
-         },
-         false},
-        {"mostly new records",
-         [](ClipboardItems list) {
-             ClipboardItems next = records(QStringLiteral("b"), 150);
-             next.insert(70, list[10]);
-             return next;
-         },
-         true, Update::reset},
-        {"many to empty", [](ClipboardItems) { return ClipboardItems(); }, true, Update::reset},
-        {"empty to many again", [](ClipboardItems) { return records(QStringLiteral("c"), 5); }, true, Update::reset},
+        { "empty to many", [](ClipboardItems) { return records(QStringLiteral("a"), 40); }, true, Update::reset },
+        { "insert at the front",
+            [](ClipboardItems list) {
+                list.prepend(record(QStringLiteral("front")));
+                return list;
+            },
+            false },
+        { "remove from the middle",
+            [](ClipboardItems list) {
+                list.remove(15, 3);
+                return list;
+            },
+            false },
+        { "pin one record",
+            [](ClipboardItems list) {
+                list[4] = list[4].withPinned(true);
+                return list;
+            },
+            false },
+        { "new copy in front, oldest evicted",
+            [](ClipboardItems list) {
+                list.prepend(record(QStringLiteral("newer")));
+                list.removeLast();
+                return list;
+            },
+            false },
+        { "another sort order",
+            [](ClipboardItems list) {
+                std::reverse(list.begin(), list.end());
+                return list;
+            },
+            true, Update::reset },
+        { "remove a text",
+            [](ClipboardItems list) {
+                list.removeIf([](const ClipboardItem &item) { return item.text() == QStringLiteral("a7"); });
+                return list;
+            },
+            false },
+        { "the removed text copied again",
+            [](ClipboardItems list) {
+                list.prepend(record(QStringLiteral("a7")));
+                return list;
+            },
+            false },
+        { "a narrower search: every other record gone",
+            [&](ClipboardItems list) {
+                withoutEveryOther = list;
+                list.removeIf([](const ClipboardItem &item) { return item.text().back().digitValue() % 2 == 1; });
+                return list;
+            },
+            false, Update::layout },
+        { "the wider search again", [&](ClipboardItems) { return withoutEveryOther; }, false, Update::layout },
+        { "read in anew: equal records, other strings",
+            [](ClipboardItems list) {
+                for (ClipboardItem &item : list)
+                    item = readAnew(item);
+                return list;
+            },
+            false },
+        { "read in anew with a new copy in front, the oldest evicted, one pinned",
+            [](ClipboardItems list) {
+                for (ClipboardItem &item : list)
+                    item = readAnew(item);
+                list.prepend(record(QStringLiteral("newest")));
+                list.removeLast();
+                list[3] = list[3].withPinned(true);
+                return list;
+            },
+            false },
+        { "mostly new records",
+            [](ClipboardItems list) {
+                ClipboardItems next = records(QStringLiteral("b"), 150);
+                next.insert(70, list[10]);
+                return next;
+            },
+            true, Update::reset },
+        { "many to empty", [](ClipboardItems) { return ClipboardItems(); }, true, Update::reset },
+        { "empty to many again", [](ClipboardItems) { return records(QStringLiteral("c"), 5); }, true, Update::reset },
     };
 
     ClipboardItems current;
@@ -210,8 +208,8 @@ TEST(HistoryListModelChecks, EveryListChangeKeepsTheModelConsistent)
         // A row whose record stays follows it (unless the model was reset); a
         // row whose record left is gone.
         for (auto it = before.cbegin(); it != before.cend(); ++it) {
-            const bool stays = std::any_of(next.cbegin(), next.cend(),
-                                           [&](const ClipboardItem &item) { return item.text() == it.key(); });
+            const bool stays = std::any_of(
+                next.cbegin(), next.cend(), [&](const ClipboardItem &item) { return item.text() == it.key(); });
             EXPECT_EQ(it.value().isValid(), stays && !step.resets) << it.key().toStdString();
             if (it.value().isValid()) {
                 EXPECT_EQ(HistoryListModel::recordOf(it.value())->text().toStdString(), it.key().toStdString());
@@ -223,7 +221,7 @@ TEST(HistoryListModelChecks, EveryListChangeKeepsTheModelConsistent)
 TEST(HistoryListModelChecks, RecordRoleHoldsTheRecordAndNothingOutsideTheRows)
 {
     HistoryListModel model;
-    const ClipboardItems list{record(QStringLiteral("one")), record(QStringLiteral("two")).withPinned(true)};
+    const ClipboardItems list { record(QStringLiteral("one")), record(QStringLiteral("two")).withPinned(true) };
     model.setItems(list);
     EXPECT_EQ(model.index(1).data(HistoryListModel::RecordRole).value<ClipboardItem>(), list[1]);
     EXPECT_EQ(model.roleNames().value(HistoryListModel::RecordRole), QByteArrayLiteral("record"));

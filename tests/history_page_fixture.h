@@ -24,7 +24,7 @@ struct HistoryPageFixture : WindowFixture {
     {
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        page = new HistoryPage(ScreenContext{state, windowManager});
+        page = new HistoryPage(ScreenContext { state, windowManager });
         layout->addWidget(page);
         showWindow(width, height);
     }
@@ -80,8 +80,7 @@ struct HistoryPageFixture : WindowFixture {
     }
 
     // The shown dialog of this type (named `name` when given), if any.
-    template <typename Dialog = QDialog>
-    Dialog *dialog(const QString &name = QString())
+    template <typename Dialog = QDialog> Dialog *dialog(const QString &name = QString())
     {
         for (Dialog *d : window->findChildren<Dialog *>())
             if (d->isVisible() && (name.isEmpty() || d->objectName() == name))

@@ -401,7 +401,8 @@ TEST(SubstringSearch, FoldingAsciiAgreesWithLowerCasingFirst)
 // other text's key is its lower-cased copy.
 TEST(SearchTextIndex, OnlyTextsBeyondAsciiAreCopied)
 {
-    const ClipboardItems items { text(QStringLiteral("Plain ASCII"), "02.000"), text(QStringLiteral("ÄRGER"), "01.000") };
+    const ClipboardItems items { text(QStringLiteral("Plain ASCII"), "02.000"),
+        text(QStringLiteral("ÄRGER"), "01.000") };
     SearchTextIndex index([](const ClipboardItem &item) -> QAnyStringView { return QUtf8StringView(item.textUtf8()); });
     const QList<SearchTextIndex::Key> &keys = index.keys(items);
     ASSERT_EQ(keys.size(), 2);

@@ -12,12 +12,12 @@
 #include <limits>
 #include <optional>
 
+#include "capture/orphaned_images.h"
 #include "history/history_file.h"
 #include "history/history_store.h"
-#include "capture/orphaned_images.h"
+#include "record_lists.h"
 #include "settings/app_settings.h"
 #include "settings/preference_keys.h"
-#include "record_lists.h"
 #include "test_support.h"
 
 using namespace tavelo;
@@ -98,10 +98,7 @@ protected:
         return prefAs<QStringList>(prefs->value(prefkeys::kHistory).result()).value;
     }
 
-    QStringList keysStartingWith(const QString &prefix)
-    {
-        return prefs->keys().result().filter(prefix);
-    }
+    QStringList keysStartingWith(const QString &prefix) { return prefs->keys().result().filter(prefix); }
 
     TempFolder folder;
     QString file = folder.path(QStringLiteral("prefs.sqlite"));
@@ -120,8 +117,8 @@ TEST_F(HistoryStorageTest, TodaysLayoutMovesToRecordRowsByteForByteAtTheFirstLoa
     ClipboardItems items;
     for (int i = 0; i < 1500; ++i)
         items.append(ClipboardItem(QStringLiteral("نص %1 😀 \"q\" \\ \n").arg(i),
-                                   QStringLiteral("2024-03-05T14:07:09.%1").arg(1500 - i, 3, 10, QLatin1Char('0')),
-                                   i % 7 == 0 ? ClipboardItem::kTypeImage : ClipboardItem::kTypeText, i % 5 == 0));
+            QStringLiteral("2024-03-05T14:07:09.%1").arg(1500 - i, 3, 10, QLatin1Char('0')),
+            i % 7 == 0 ? ClipboardItem::kTypeImage : ClipboardItem::kTypeText, i % 5 == 0));
     const QStringList json = jsonOf(items);
     prefs->setStringList(prefkeys::kHistory, json).waitForFinished();
     {
@@ -137,13 +134,14 @@ TEST_F(HistoryStorageTest, TodaysLayoutMovesToRecordRowsByteForByteAtTheFirstLoa
     RawFile raw(file);
     EXPECT_EQ(raw.column(QStringLiteral("SELECT count(*) FROM pref_list_items")).value(0).toInt(), 0)
         << "the old rows go once the new ones are committed";
-    const QVariantList rows = raw.column(
-        QStringLiteral("SELECT CAST(value AS BLOB) FROM list_records WHERE key = ? ORDER BY ord"), {prefkeys::kHistory});
+    const QVariantList rows
+        = raw.column(QStringLiteral("SELECT CAST(value AS BLOB) FROM list_records WHERE key = ? ORDER BY ord"),
+            { prefkeys::kHistory });
     ASSERT_EQ(rows.size(), json.size());
     for (qsizetype i = 0; i < rows.size(); ++i)
         ASSERT_EQ(rows.at(i).toByteArray(), json.at(i).toUtf8()) << i;
     EXPECT_EQ(raw.column(QStringLiteral("SELECT typeof(value) FROM list_records LIMIT 1")).value(0).toString(),
-              QStringLiteral("text"));
+        QStringLiteral("text"));
 
     open();
     await(store().getData());
@@ -168,12 +166,12 @@ TEST_F(HistoryStorageTest, AWriteTouchesOnlyTheRecordsThatChanged)
         RawFile raw(file);
         ASSERT_TRUE(raw.exec(QStringLiteral("UPDATE list_records SET value = CAST(? AS TEXT) WHERE key = ? AND "
                                             "CAST(value AS BLOB) = ?"),
-                             {marker, prefkeys::kHistory, text(marked).toJsonUtf8()}));
-        ASSERT_TRUE(raw.column(QStringLiteral("SELECT count(*) FROM list_records WHERE CAST(value AS BLOB) = ?"),
-                               {marker})
-                        .value(0)
-                        .toInt()
-                    == 1);
+            { marker, prefkeys::kHistory, text(marked).toJsonUtf8() }));
+        ASSERT_TRUE(
+            raw.column(QStringLiteral("SELECT count(*) FROM list_records WHERE CAST(value AS BLOB) = ?"), { marker })
+                .value(0)
+                .toInt()
+            == 1);
     };
     markRow();
 
@@ -193,7 +191,7 @@ TEST_F(HistoryStorageTest, AWriteTouchesOnlyTheRecordsThatChanged)
     now = stored();
     EXPECT_EQ(now.at(301 - 1), QString::fromUtf8(marker)) << "an update rewrote a record it did not change";
     EXPECT_TRUE(ClipboardItem::fromJsonString(now.at(11))->pinned());
-    EXPECT_EQ(ClipboardItem::fromJsonString(now.at(12))->tags(), QStringList{QStringLiteral("tag")});
+    EXPECT_EQ(ClipboardItem::fromJsonString(now.at(12))->tags(), QStringList { QStringLiteral("tag") });
     EXPECT_EQ(ClipboardItem::fromJsonString(now.at(13))->text(), QStringLiteral("t13"));
 
     // The store's rows and its memory agree, record for record, after a restart.
@@ -213,12 +211,12 @@ TEST_F(HistoryStorageTest, AWriteTouchesOnlyTheRecordsThatChanged)
 // new captures go in front of.
 TEST_F(HistoryStorageTest, ClearsDeleteAndLaterCapturesStillOrder)
 {
-    prefs->setStringList(prefkeys::kHistory, jsonOf({text(QStringLiteral("a")), text(QStringLiteral("p"), true),
-                                                     text(QStringLiteral("b"))}));
+    prefs->setStringList(prefkeys::kHistory,
+        jsonOf({ text(QStringLiteral("a")), text(QStringLiteral("p"), true), text(QStringLiteral("b")) }));
     await(store().getData());
     store().clearUnpinnedData();
     writeNow();
-    EXPECT_EQ(stored(), jsonOf({text(QStringLiteral("p"), true)}));
+    EXPECT_EQ(stored(), jsonOf({ text(QStringLiteral("p"), true) }));
     store().clearAllData();
     writeNow();
     EXPECT_TRUE(stored().isEmpty());
@@ -231,7 +229,7 @@ TEST_F(HistoryStorageTest, ClearsDeleteAndLaterCapturesStillOrder)
     QStringList order;
     for (const QString &json : stored())
         order.append(ClipboardItem::fromJsonString(json)->text());
-    EXPECT_EQ(order, (QStringList{QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1")}));
+    EXPECT_EQ(order, (QStringList { QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1") }));
 }
 
 // A copy every 300 ms restarts the 400 ms delay each time; the first change
@@ -265,12 +263,12 @@ TEST_F(HistoryStorageTest, DuplicatesOnLoadKeepTheFirstSilently)
 {
     const ClipboardItem firstA(QStringLiteral("a"), QStringLiteral("2024-01-01T00:00:02.000"));
     const ClipboardItem secondA(QStringLiteral("a"), QStringLiteral("2024-01-01T00:00:01.000"));
-    prefs->setStringList(prefkeys::kHistory, jsonOf({firstA, text(QStringLiteral("b")), secondA}));
+    prefs->setStringList(prefkeys::kHistory, jsonOf({ firstA, text(QStringLiteral("b")), secondA }));
     ::testing::internal::CaptureStderr();
     await(store().getData());
     prefs->waitForIdle();
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(store().read(), (ClipboardItems{firstA, text(QStringLiteral("b"))}));
+    EXPECT_EQ(store().read(), (ClipboardItems { firstA, text(QStringLiteral("b")) }));
     EXPECT_TRUE(keysStartingWith(prefkeys::kHistory + QStringLiteral(".unreadable.")).isEmpty());
     EXPECT_EQ(err, "");
     EXPECT_EQ(stored(), jsonOf(store().read()));
@@ -280,10 +278,10 @@ TEST_F(HistoryStorageTest, DuplicatesOnLoadKeepTheFirstSilently)
 // the newest three such copies stay.
 TEST_F(HistoryStorageTest, BackupsOfUnreadableListsArePrunedToTheNewestThree)
 {
-    for (const char *stamp : {"2020-01-01T00:00:00.000", "2021-01-01T00:00:00.000", "2022-01-01T00:00:00.000",
-                              "2023-01-01T00:00:00.000"})
-        prefs->setStringList(HistoryStore::backupKey(QLatin1String(stamp)), {QStringLiteral("old")});
-    const QStringList found{text(QStringLiteral("ok")).toJsonString(), QStringLiteral("{broken")};
+    for (const char *stamp :
+        { "2020-01-01T00:00:00.000", "2021-01-01T00:00:00.000", "2022-01-01T00:00:00.000", "2023-01-01T00:00:00.000" })
+        prefs->setStringList(HistoryStore::backupKey(QLatin1String(stamp)), { QStringLiteral("old") });
+    const QStringList found { text(QStringLiteral("ok")).toJsonString(), QStringLiteral("{broken") };
     prefs->setStringList(prefkeys::kHistory, found);
     ::testing::internal::CaptureStderr();
     await(store().getData());
@@ -296,7 +294,7 @@ TEST_F(HistoryStorageTest, BackupsOfUnreadableListsArePrunedToTheNewestThree)
     EXPECT_EQ(backups.at(0), HistoryStore::backupKey(QStringLiteral("2022-01-01T00:00:00.000")));
     EXPECT_EQ(backups.at(1), HistoryStore::backupKey(QStringLiteral("2023-01-01T00:00:00.000")));
     EXPECT_EQ(prefAs<QStringList>(prefs->value(backups.at(2)).result()).value, found);
-    EXPECT_EQ(texts(store().read()), QStringList{QStringLiteral("ok")});
+    EXPECT_EQ(texts(store().read()), QStringList { QStringLiteral("ok") });
 }
 
 // Run only as the child of the test below: captures batches of numbered
@@ -317,7 +315,8 @@ TEST(HistoryStorageCrash, ChildCapturer)
         n = std::max(n, t.left(8).toInt());
     for (int batch = 0;; ++batch) {
         for (int i = 0; i < 37; ++i)
-            store.addTextItem(QString::number(++n).rightJustified(8, QLatin1Char('0')) + QString(200, QLatin1Char('x')));
+            store.addTextItem(
+                QString::number(++n).rightJustified(8, QLatin1Char('0')) + QString(200, QLatin1Char('x')));
         if (batch % 3 == 0)
             store.pinSingleItem(store.read().at(5).text());
         if (batch == 1) {
@@ -342,12 +341,14 @@ TEST(HistoryStorageCrash, KilledCapturerLeavesAWholeHistory)
         env.insert(QStringLiteral("TAVELO_CRASH_CHILD_FILE"), file);
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=HistoryStorageCrash.ChildCapturer")});
+            { QStringLiteral("--gtest_filter=HistoryStorageCrash.ChildCapturer") });
         ASSERT_TRUE(child.waitForStarted());
-        ASSERT_TRUE(waitUntil([&] {
-            child.waitForReadyRead(50);
-            return child.readAllStandardOutput().contains("capturing");
-        }, 30000));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                child.waitForReadyRead(50);
+                return child.readAllStandardOutput().contains("capturing");
+            },
+            30000));
         QTest::qWait(1200 + attempt * 450); // past the first write's deadline
         child.kill(); // SIGKILL: no chance to finish a write
         child.waitForFinished();
@@ -392,11 +393,11 @@ TEST_F(HistoryStorageTest, OrphanedImageFilesGetTheirRecordBack)
     touch(QStringLiteral("holiday.png"));
     touch(QStringLiteral("2024-01-04T10:00:00.000.png.part"));
     prefs->setStringList(prefkeys::kHistory,
-                         jsonOf({ClipboardItem(known, QStringLiteral("2024-01-01T10:00:00.000"), ClipboardItem::kTypeImage)}));
+        jsonOf({ ClipboardItem(known, QStringLiteral("2024-01-01T10:00:00.000"), ClipboardItem::kTypeImage) }));
     await(store().getData());
 
-    EXPECT_EQ(await(restoreOrphanedImages(store(), images)), (QStringList{older, newer}));
-    ASSERT_EQ(texts(store().read()), (QStringList{newer, older, known}));
+    EXPECT_EQ(await(restoreOrphanedImages(store(), images)), (QStringList { older, newer }));
+    ASSERT_EQ(texts(store().read()), (QStringList { newer, older, known }));
     EXPECT_EQ(store().read().first().createdAt(), QStringLiteral("2024-01-03T10:00:00.000123"));
     EXPECT_TRUE(store().read().first().isImage());
     EXPECT_FALSE(store().read().first().ocrDone());
@@ -436,9 +437,9 @@ TEST(RemovedImageCrash, ChildRemover)
     HistoryStore store(prefs, settings.maxUnpinned);
     const bool beforeTheWrite = moment == QLatin1String("before");
     if (beforeTheWrite) // a write that is never due
-        store.setWriteTiming({.delay = std::chrono::hours(1), .deadline = std::chrono::hours(1)});
+        store.setWriteTiming({ .delay = std::chrono::hours(1), .deadline = std::chrono::hours(1) });
     await(store.getData());
-    ASSERT_EQ(texts(store.read()), QStringList{image});
+    ASSERT_EQ(texts(store.read()), QStringList { image });
     store.removeSingleItem(image);
     if (!beforeTheWrite) {
         // Written; the file deleted, or its deletion failed and it stays listed.
@@ -462,11 +463,11 @@ TEST(RemovedImageCrash, AKillAtAnyMomentLeavesTheRecordAndItsFileTogether)
     const struct {
         const char *moment;
         bool fileInTheWay; // the image's deletion fails in the child
-        bool entryBack;    // the next start shows it (with its file)
+        bool entryBack; // the next start shows it (with its file)
     } cases[] = {
-        {"before", false, true},  // before the write: the removal is not stored
-        {"between", true, false}, // stored; the file not deleted
-        {"after", false, false},  // stored, the file deleted
+        { "before", false, true }, // before the write: the removal is not stored
+        { "between", true, false }, // stored; the file not deleted
+        { "after", false, false }, // stored, the file deleted
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.moment);
@@ -477,8 +478,8 @@ TEST(RemovedImageCrash, AKillAtAnyMomentLeavesTheRecordAndItsFileTogether)
         const QString image = images + QLatin1Char('/') + kImageStamp + QStringLiteral(".png");
         {
             PreferenceStore prefs(file);
-            prefs.setStringList(prefkeys::kHistory,
-                                jsonOf({ClipboardItem(image, kImageStamp, ClipboardItem::kTypeImage)}));
+            prefs.setStringList(
+                prefkeys::kHistory, jsonOf({ ClipboardItem(image, kImageStamp, ClipboardItem::kTypeImage) }));
         }
         // A directory cannot be deleted as a file: the deletion fails.
         if (c.fileInTheWay)
@@ -494,14 +495,16 @@ TEST(RemovedImageCrash, AKillAtAnyMomentLeavesTheRecordAndItsFileTogether)
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=RemovedImageCrash.ChildRemover")});
+            { QStringLiteral("--gtest_filter=RemovedImageCrash.ChildRemover") });
         ASSERT_TRUE(child.waitForStarted());
         QByteArray said;
-        ASSERT_TRUE(waitUntil([&] {
-            child.waitForReadyRead(50);
-            said += child.readAllStandardOutput();
-            return said.contains("removed") || child.state() == QProcess::NotRunning;
-        }, 30000));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                child.waitForReadyRead(50);
+                said += child.readAllStandardOutput();
+                return said.contains("removed") || child.state() == QProcess::NotRunning;
+            },
+            30000));
         ASSERT_TRUE(said.contains("removed")) << said.toStdString();
         child.kill(); // SIGKILL: nothing more is written or deleted
         child.waitForFinished();
@@ -518,7 +521,7 @@ TEST(RemovedImageCrash, AKillAtAnyMomentLeavesTheRecordAndItsFileTogether)
         HistoryStore store(prefs, settings.maxUnpinned);
         await(store.getData());
         const QStringList restored = await(restoreOrphanedImages(store, images));
-        EXPECT_EQ(restored, QStringList{untouched}) << "only a file never part of a removal";
+        EXPECT_EQ(restored, QStringList { untouched }) << "only a file never part of a removal";
         EXPECT_EQ(texts(store.read()).contains(image), c.entryBack);
         EXPECT_EQ(QFile::exists(image), c.entryBack);
         EXPECT_TRUE(await(restoreOrphanedImages(store, images)).isEmpty());
@@ -533,24 +536,24 @@ TEST_F(HistoryStorageTest, AFailedFileDeletionIsLoggedAndTriedAtTheNextStart)
     const QString images = folder.path(QStringLiteral("images"));
     const QString image = images + QLatin1Char('/') + kImageStamp + QStringLiteral(".png");
     ASSERT_TRUE(QDir().mkpath(image + QStringLiteral("/in-the-way")));
-    prefs->setStringList(prefkeys::kHistory, jsonOf({ClipboardItem(image, kImageStamp, ClipboardItem::kTypeImage)}));
+    prefs->setStringList(prefkeys::kHistory, jsonOf({ ClipboardItem(image, kImageStamp, ClipboardItem::kTypeImage) }));
     await(store().getData());
     ::testing::internal::CaptureStderr();
-    store().removeMany({image});
+    store().removeMany({ image });
     writeNow();
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find(image.toStdString()), std::string::npos) << err;
     EXPECT_TRUE(stored().isEmpty());
     {
         RawFile raw(file);
-        EXPECT_EQ(raw.column(QStringLiteral("SELECT path FROM files_to_delete")), QVariantList{image});
+        EXPECT_EQ(raw.column(QStringLiteral("SELECT path FROM files_to_delete")), QVariantList { image });
     }
 
     close(); // a new start, the file still in the way
     open();
     await(store().getData());
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(store().finishFileDeletions().result(), QStringList{image});
+    EXPECT_EQ(store().finishFileDeletions().result(), QStringList { image });
     err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find(image.toStdString()), std::string::npos) << err;
 
@@ -570,24 +573,25 @@ TEST_F(HistoryStorageTest, AFailedFileDeletionIsLoggedAndTriedAtTheNextStart)
 // an unreadable store was moved to. Any other choice leaves them.
 TEST_F(HistoryStorageTest, ClearingEverythingAlsoDropsBackupsAndSetAsideStores)
 {
-    prefs->setStringList(HistoryStore::backupKey(QStringLiteral("2024-01-01T00:00:00.000")), {QStringLiteral("{x")});
-    prefs->setStringList(prefkeys::kSnippets, jsonOf({text(QStringLiteral("snippet"))}));
+    prefs->setStringList(HistoryStore::backupKey(QStringLiteral("2024-01-01T00:00:00.000")), { QStringLiteral("{x") });
+    prefs->setStringList(prefkeys::kSnippets, jsonOf({ text(QStringLiteral("snippet")) }));
     const QString aside = touchFile(file + QStringLiteral(".unreadable-20240101-000000"));
     const QString asideWal = touchFile(aside + QStringLiteral("-wal"));
     const QString image = touchFile(folder.path(kImageStamp + QStringLiteral(".png")));
-    prefs->setStringList(prefkeys::kHistory, jsonOf({text(QStringLiteral("a")), text(QStringLiteral("p"), true),
-                                                     ClipboardItem(image, kImageStamp, ClipboardItem::kTypeImage)}));
+    prefs->setStringList(prefkeys::kHistory,
+        jsonOf({ text(QStringLiteral("a")), text(QStringLiteral("p"), true),
+            ClipboardItem(image, kImageStamp, ClipboardItem::kTypeImage) }));
     await(store().getData());
     const auto backups = [&] { return keysStartingWith(HistoryStore::backupKey(QString())); };
 
     using I = ItemsToDelete;
-    store().clearDataBasedOnUserSelection({I::text, I::images});
+    store().clearDataBasedOnUserSelection({ I::text, I::images });
     writeNow();
     EXPECT_EQ(backups().size(), 1);
     EXPECT_TRUE(QFile::exists(aside));
     EXPECT_FALSE(QFile::exists(image));
 
-    store().clearDataBasedOnUserSelection({I::text, I::images, I::pinned});
+    store().clearDataBasedOnUserSelection({ I::text, I::images, I::pinned });
     writeNow();
     EXPECT_TRUE(stored().isEmpty());
     EXPECT_TRUE(backups().isEmpty());
@@ -601,8 +605,8 @@ TEST_F(HistoryStorageTest, ClearingEverythingAlsoDropsBackupsAndSetAsideStores)
 // and leaves the file exactly as it was.
 TEST_F(HistoryStorageTest, HistoryFileIsReadWithoutChangingIt)
 {
-    const ClipboardItems items{text(QStringLiteral("b"), true), text(QStringLiteral("a"))};
-    prefs->setStringList(prefkeys::kHistory, jsonOf(items) + QStringList{QStringLiteral("{broken")});
+    const ClipboardItems items { text(QStringLiteral("b"), true), text(QStringLiteral("a")) };
+    prefs->setStringList(prefkeys::kHistory, jsonOf(items) + QStringList { QStringLiteral("{broken") });
     close();
     const auto bytes = [&] {
         QFile f(file);
@@ -622,11 +626,11 @@ TEST_F(HistoryStorageTest, HistoryFileIsReadWithoutChangingIt)
     const QByteArray written = bytes();
     const std::optional<ClipboardItems> now = readHistoryFile(file);
     ASSERT_TRUE(now.has_value()) << "the record layout";
-    EXPECT_EQ(texts(*now), (QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(texts(*now), (QStringList { QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a") }));
     EXPECT_EQ(bytes(), written);
     // Only the newest records, when that is all a reader needs.
-    EXPECT_EQ(texts(readHistoryFile(file, 2).value_or(ClipboardItems{})),
-              (QStringList{QStringLiteral("c"), QStringLiteral("b")}));
+    EXPECT_EQ(texts(readHistoryFile(file, 2).value_or(ClipboardItems {})),
+        (QStringList { QStringLiteral("c"), QStringLiteral("b") }));
     const std::optional<ClipboardItems> none = readHistoryFile(file, 0);
     ASSERT_TRUE(none.has_value());
     EXPECT_TRUE(none->isEmpty());

@@ -8,9 +8,9 @@
 
 #include "history/history_store.h"
 #include "one_run.h"
+#include "record_lists.h"
 #include "settings/app_settings.h"
 #include "settings/preference_keys.h"
-#include "record_lists.h"
 #include "test_support.h"
 
 using namespace tavelo;
@@ -25,10 +25,7 @@ const QString kMaxUnpinned = QStringLiteral("tavelo.maxUnpinned");
 // settings its cap comes from.
 class HistoryStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        prefs = std::make_unique<PreferenceStore>(folder.path(QStringLiteral("prefs.sqlite")));
-    }
+    void SetUp() override { prefs = std::make_unique<PreferenceStore>(folder.path(QStringLiteral("prefs.sqlite"))); }
 
     // Stores a list as an earlier run would have left it, then loads the
     // settings and the list in the program's order.
@@ -103,7 +100,7 @@ TEST_F(HistoryStoreTest, AddsTextsInFrontAndRefusesEmptyAndDuplicates)
     store().addTextItem(QStringLiteral("  "));
     store().addTextItem(QString());
     store().addTextItem(QStringLiteral("b"));
-    EXPECT_EQ(texts(store().read()), (QStringList{QStringLiteral("b"), QStringLiteral("  "), QStringLiteral("a")}));
+    EXPECT_EQ(texts(store().read()), (QStringList { QStringLiteral("b"), QStringLiteral("  "), QStringLiteral("a") }));
     EXPECT_EQ(store().read().first().type(), QStringLiteral("String"));
 
     // A duplicate anywhere in the list changes nothing and writes nothing.
@@ -134,34 +131,34 @@ TEST_F(HistoryStoreTest, EvictsOldestUnpinnedBeyondTheCapAndDeletesTheirFiles)
 {
     const QString d = image(QStringLiteral("2024-01-01T00:00:00.000"));
     const ClipboardItem dImage(d, QStringLiteral("2024-01-01T00:00:00.000"), ClipboardItem::kTypeImage);
-    seed({text(QStringLiteral("A")), text(QStringLiteral("B"), true), text(QStringLiteral("C")), dImage});
+    seed({ text(QStringLiteral("A")), text(QStringLiteral("B"), true), text(QStringLiteral("C")), dImage });
     settings.maxUnpinned.write(3); // below what a stored cap may be, to keep the case small
     EXPECT_EQ(store().maxUnpinned(), 3);
     EXPECT_EQ(store().read().size(), 4) << "a load does not evict";
 
     store().addTextItem(QStringLiteral("E"));
-    EXPECT_EQ(texts(store().read()), (QStringList{QStringLiteral("E"), QStringLiteral("A"), QStringLiteral("B"),
-                                                   QStringLiteral("C")}));
+    EXPECT_EQ(texts(store().read()),
+        (QStringList { QStringLiteral("E"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") }));
     waitForFileDeletions();
     EXPECT_FALSE(QFile::exists(d));
 }
 
 TEST_F(HistoryStoreTest, CapChangesEvictAtOnceAndRaisingBringsNothingBack)
 {
-    seed({text(QStringLiteral("1")), text(QStringLiteral("2"), true), text(QStringLiteral("3")),
-          text(QStringLiteral("4"))});
+    seed({ text(QStringLiteral("1")), text(QStringLiteral("2"), true), text(QStringLiteral("3")),
+        text(QStringLiteral("4")) });
     settings.maxUnpinned.write(1);
-    EXPECT_EQ(texts(store().read()), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(texts(store().read()), (QStringList { QStringLiteral("1"), QStringLiteral("2") }));
     settings.maxUnpinned.write(10);
-    EXPECT_EQ(texts(store().read()), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(texts(store().read()), (QStringList { QStringLiteral("1"), QStringLiteral("2") }));
     store().pinSingleItem(QStringLiteral("2")); // unpinning does not evict
     settings.maxUnpinned.write(2);
-    EXPECT_EQ(texts(store().read()), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(texts(store().read()), (QStringList { QStringLiteral("1"), QStringLiteral("2") }));
 }
 
 TEST_F(HistoryStoreTest, PinAndTagOperations)
 {
-    seed({text(QStringLiteral("a")), text(QStringLiteral("b"), true), text(QStringLiteral("c"))});
+    seed({ text(QStringLiteral("a")), text(QStringLiteral("b"), true), text(QStringLiteral("c")) });
     const auto pins = [&] {
         QList<bool> out;
         for (const ClipboardItem &item : store().read())
@@ -169,23 +166,23 @@ TEST_F(HistoryStoreTest, PinAndTagOperations)
         return out;
     };
     store().pinSingleItem(QStringLiteral("a"));
-    EXPECT_EQ(pins(), (QList<bool>{true, true, false}));
+    EXPECT_EQ(pins(), (QList<bool> { true, true, false }));
     store().pinSingleItem(QStringLiteral("a"));
-    EXPECT_EQ(pins(), (QList<bool>{false, true, false}));
-    store().pinMany({QStringLiteral("a"), QStringLiteral("b")}, true);
-    EXPECT_EQ(pins(), (QList<bool>{true, true, false}));
-    store().pinMany({QStringLiteral("b"), QStringLiteral("c")}, false);
-    EXPECT_EQ(pins(), (QList<bool>{true, false, false}));
+    EXPECT_EQ(pins(), (QList<bool> { false, true, false }));
+    store().pinMany({ QStringLiteral("a"), QStringLiteral("b") }, true);
+    EXPECT_EQ(pins(), (QList<bool> { true, true, false }));
+    store().pinMany({ QStringLiteral("b"), QStringLiteral("c") }, false);
+    EXPECT_EQ(pins(), (QList<bool> { true, false, false }));
 
     const QString t1 = QStringLiteral("work"), t2 = QStringLiteral("Home");
     store().toggleTag(QStringLiteral("a"), t1);
     store().toggleTag(QStringLiteral("a"), t2);
-    EXPECT_EQ(store().read().at(0).tags(), (QStringList{t1, t2}));
+    EXPECT_EQ(store().read().at(0).tags(), (QStringList { t1, t2 }));
     store().toggleTag(QStringLiteral("a"), t1);
-    EXPECT_EQ(store().read().at(0).tags(), (QStringList{t2}));
-    store().tagMany({QStringLiteral("a"), QStringLiteral("c")}, t2);
-    EXPECT_EQ(store().read().at(0).tags(), (QStringList{t2}));
-    EXPECT_EQ(store().read().at(2).tags(), (QStringList{t2}));
+    EXPECT_EQ(store().read().at(0).tags(), (QStringList { t2 }));
+    store().tagMany({ QStringLiteral("a"), QStringLiteral("c") }, t2);
+    EXPECT_EQ(store().read().at(0).tags(), (QStringList { t2 }));
+    EXPECT_EQ(store().read().at(2).tags(), (QStringList { t2 }));
     EXPECT_TRUE(store().read().at(1).tags().isEmpty());
 }
 
@@ -198,21 +195,21 @@ TEST_F(HistoryStoreTest, RemovingDeletesTheImageFilesOnceTheRemovalIsStored)
     const QString one = image(QStringLiteral("2024-01-01T00:00:01.000"));
     const QString two = image(QStringLiteral("2024-01-01T00:00:02.000"));
     const QString kept = image(QStringLiteral("2024-01-01T00:00:03.000"));
-    seed({ClipboardItem(one, QStringLiteral("x"), ClipboardItem::kTypeImage),
-          ClipboardItem(two, QStringLiteral("y"), ClipboardItem::kTypeImage),
-          ClipboardItem(kept, QStringLiteral("z"), ClipboardItem::kTypeImage), text(QStringLiteral("t"))});
-    store().setWriteTiming({.delay = std::chrono::hours(1), .deadline = std::chrono::hours(1)});
+    seed({ ClipboardItem(one, QStringLiteral("x"), ClipboardItem::kTypeImage),
+        ClipboardItem(two, QStringLiteral("y"), ClipboardItem::kTypeImage),
+        ClipboardItem(kept, QStringLiteral("z"), ClipboardItem::kTypeImage), text(QStringLiteral("t")) });
+    store().setWriteTiming({ .delay = std::chrono::hours(1), .deadline = std::chrono::hours(1) });
     store().removeSingleItem(one);
-    store().removeMany({two, QStringLiteral("t")});
-    EXPECT_EQ(texts(store().read()), QStringList{kept});
+    store().removeMany({ two, QStringLiteral("t") });
+    EXPECT_EQ(texts(store().read()), QStringList { kept });
     prefs->waitForIdle();
     EXPECT_TRUE(QFile::exists(one) && QFile::exists(two)) << "no file goes before its record's removal is stored";
     EXPECT_EQ(storedTexts().size(), 4);
-    EXPECT_EQ(store().filesAwaitingDeletion(), (QSet<QString>{one, two}));
+    EXPECT_EQ(store().filesAwaitingDeletion(), (QSet<QString> { one, two }));
 
     store().dispose(); // the write, at once
     prefs->waitForIdle();
-    EXPECT_EQ(storedTexts(), QStringList{kept});
+    EXPECT_EQ(storedTexts(), QStringList { kept });
     EXPECT_FALSE(QFile::exists(one));
     EXPECT_FALSE(QFile::exists(two));
     EXPECT_TRUE(QFile::exists(kept));
@@ -229,23 +226,23 @@ TEST_F(HistoryStoreTest, TheWriteDeadlineCountsFromTheOldestUnwrittenChange)
     struct Case {
         const char *name;
         QList<int> changesAtMinute; // each a change, the clock set first
-        bool writtenAtOnce;         // after the last change
+        bool writtenAtOnce; // after the last change
     };
     const Case cases[] = {
-        {"one change", {0}, false},
-        {"a change just before the deadline", {0, 59}, false},
-        {"a change at the deadline", {0, 60}, true},
-        {"changes all along, the last past the deadline", {0, 20, 40, 61}, true},
-        {"a change after a write starts its own deadline", {0, 60, 61, 100}, false},
-        {"and that deadline writes too", {0, 60, 61, 121}, true},
+        { "one change", { 0 }, false },
+        { "a change just before the deadline", { 0, 59 }, false },
+        { "a change at the deadline", { 0, 60 }, true },
+        { "changes all along, the last past the deadline", { 0, 20, 40, 61 }, true },
+        { "a change after a write starts its own deadline", { 0, 60, 61, 100 }, false },
+        { "and that deadline writes too", { 0, 60, 61, 121 }, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         seed({});
         const auto start = std::chrono::steady_clock::now();
-        std::chrono::minutes minute{0};
+        std::chrono::minutes minute { 0 };
         store().setClock([&] { return start + minute; });
-        store().setWriteTiming({.delay = std::chrono::hours(1), .deadline = std::chrono::hours(1)});
+        store().setWriteTiming({ .delay = std::chrono::hours(1), .deadline = std::chrono::hours(1) });
         int n = 0;
         for (const int at : c.changesAtMinute) {
             minute = std::chrono::minutes(at);
@@ -268,31 +265,32 @@ TEST_F(HistoryStoreTest, ClearingByCategory)
     };
     using I = ItemsToDelete;
     // t = unpinned text, T = pinned text, i = unpinned image, I = pinned image
-    const QList<Case> cases{
-        {{I::text}, {QStringLiteral("T"), QStringLiteral("i"), QStringLiteral("I")}, {}},
-        {{I::images}, {QStringLiteral("t"), QStringLiteral("T"), QStringLiteral("I")}, {QStringLiteral("i")}},
-        {{I::text, I::images}, {QStringLiteral("T"), QStringLiteral("I")}, {QStringLiteral("i")}},
-        {{I::text, I::pinned}, {QStringLiteral("i"), QStringLiteral("I")}, {}},
-        {{I::pinned, I::images}, {QStringLiteral("t"), QStringLiteral("T")}, {QStringLiteral("i"), QStringLiteral("I")}},
-        {{I::text, I::images, I::pinned}, {}, {QStringLiteral("i"), QStringLiteral("I")}},
-        {{I::pinned}, {QStringLiteral("t"), QStringLiteral("T"), QStringLiteral("i"), QStringLiteral("I")}, {}},
-        {{}, {QStringLiteral("t"), QStringLiteral("T"), QStringLiteral("i"), QStringLiteral("I")}, {}},
+    const QList<Case> cases {
+        { { I::text }, { QStringLiteral("T"), QStringLiteral("i"), QStringLiteral("I") }, {} },
+        { { I::images }, { QStringLiteral("t"), QStringLiteral("T"), QStringLiteral("I") }, { QStringLiteral("i") } },
+        { { I::text, I::images }, { QStringLiteral("T"), QStringLiteral("I") }, { QStringLiteral("i") } },
+        { { I::text, I::pinned }, { QStringLiteral("i"), QStringLiteral("I") }, {} },
+        { { I::pinned, I::images }, { QStringLiteral("t"), QStringLiteral("T") },
+            { QStringLiteral("i"), QStringLiteral("I") } },
+        { { I::text, I::images, I::pinned }, {}, { QStringLiteral("i"), QStringLiteral("I") } },
+        { { I::pinned }, { QStringLiteral("t"), QStringLiteral("T"), QStringLiteral("i"), QStringLiteral("I") }, {} },
+        { {}, { QStringLiteral("t"), QStringLiteral("T"), QStringLiteral("i"), QStringLiteral("I") }, {} },
     };
     for (const Case &c : cases) {
         ownedStore.reset();
         SetUp();
         const QString i = image(QStringLiteral("i"));
         const QString bigI = image(QStringLiteral("I"));
-        seed({text(QStringLiteral("t")), text(QStringLiteral("T"), true),
-              ClipboardItem(i, QStringLiteral("i"), ClipboardItem::kTypeImage),
-              ClipboardItem(bigI, QStringLiteral("I"), ClipboardItem::kTypeImage, true)});
+        seed({ text(QStringLiteral("t")), text(QStringLiteral("T"), true),
+            ClipboardItem(i, QStringLiteral("i"), ClipboardItem::kTypeImage),
+            ClipboardItem(bigI, QStringLiteral("I"), ClipboardItem::kTypeImage, true) });
         store().clearDataBasedOnUserSelection(c.choices);
         QStringList kept;
         for (const ClipboardItem &item : store().read())
             kept.append(item.isImage() ? item.createdAt() : item.text());
         EXPECT_EQ(kept, c.kept) << c.choices.size();
         waitForFileDeletions();
-        for (const QString &name : {QStringLiteral("i"), QStringLiteral("I")})
+        for (const QString &name : { QStringLiteral("i"), QStringLiteral("I") })
             EXPECT_EQ(QFile::exists(folder.path(name + QStringLiteral(".png"))), !c.filesDeleted.contains(name))
                 << name.toStdString();
     }
@@ -300,7 +298,7 @@ TEST_F(HistoryStoreTest, ClearingByCategory)
 
 TEST_F(HistoryStoreTest, ClearAllLeavesAnEmptyStoredList)
 {
-    seed({text(QStringLiteral("a"), true), text(QStringLiteral("b"))});
+    seed({ text(QStringLiteral("a"), true), text(QStringLiteral("b")) });
     store().clearAllData();
     EXPECT_TRUE(store().read().isEmpty());
     EXPECT_EQ(storedTextsAfterWrite(), QStringList());
@@ -310,7 +308,7 @@ TEST_F(HistoryStoreTest, ClearAllLeavesAnEmptyStoredList)
 TEST_F(HistoryStoreTest, OcrResultsMarkEveryMatchingImage)
 {
     const QString path = image(QStringLiteral("p"));
-    seed({ClipboardItem(path, QStringLiteral("p"), ClipboardItem::kTypeImage), text(path + QStringLiteral("x"))});
+    seed({ ClipboardItem(path, QStringLiteral("p"), ClipboardItem::kTypeImage), text(path + QStringLiteral("x")) });
     store().setOcrResult(path, QStringLiteral("found"));
     EXPECT_EQ(store().read().at(0).ocrText(), QStringLiteral("found"));
     EXPECT_TRUE(store().read().at(0).ocrDone());
@@ -333,7 +331,7 @@ TEST_F(HistoryStoreTest, BurstOfChangesMakesOneWriteOfTheLastList)
     QTest::qWait(100);
     store().pinSingleItem(QStringLiteral("a"));
     EXPECT_EQ(store().writesStarted(), 0);
-    EXPECT_EQ(storedTextsAfterWrite(), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(storedTextsAfterWrite(), (QStringList { QStringLiteral("b"), QStringLiteral("a") }));
     EXPECT_EQ(store().writesStarted(), 1);
     EXPECT_TRUE(ClipboardItem::fromJsonString(storedList()->at(1))->pinned());
 }
@@ -343,13 +341,12 @@ TEST_F(HistoryStoreTest, BurstOfChangesMakesOneWriteOfTheLastList)
 // repeated text wins wherever the repeat falls.
 TEST_F(HistoryStoreTest, LongStoredListLoadsInOrderWithEveryTextExact)
 {
-    const QStringList samples{QStringLiteral("نص عربي"), QStringLiteral("emoji 😀 and é"),
-                              QStringLiteral("line\nbreak\ttab \"quoted\" \\ back"), QString(QChar(0x2028)),
-                              QStringLiteral("plain")};
+    const QStringList samples { QStringLiteral("نص عربي"), QStringLiteral("emoji 😀 and é"),
+        QStringLiteral("line\nbreak\ttab \"quoted\" \\ back"), QString(QChar(0x2028)), QStringLiteral("plain") };
     ClipboardItems items;
     for (int i = 0; i < 2500; ++i)
         items.append(ClipboardItem(QStringLiteral("%1 %2").arg(samples.at(i % samples.size())).arg(i),
-                                   QStringLiteral("2024-03-05T14:07:09.%1").arg(2500 - i, 6, 10, QLatin1Char('0'))));
+            QStringLiteral("2024-03-05T14:07:09.%1").arg(2500 - i, 6, 10, QLatin1Char('0'))));
     QStringList stored = jsonOf(items);
     stored.insert(2100, stored.at(5)); // a repeat in a later slice
     prefs->setStringList(prefkeys::kHistory, stored);
@@ -372,7 +369,7 @@ TEST_F(HistoryStoreTest, StoredHistorySurvivesARestart)
 
 TEST_F(HistoryStoreTest, CapturesBeforeTheFirstLoadAreKeptAndNeverOverwriteIt)
 {
-    prefs->setStringList(prefkeys::kHistory, jsonOf({text(QStringLiteral("s1")), text(QStringLiteral("s2"))}));
+    prefs->setStringList(prefkeys::kHistory, jsonOf({ text(QStringLiteral("s1")), text(QStringLiteral("s2")) }));
     store().addTextItem(QStringLiteral("early"));
     store().addTextItem(QStringLiteral("s1")); // not known yet: kept once, stored one wins
     QTest::qWait(HistoryStore::kWriteDelayMs + 200);
@@ -380,8 +377,10 @@ TEST_F(HistoryStoreTest, CapturesBeforeTheFirstLoadAreKeptAndNeverOverwriteIt)
     EXPECT_EQ(storedList()->size(), 2);
 
     await(store().getData());
-    EXPECT_EQ(texts(store().read()), (QStringList{QStringLiteral("early"), QStringLiteral("s1"), QStringLiteral("s2")}));
-    EXPECT_EQ(storedTextsAfterWrite(), (QStringList{QStringLiteral("early"), QStringLiteral("s1"), QStringLiteral("s2")}));
+    EXPECT_EQ(
+        texts(store().read()), (QStringList { QStringLiteral("early"), QStringLiteral("s1"), QStringLiteral("s2") }));
+    EXPECT_EQ(
+        storedTextsAfterWrite(), (QStringList { QStringLiteral("early"), QStringLiteral("s1"), QStringLiteral("s2") }));
 }
 
 // What is removed before the first load has finished is removed from what
@@ -396,16 +395,16 @@ TEST_F(HistoryStoreTest, RemovalsBeforeTheFirstLoadApplyToTheStoredRecords)
         QStringList expected; // "image" stands for the image record
         bool imageFileKept;
     } cases[] = {
-        {"everything, then s1 copied again",
-         [](HistoryStore &s, const QString &) {
-             s.clearDataBasedOnUserSelection({I::text, I::images, I::pinned});
-             s.addTextItem(QStringLiteral("s1"));
-         },
-         {QStringLiteral("s1")}, false},
-        {"unpinned texts", [](HistoryStore &s, const QString &) { s.clearDataBasedOnUserSelection({I::text}); },
-         {QStringLiteral("s2"), QStringLiteral("image")}, true},
-        {"the image alone", [](HistoryStore &s, const QString &image) { s.removeMany({image}); },
-         {QStringLiteral("early"), QStringLiteral("s1"), QStringLiteral("s2")}, false},
+        { "everything, then s1 copied again",
+            [](HistoryStore &s, const QString &) {
+                s.clearDataBasedOnUserSelection({ I::text, I::images, I::pinned });
+                s.addTextItem(QStringLiteral("s1"));
+            },
+            { QStringLiteral("s1") }, false },
+        { "unpinned texts", [](HistoryStore &s, const QString &) { s.clearDataBasedOnUserSelection({ I::text }); },
+            { QStringLiteral("s2"), QStringLiteral("image") }, true },
+        { "the image alone", [](HistoryStore &s, const QString &image) { s.removeMany({ image }); },
+            { QStringLiteral("early"), QStringLiteral("s1"), QStringLiteral("s2") }, false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -413,9 +412,8 @@ TEST_F(HistoryStoreTest, RemovalsBeforeTheFirstLoadApplyToTheStoredRecords)
         SetUp();
         const QString image = this->image(QStringLiteral("2024-01-01T00:00:09.000"));
         prefs->setStringList(prefkeys::kHistory,
-                             jsonOf({text(QStringLiteral("s1")), text(QStringLiteral("s2"), true),
-                                     ClipboardItem(image, QStringLiteral("2024-01-01T00:00:09.000"),
-                                                   ClipboardItem::kTypeImage)}));
+            jsonOf({ text(QStringLiteral("s1")), text(QStringLiteral("s2"), true),
+                ClipboardItem(image, QStringLiteral("2024-01-01T00:00:09.000"), ClipboardItem::kTypeImage) }));
         store().addTextItem(QStringLiteral("early"));
         c.removeEarly(store(), image);
         await(store().getData());
@@ -430,35 +428,36 @@ TEST_F(HistoryStoreTest, RemovalsBeforeTheFirstLoadApplyToTheStoredRecords)
 
 TEST_F(HistoryStoreTest, LaterLoadsKeepUnwrittenRecords)
 {
-    seed({text(QStringLiteral("stored"))});
+    seed({ text(QStringLiteral("stored")) });
     store().addTextItem(QStringLiteral("pending"));
     ASSERT_TRUE(store().hasPendingWrite());
     await(store().getData()); // the capture component starting again
-    EXPECT_EQ(texts(store().read()), (QStringList{QStringLiteral("pending"), QStringLiteral("stored")}));
-    EXPECT_EQ(storedTextsAfterWrite(), (QStringList{QStringLiteral("pending"), QStringLiteral("stored")}));
+    EXPECT_EQ(texts(store().read()), (QStringList { QStringLiteral("pending"), QStringLiteral("stored") }));
+    EXPECT_EQ(storedTextsAfterWrite(), (QStringList { QStringLiteral("pending"), QStringLiteral("stored") }));
 }
 
 TEST_F(HistoryStoreTest, DisposeBeforeTheLoadMergesInsteadOfReplacing)
 {
-    prefs->setStringList(prefkeys::kHistory, jsonOf({text(QStringLiteral("stored"))}));
+    prefs->setStringList(prefkeys::kHistory, jsonOf({ text(QStringLiteral("stored")) }));
     store().addTextItem(QStringLiteral("new"));
     store().dispose();
-    EXPECT_EQ(storedTexts(), (QStringList{QStringLiteral("new"), QStringLiteral("stored")}));
+    EXPECT_EQ(storedTexts(), (QStringList { QStringLiteral("new"), QStringLiteral("stored") }));
 }
 
 TEST_F(HistoryStoreTest, UnreadableRecordsAreSkippedAndTheStoredListKept)
 {
-    const QStringList raw{text(QStringLiteral("good1")).toJsonString(), QStringLiteral("{broken"),
-                          QStringLiteral(R"({"text":"x","createdAt":"c","pinned":"yes"})"),
-                          text(QStringLiteral("good2")).toJsonString()};
+    const QStringList raw { text(QStringLiteral("good1")).toJsonString(), QStringLiteral("{broken"),
+        QStringLiteral(R"({"text":"x","createdAt":"c","pinned":"yes"})"),
+        text(QStringLiteral("good2")).toJsonString() };
     prefs->setStringList(prefkeys::kHistory, raw);
     ::testing::internal::CaptureStderr();
     await(store().getData());
     ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(texts(store().read()), (QStringList{QStringLiteral("good1"), QStringLiteral("good2")}));
+    EXPECT_EQ(texts(store().read()), (QStringList { QStringLiteral("good1"), QStringLiteral("good2") }));
 
     store().addTextItem(QStringLiteral("new"));
-    EXPECT_EQ(storedTextsAfterWrite(), (QStringList{QStringLiteral("new"), QStringLiteral("good1"), QStringLiteral("good2")}));
+    EXPECT_EQ(storedTextsAfterWrite(),
+        (QStringList { QStringLiteral("new"), QStringLiteral("good1"), QStringLiteral("good2") }));
     QStringList backups;
     for (const QString &key : prefs->keys().result())
         if (key.startsWith(prefkeys::kHistory + QStringLiteral(".unreadable.")))

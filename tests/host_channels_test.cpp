@@ -13,8 +13,8 @@
 #include "host_test_support.h"
 #include "launch_at_startup.h"
 #include "main_host_window.h"
-#include "services/launch_at_login.h"
 #include "pasteboard_channel.h"
+#include "services/launch_at_login.h"
 #include "translucent_container.h"
 
 using namespace tavelo;
@@ -68,13 +68,13 @@ TEST(PasteboardChannel, IsConcealedJudgesTheFormatsItIsGiven)
         bool concealed;
     };
     const Case cases[] = {
-        {{QStringLiteral("text/plain"), QStringLiteral("org.nspasteboard.ConcealedType")}, {}, true},
-        {{QStringLiteral("image/png"), QStringLiteral("org.nspasteboard.TransientType")}, {}, true},
-        {{QStringLiteral("text/plain"), hint}, {{hint, QByteArray("secret")}}, true},
-        {{QStringLiteral("text/plain"), hint}, {{hint, QByteArray("public")}}, false},
-        {{QStringLiteral("text/plain")}, {{hint, QByteArray("secret")}}, false}, // a value without its format
-        {{QStringLiteral("text/plain")}, {}, false},
-        {{}, {}, false},
+        { { QStringLiteral("text/plain"), QStringLiteral("org.nspasteboard.ConcealedType") }, {}, true },
+        { { QStringLiteral("image/png"), QStringLiteral("org.nspasteboard.TransientType") }, {}, true },
+        { { QStringLiteral("text/plain"), hint }, { { hint, QByteArray("secret") } }, true },
+        { { QStringLiteral("text/plain"), hint }, { { hint, QByteArray("public") } }, false },
+        { { QStringLiteral("text/plain") }, { { hint, QByteArray("secret") } }, false }, // a value without its format
+        { { QStringLiteral("text/plain") }, {}, false },
+        { {}, {}, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.formats.join(QLatin1Char(' ')).toStdString());
@@ -515,20 +515,21 @@ TEST_F(LaunchAtStartupTest, OnlyAnEntryThatStartsThisProgramCountsAsEnabled)
         bool enabled;
     };
     const Case cases[] = {
-        {"this program", QStringLiteral("Exec=") + exec, true},
-        {"with arguments", QStringLiteral("Exec=") + exec + QStringLiteral(" --hidden %U"), true},
-        {"unquoted", QStringLiteral("Exec=") + program, true},
-        {"by its name in PATH", QStringLiteral("Exec=tavelo"), true},
-        {"through a link", QStringLiteral("Exec=") + LaunchAtStartup::execValue(linkToProgram), true},
-        {"through env", QStringLiteral("Exec=env LANG=C ") + exec, true},
-        {"TryExec found", QStringLiteral("TryExec=tavelo\nExec=") + exec, true},
-        {"a program moved away", QStringLiteral("Exec=") + LaunchAtStartup::execValue(folder.path(QStringLiteral("old/tavelo"))), false},
-        {"another program", QStringLiteral("Exec=") + LaunchAtStartup::execValue(other), false},
-        {"a file that is not a program", QStringLiteral("Exec=") + LaunchAtStartup::execValue(notExecutable), false},
-        {"a name PATH does not have", QStringLiteral("Exec=tavelo-gone"), false},
-        {"a relative path", QStringLiteral("Exec=bin/tavelo"), false},
-        {"no Exec", QString(), false},
-        {"TryExec missing", QStringLiteral("TryExec=/nowhere/tavelo\nExec=") + exec, false},
+        { "this program", QStringLiteral("Exec=") + exec, true },
+        { "with arguments", QStringLiteral("Exec=") + exec + QStringLiteral(" --hidden %U"), true },
+        { "unquoted", QStringLiteral("Exec=") + program, true },
+        { "by its name in PATH", QStringLiteral("Exec=tavelo"), true },
+        { "through a link", QStringLiteral("Exec=") + LaunchAtStartup::execValue(linkToProgram), true },
+        { "through env", QStringLiteral("Exec=env LANG=C ") + exec, true },
+        { "TryExec found", QStringLiteral("TryExec=tavelo\nExec=") + exec, true },
+        { "a program moved away",
+            QStringLiteral("Exec=") + LaunchAtStartup::execValue(folder.path(QStringLiteral("old/tavelo"))), false },
+        { "another program", QStringLiteral("Exec=") + LaunchAtStartup::execValue(other), false },
+        { "a file that is not a program", QStringLiteral("Exec=") + LaunchAtStartup::execValue(notExecutable), false },
+        { "a name PATH does not have", QStringLiteral("Exec=tavelo-gone"), false },
+        { "a relative path", QStringLiteral("Exec=bin/tavelo"), false },
+        { "no Exec", QString(), false },
+        { "TryExec missing", QStringLiteral("TryExec=/nowhere/tavelo\nExec=") + exec, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -540,10 +541,12 @@ TEST_F(LaunchAtStartupTest, OnlyAnEntryThatStartsThisProgramCountsAsEnabled)
     // entry shows off, and switching on makes it start this program.
     ChannelRegistry registry;
     registry.setHandler(channels::kLaunchAtStartup, launchAtStartupChannelHandler(LaunchAtStartup(program)));
-    writeEntry(("[Desktop Entry]\nType=Application\nExec=" + LaunchAtStartup::execValue(folder.path(QStringLiteral("old/tavelo"))) + "\n").toUtf8());
+    writeEntry(("[Desktop Entry]\nType=Application\nExec="
+        + LaunchAtStartup::execValue(folder.path(QStringLiteral("old/tavelo"))) + "\n")
+                   .toUtf8());
     LaunchAtLogin helper(registry);
     EXPECT_EQ(await(helper.isEnabled()), false);
     EXPECT_TRUE(await(helper.enable()).ok);
     EXPECT_EQ(await(helper.isEnabled()), true);
-    EXPECT_EQ(parseExec(readEntry(entryPath()).value(QStringLiteral("Exec"))), QStringList{program});
+    EXPECT_EQ(parseExec(readEntry(entryPath()).value(QStringLiteral("Exec"))), QStringList { program });
 }

@@ -266,11 +266,11 @@ TEST_F(TaveloProcess, ReadOnlyDataFolderStillRunsOnce)
     ASSERT_TRUE(QDir().mkpath(dataDir));
     if (OtherUser::available()) {
         ASSERT_TRUE(QFile::setPermissions(folder.dir.path(),
-                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                              | QFileDevice::ReadOther | QFileDevice::ExeOther));
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                | QFileDevice::ExeOther));
         ASSERT_EQ(::chmod(QFile::encodeName(dataDir).constData(), 0755), 0);
         // Their own runtime, home and settings folders.
-        for (const char *name : {"their-run", "their-home", "their-home/config", "their-home/share"}) {
+        for (const char *name : { "their-run", "their-home", "their-home/config", "their-home/share" }) {
             const QString path = folder.path(QString::fromLatin1(name));
             ASSERT_TRUE(QDir().mkpath(path));
             ASSERT_TRUE(OtherUser::own(path, 0700));
@@ -342,7 +342,7 @@ TEST_F(TaveloProcess, TesseractIsLoadedForTheFirstImageOnly)
     ASSERT_TRUE(image.save(png, "PNG"));
     QProcess owner;
     owner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    owner.start(QStringLiteral(TAVELO_OFFER_HELPER), {QStringLiteral("--png"), png});
+    owner.start(QStringLiteral(TAVELO_OFFER_HELPER), { QStringLiteral("--png"), png });
 
     PreferenceStore prefs(dataDir + QStringLiteral("/preferences.sqlite"), PreferenceStore::Access::ReadOnly);
     std::optional<ClipboardItem> newest;
@@ -367,7 +367,7 @@ TEST_F(TaveloProcess, TesseractIsLoadedForTheFirstImageOnly)
 // A copy made just before the program is told to end is still stored: the
 // write that waits for more changes is done on the way out, whichever
 // ordinary signal ends the program.
-class QuitPath : public TaveloProcess, public ::testing::WithParamInterface<int> {};
+class QuitPath : public TaveloProcess, public ::testing::WithParamInterface<int> { };
 
 TEST_P(QuitPath, ACopyJustBeforeTheEndIsStored)
 {
@@ -377,7 +377,8 @@ TEST_P(QuitPath, ACopyJustBeforeTheEndIsStored)
     const QString text = QStringLiteral("copied just before signal %1").arg(GetParam());
     QProcess owner;
     owner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    owner.start(QStringLiteral(TAVELO_OFFER_HELPER), {QStringLiteral("--report-reads"), QStringLiteral("--text"), text});
+    owner.start(
+        QStringLiteral(TAVELO_OFFER_HELPER), { QStringLiteral("--report-reads"), QStringLiteral("--text"), text });
     // Capture has read the clip once its owner has served the text.
     QByteArray served;
     ASSERT_TRUE(waitUntil(
@@ -405,9 +406,7 @@ TEST_P(QuitPath, ACopyJustBeforeTheEndIsStored)
     EXPECT_EQ(newest->text(), text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, QuitPath, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const ::testing::TestParamInfo<int> &info) {
-                             return std::string(info.param == SIGTERM ? "SIGTERM"
-                                                : info.param == SIGINT ? "SIGINT"
-                                                                       : "SIGHUP");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, QuitPath, ::testing::Values(SIGTERM, SIGINT, SIGHUP), [](const ::testing::TestParamInfo<int> &info) {
+        return std::string(info.param == SIGTERM ? "SIGTERM" : info.param == SIGINT ? "SIGINT" : "SIGHUP");
+    });

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "background_test_support.h"
+#include "record_keys.h"
 #include "ui/shell/help_page.h"
 #include "ui/shell/keyboard_shortcuts.h"
 #include "ui/shell/search_widget.h"
-#include "record_keys.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;
@@ -26,12 +26,12 @@ protected:
     {
         auto *content = new QWidget;
         auto *column = new QVBoxLayout(content);
-        search = (new SearchWidget({state, windowManager}))->field();
+        search = (new SearchWidget({ state, windowManager }))->field();
         other = new QPushButton(QStringLiteral("card"));
         column->addWidget(search->parentWidget());
         column->addWidget(other);
         auto *layout = new QVBoxLayout(&window);
-        layer = new KeyboardShortcuts({state, windowManager}, content);
+        layer = new KeyboardShortcuts({ state, windowManager }, content);
         layout->addWidget(layer);
         window.show();
         window.activateWindow();
@@ -60,7 +60,7 @@ TEST_F(Shortcuts, LayerTakesTheKeyboardWhenFirstShown)
 
 TEST_F(Shortcuts, EscapeStepsBackOneThingAtATime)
 {
-    state.selectedItems.write(keys({QStringLiteral("a"), QStringLiteral("b")}));
+    state.selectedItems.write(keys({ QStringLiteral("a"), QStringLiteral("b") }));
     state.selectionAnchor.write(key(QStringLiteral("a")));
     search->setFocus();
     QTest::keyClicks(search, QStringLiteral("abc"));
@@ -118,8 +118,8 @@ TEST_F(Shortcuts, CtrlDigitsSwitchBetweenTheHistoryViews)
         Qt::Key key;
         int page;
         SortBy filter;
-    } cases[] = {{Qt::Key_2, 1, SortBy::pinned}, {Qt::Key_3, 2, SortBy::images}, {Qt::Key_4, 3, SortBy::text},
-                 {Qt::Key_1, 0, SortBy::all}};
+    } cases[] = { { Qt::Key_2, 1, SortBy::pinned }, { Qt::Key_3, 2, SortBy::images }, { Qt::Key_4, 3, SortBy::text },
+        { Qt::Key_1, 0, SortBy::all } };
     for (const auto &c : cases) {
         state.viewIndex.write(4); // the tags page, with a tag chosen
         state.selectedTag.write(QStringLiteral("work"));
@@ -136,12 +136,12 @@ TEST_F(Shortcuts, OnlyTheExactModifiersCount)
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
     } cases[] = {
-        {Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier},
-        {Qt::Key_2, Qt::ControlModifier | Qt::AltModifier},
-        {Qt::Key_3, Qt::ControlModifier | Qt::MetaModifier},
-        {Qt::Key_4, Qt::NoModifier},
-        {Qt::Key_2, Qt::AltModifier},
-        {Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier},
+        { Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier },
+        { Qt::Key_2, Qt::ControlModifier | Qt::AltModifier },
+        { Qt::Key_3, Qt::ControlModifier | Qt::MetaModifier },
+        { Qt::Key_4, Qt::NoModifier },
+        { Qt::Key_2, Qt::AltModifier },
+        { Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier },
     };
     other->setFocus();
     state.viewIndex.write(6);
@@ -158,15 +158,17 @@ TEST_F(Shortcuts, OnlyTheExactModifiersCount)
 
 TEST(HelpTexts, QuoteTheDeploymentSettings)
 {
-    const QStringList texts =
-        helpTexts(QStringLiteral("help@maker.example"), QStringLiteral("https://maker.example/privacy"));
+    const QStringList texts
+        = helpTexts(QStringLiteral("help@maker.example"), QStringLiteral("https://maker.example/privacy"));
     ASSERT_EQ(texts.size(), 9);
     for (const QString &t : texts)
         EXPECT_TRUE(t.startsWith(QStringLiteral("\u229B "))) << t.toStdString();
-    EXPECT_EQ(texts[0], QStringLiteral("\u229B To bring window to front use the following key combination: "
-                                       "[control]+[shift]+[w]"));
-    EXPECT_EQ(texts[4], QStringLiteral("\u229B Tavelo is still in development, please report any bugs or "
-                                       "suggestions to: help@maker.example"));
+    EXPECT_EQ(texts[0],
+        QStringLiteral("\u229B To bring window to front use the following key combination: "
+                       "[control]+[shift]+[w]"));
+    EXPECT_EQ(texts[4],
+        QStringLiteral("\u229B Tavelo is still in development, please report any bugs or "
+                       "suggestions to: help@maker.example"));
     EXPECT_EQ(texts[7], QStringLiteral("\u229B If you have any questions, please contact me at: help@maker.example"));
     EXPECT_TRUE(texts[8].endsWith(QStringLiteral("Full details: maker.example/privacy"))) << texts[8].toStdString();
     EXPECT_EQ(withoutScheme(QStringLiteral("maker.example/privacy")), QStringLiteral("maker.example/privacy"));
@@ -177,15 +179,15 @@ TEST(HelpPage, ShowsTheTextsAndTheRequestButtonWhileTheFlagIsOn)
     qputenv("TAVELO_SUPPORT_EMAIL", "support@test.example");
     qputenv("TAVELO_PRIVACY_URL", "https://test.example/privacy");
     BackgroundFixtureState s;
-    HelpPage page({s.state, s.windowManager});
+    HelpPage page({ s.state, s.windowManager });
     page.resize(600, 900);
     page.show();
     for (int i = 1; i <= 9; ++i)
         ASSERT_NE(page.findChild<QLabel *>(QStringLiteral("helpText%1").arg(i)), nullptr) << i;
-    EXPECT_TRUE(page.findChild<QLabel *>(QStringLiteral("helpText5"))->text().endsWith(
-        QStringLiteral("support@test.example")));
-    EXPECT_TRUE(page.findChild<QLabel *>(QStringLiteral("helpText9"))->text().endsWith(
-        QStringLiteral("test.example/privacy")));
+    EXPECT_TRUE(
+        page.findChild<QLabel *>(QStringLiteral("helpText5"))->text().endsWith(QStringLiteral("support@test.example")));
+    EXPECT_TRUE(
+        page.findChild<QLabel *>(QStringLiteral("helpText9"))->text().endsWith(QStringLiteral("test.example/privacy")));
 
     auto *button = page.findChild<QPushButton *>(QStringLiteral("helpRequestFeatureButton"));
     ASSERT_NE(button, nullptr);

@@ -15,8 +15,8 @@ class LoopbackHttpServer : public QObject {
 public:
     enum class Mode {
         Respond, // status and body below
-        Silent,  // accepts the connection and never answers
-        Hangup,  // closes the connection without an answer
+        Silent, // accepts the connection and never answers
+        Hangup, // closes the connection without an answer
     };
 
     explicit LoopbackHttpServer(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost))

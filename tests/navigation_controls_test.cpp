@@ -40,11 +40,10 @@ public Q_SLOTS:
 };
 
 struct ControlsFixture : WindowFixture {
-    template <typename Screen>
-    Screen *build()
+    template <typename Screen> Screen *build()
     {
         auto *layout = new QVBoxLayout(window.get());
-        auto *screen = new Screen(ScreenContext{state, windowManager});
+        auto *screen = new Screen(ScreenContext { state, windowManager });
         layout->addWidget(screen);
         showWindow(900, 600);
         return screen;
@@ -79,7 +78,7 @@ struct ControlsFixture : WindowFixture {
 TEST_F(ControlsFixture, ToolbarTitleIsTheTagOrTheViewLabel)
 {
     auto *bar = build<HistoryToolbar>();
-    const QStringList labels{"All Items", "Pinned", "Images", "Text", "Tags", "Snippets", "Help", "Settings"};
+    const QStringList labels { "All Items", "Pinned", "Images", "Text", "Tags", "Snippets", "Help", "Settings" };
     for (int i = 0; i < 8; ++i) {
         state.viewIndex.write(i);
         EXPECT_EQ(bar->title()->text(), labels[i]);
@@ -117,12 +116,12 @@ TEST_F(ControlsFixture, SortMenuSetsTheOrderAndTogglesTrimming)
     auto *bar = build<HistoryToolbar>();
     EXPECT_EQ(bar->button(QStringLiteral("toolbarSortButton"))->toolTip(), QStringLiteral("Sort by"));
     EXPECT_EQ(actionTexts(bar->sortMenu()),
-              (QStringList{"Newest", "Oldest", "Pinned", "Images", "Text", "---", "Always trim copied text"}));
+        (QStringList { "Newest", "Oldest", "Pinned", "Images", "Text", "---", "Always trim copied text" }));
     const struct {
         const char *entry;
         SortBy order;
-    } cases[] = {{"Oldest", SortBy::oldest}, {"Pinned", SortBy::pinned}, {"Images", SortBy::images},
-                 {"Text", SortBy::text},     {"Newest", SortBy::newest}};
+    } cases[] = { { "Oldest", SortBy::oldest }, { "Pinned", SortBy::pinned }, { "Images", SortBy::images },
+        { "Text", SortBy::text }, { "Newest", SortBy::newest } };
     for (const auto &c : cases) {
         action(bar->sortMenu(), QString::fromLatin1(c.entry))->trigger();
         EXPECT_EQ(state.sortOrder.read(), c.order) << c.entry;
@@ -144,7 +143,7 @@ TEST_F(ControlsFixture, SortMenuSetsTheOrderAndTogglesTrimming)
 TEST_F(ControlsFixture, LayoutThemeAndSidebarButtons)
 {
     auto *bar = build<HistoryToolbar>();
-    EXPECT_EQ(actionTexts(bar->layoutMenu()), (QStringList{"Grid", "Expandable"}));
+    EXPECT_EQ(actionTexts(bar->layoutMenu()), (QStringList { "Grid", "Expandable" }));
     action(bar->layoutMenu(), QStringLiteral("Expandable"))->trigger();
     EXPECT_EQ(state.desiredLayout.read(), DesiredLayout::expandable);
     action(bar->layoutMenu(), QStringLiteral("Grid"))->trigger();
@@ -190,14 +189,14 @@ TEST_F(ControlsFixture, FolderButtonOpensTheDataFolder)
 TEST(DeleteSelectionRules, BoxesRowsAndAcceptance)
 {
     using enum ItemsToDelete;
-    const DeleteSelection none, t{text}, p{pinned}, tp{text, pinned}, ti{text, images};
+    const DeleteSelection none, t { text }, p { pinned }, tp { text, pinned }, ti { text, images };
     // Which boxes show checked (text, images, pinned).
     const struct {
         DeleteSelection selection;
         bool text, images, pinned, accepted;
-    } shown[] = {{none, false, false, false, false}, {t, true, false, false, true},
-                 {p, false, false, false, false},    {tp, true, false, true, true},
-                 {ti, true, true, false, true},      {{images, pinned}, false, true, true, true}};
+    } shown[] = { { none, false, false, false, false }, { t, true, false, false, true },
+        { p, false, false, false, false }, { tp, true, false, true, true }, { ti, true, true, false, true },
+        { { images, pinned }, false, true, true, true } };
     for (const auto &c : shown) {
         EXPECT_EQ(deleteBoxChecked(c.selection, text), c.text);
         EXPECT_EQ(deleteBoxChecked(c.selection, images), c.images);
@@ -213,14 +212,14 @@ TEST(DeleteSelectionRules, BoxesRowsAndAcceptance)
     EXPECT_EQ(afterDeleteBoxClick(p, pinned), p); // shows unchecked: selecting changes nothing
     EXPECT_EQ(afterDeleteRowClick(p, pinned), none);
     EXPECT_EQ(afterDeleteRowClick(t, text), none);
-    EXPECT_EQ(afterDeleteRowClick(none, images), DeleteSelection{images});
+    EXPECT_EQ(afterDeleteRowClick(none, images), DeleteSelection { images });
     EXPECT_EQ(afterDeleteBoxClick(t, images), ti);
 }
 
 TEST_F(ControlsFixture, DeleteDialogFromTheToolbarClearsByTheChoicesAndKeepsThem)
 {
     auto *bar = build<HistoryToolbar>();
-    addTexts({QStringLiteral("keep pinned"), QStringLiteral("plain")});
+    addTexts({ QStringLiteral("keep pinned"), QStringLiteral("plain") });
     store().pinSingleItem(QStringLiteral("keep pinned"));
     bar->button(QStringLiteral("toolbarDeleteButton"))->click();
     auto *dialog = window->findChild<DeleteDataDialog *>();
@@ -254,10 +253,10 @@ TEST_F(ControlsFixture, DeleteDialogFromTheToolbarClearsByTheChoicesAndKeepsThem
     EXPECT_TRUE(again->box(2)->isChecked());
     again->box(0)->click(); // pinned alone now: its box shows unchecked
     EXPECT_FALSE(again->box(2)->isChecked());
-    EXPECT_EQ(state.itemsToDelete.read(), DeleteSelection{ItemsToDelete::pinned});
+    EXPECT_EQ(state.itemsToDelete.read(), DeleteSelection { ItemsToDelete::pinned });
     again->findChild<QPushButton *>(QStringLiteral("deleteDataCloseButton"))->click();
     EXPECT_EQ(store().read().size(), 1);
-    EXPECT_EQ(state.itemsToDelete.read(), DeleteSelection{ItemsToDelete::pinned});
+    EXPECT_EQ(state.itemsToDelete.read(), DeleteSelection { ItemsToDelete::pinned });
 }
 
 // With all three choices the dialog says that the backups of unreadable
@@ -285,12 +284,13 @@ TEST_F(ControlsFixture, DeleteDialogSaysWhenBackupsGoToo)
 
 TEST(SearchSuggestionRules, KeysLabelsAndTheCaseRule)
 {
-    const ClipboardItems items{
+    const ClipboardItems items {
         ClipboardItem(QStringLiteral("Hello World"), QStringLiteral("2024-01-01T00:00:03.000")),
-        ClipboardItem(QStringLiteral("/data/a.png"), QStringLiteral("2024-01-01T00:00:02.000"),
-                      ClipboardItem::kTypeImage).withOcr(QStringLiteral("  Invoice WORLD \n"), true),
-        ClipboardItem(QStringLiteral("/data/b.png"), QStringLiteral("2024-01-01T00:00:01.000"),
-                      ClipboardItem::kTypeImage),
+        ClipboardItem(
+            QStringLiteral("/data/a.png"), QStringLiteral("2024-01-01T00:00:02.000"), ClipboardItem::kTypeImage)
+            .withOcr(QStringLiteral("  Invoice WORLD \n"), true),
+        ClipboardItem(
+            QStringLiteral("/data/b.png"), QStringLiteral("2024-01-01T00:00:01.000"), ClipboardItem::kTypeImage),
     };
     EXPECT_EQ(searchMatchKey(items[1]), QStringLiteral("Invoice WORLD"));
     EXPECT_EQ(searchSuggestionLabel(items[1], 300), QStringLiteral("Invoice WORLD"));
@@ -301,11 +301,11 @@ TEST(SearchSuggestionRules, KeysLabelsAndTheCaseRule)
         const std::vector<qsizetype> &r = suggestions.filter(items, typed);
         return std::vector<qsizetype>(r.begin(), r.end());
     };
-    EXPECT_EQ(rows(QString()), (std::vector<qsizetype>{0, 1, 2}));
-    EXPECT_EQ(rows(QStringLiteral("wORLD")), (std::vector<qsizetype>{0, 1}));
-    EXPECT_EQ(rows(QStringLiteral("png")), (std::vector<qsizetype>{})); // paths are not searched
+    EXPECT_EQ(rows(QString()), (std::vector<qsizetype> { 0, 1, 2 }));
+    EXPECT_EQ(rows(QStringLiteral("wORLD")), (std::vector<qsizetype> { 0, 1 }));
+    EXPECT_EQ(rows(QStringLiteral("png")), (std::vector<qsizetype> {})); // paths are not searched
     // The image's key is trimmed: no blank after "WORLD" any more.
-    EXPECT_EQ(rows(QStringLiteral("world ")), (std::vector<qsizetype>{}));
+    EXPECT_EQ(rows(QStringLiteral("world ")), (std::vector<qsizetype> {}));
 }
 
 TEST(SearchSuggestionRules, OnTheHistorysOwnSearchOneRecordTellsAllOrNone)
@@ -313,13 +313,14 @@ TEST(SearchSuggestionRules, OnTheHistorysOwnSearchOneRecordTellsAllOrNone)
     ClipboardItems items;
     for (int i = 0; i < 6; ++i)
         items.append(ClipboardItem(QStringLiteral("Note %1 %2").arg(i).arg(i % 2 ? QStringLiteral("odd") : QString()),
-                                   QStringLiteral("2024-01-01T00:00:0%1.000").arg(9 - i)));
-    items.append(ClipboardItem(QStringLiteral("/data/x.png"), QStringLiteral("2024-01-01T00:00:00.000"),
-                               ClipboardItem::kTypeImage).withOcr(QStringLiteral(" odd scan "), true));
+            QStringLiteral("2024-01-01T00:00:0%1.000").arg(9 - i)));
+    items.append(ClipboardItem(
+        QStringLiteral("/data/x.png"), QStringLiteral("2024-01-01T00:00:00.000"), ClipboardItem::kTypeImage)
+                     .withOcr(QStringLiteral(" odd scan "), true));
     HistoryQuery query;
     // Found, not found (the list left unsearched), blanks at an end, empty.
-    for (const QString &typed : {QStringLiteral("ODD"), QStringLiteral("zzz"), QStringLiteral("odd "),
-                                 QStringLiteral(" odd"), QString()}) {
+    for (const QString &typed :
+        { QStringLiteral("ODD"), QStringLiteral("zzz"), QStringLiteral("odd "), QStringLiteral(" odd"), QString() }) {
         const ClipboardItems shown = query.run(items, SortBy::all, SortBy::newest, std::nullopt, typed);
         SearchSuggestions a, b;
         const std::vector<qsizetype> each = a.filter(shown, typed);
@@ -360,18 +361,18 @@ TEST_F(SearchFixture, EveryKeystrokeSetsTheQueryAsTyped)
     state.searchQuery.listen(field, [&](const QString &q) { seen.append(q); });
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("Ab "));
-    EXPECT_EQ(seen, (QStringList{"A", "Ab", "Ab "})); // no delay, trimming or case folding
+    EXPECT_EQ(seen, (QStringList { "A", "Ab", "Ab " })); // no delay, trimming or case folding
     EXPECT_EQ(state.searchQuery.read(), QStringLiteral("Ab ")); // the one search text
 }
 
 TEST_F(SearchFixture, DropDownListsTheShownMatchesAndKeysChooseOne)
 {
-    addTexts({QStringLiteral("alpha one"), QStringLiteral("beta"), QStringLiteral("Alpha two")});
+    addTexts({ QStringLiteral("alpha one"), QStringLiteral("beta"), QStringLiteral("Alpha two") });
     field->setFocus();
-    EXPECT_EQ(rows(), (QStringList{"Alpha two", "beta", "alpha one"})); // empty field: everything
+    EXPECT_EQ(rows(), (QStringList { "Alpha two", "beta", "alpha one" })); // empty field: everything
     EXPECT_TRUE(search->dropDown()->isVisible());
     QTest::keyClicks(field, QStringLiteral("ALPHA"));
-    EXPECT_EQ(rows(), (QStringList{"Alpha two", "alpha one"}));
+    EXPECT_EQ(rows(), (QStringList { "Alpha two", "alpha one" }));
     EXPECT_EQ(search->dropDown()->currentIndex().row(), 0);
     QTest::keyClick(field, Qt::Key_Down);
     QTest::keyClick(field, Qt::Key_Down); // stays on the last row
@@ -399,10 +400,11 @@ TEST_F(SearchFixture, ChoosingAnImageCopiesItsRecognisedTextAndTrimmingApplies)
     store().addImageFromPath(QStringLiteral("/data/plain.png"));
     store().addImageFromPath(QStringLiteral("/data/scan.png"));
     store().setOcrResult(QStringLiteral("/data/scan.png"), QStringLiteral("  total due \n"));
-    addTexts({QStringLiteral("  padded\r\ntext  ")});
+    addTexts({ QStringLiteral("  padded\r\ntext  ") });
     field->setFocus();
     const QStringList labels = rows();
-    EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()), (QSet<QString>{"  padded  text  ", "total due", "Image"}));
+    EXPECT_EQ(
+        QSet<QString>(labels.begin(), labels.end()), (QSet<QString> { "  padded  text  ", "total due", "Image" }));
     const int padded = int(labels.indexOf(QStringLiteral("  padded  text  ")));
     search->choose(int(labels.indexOf(QStringLiteral("total due"))));
     EXPECT_EQ(clipboard.offeredText, QStringLiteral("total due"));
@@ -422,7 +424,7 @@ TEST_F(SearchFixture, ChoosingALongEntryCopiesItWholeAndShowsItsStart)
     QString text = QStringLiteral("long entry\n");
     while (text.size() < 2'000'000)
         text += QStringLiteral("some words of a long text ");
-    addTexts({text});
+    addTexts({ text });
     qsizetype longestQuery = 0;
     state.searchQuery.listen(field, [&](const QString &query) { longestQuery = qMax(longestQuery, query.size()); });
     field->setFocus();
@@ -456,7 +458,7 @@ TEST_F(SearchFixture, AtMostSevenRowsOfThirtyShowAndTheRestScroll)
 TEST_F(ControlsFixture, SearchTextOutlivesTheFieldAndCtrlFUsesTheRunsFocus)
 {
     auto *home = build<HomeScreen>();
-    addTexts({QStringLiteral("apple"), QStringLiteral("pear")});
+    addTexts({ QStringLiteral("apple"), QStringLiteral("pear") });
     QLineEdit *field = home->findChild<QLineEdit *>(QStringLiteral("sidebarSearchField"));
     ASSERT_NE(field, nullptr);
     field->setFocus();

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "capture/ocr_queue.h"
 #include "capture_test_support.h"
 #include "history/history_store.h"
-#include "capture/ocr_queue.h"
 
 using namespace tavelo;
 using namespace tavelo::testing;
@@ -49,7 +49,7 @@ protected:
     bool idle() { return !queue().draining() && !app.state.ocrProgress.read().has_value(); }
 
     CaptureRun app;
-    FakePasteboardHost host{app.channels};
+    FakePasteboardHost host { app.channels };
     QList<Progress> progress;
     std::unique_ptr<Subscription> progressLog;
 };
@@ -66,14 +66,14 @@ TEST_F(OcrQueueTest, RecognisesOneAtATimeWithProgressAndStoresEachResult)
     queue().enqueue(c);
     ASSERT_TRUE(waitUntil([&] { return idle(); }, 20000));
 
-    const QList<Progress> expected{OcrProgress{0, 1}, OcrProgress{0, 1}, OcrProgress{0, 2}, OcrProgress{1, 3},
-                                   OcrProgress{2, 3}, OcrProgress{3, 3}, std::nullopt};
+    const QList<Progress> expected { OcrProgress { 0, 1 }, OcrProgress { 0, 1 }, OcrProgress { 0, 2 },
+        OcrProgress { 1, 3 }, OcrProgress { 2, 3 }, OcrProgress { 3, 3 }, std::nullopt };
     EXPECT_EQ(progress, expected);
-    EXPECT_EQ(host.recognised, (QStringList{a, b, c}));
+    EXPECT_EQ(host.recognised, (QStringList { a, b, c }));
     EXPECT_EQ(host.maxOutstanding, 1);
     for (qsizetype i = 1; i < host.callTimesMs.size(); ++i) // the pause after each (coarse timers may be 5% early)
         EXPECT_GE(host.callTimesMs[i] - host.callTimesMs[i - 1], 140 + host.replyDelayMs);
-    for (const QString &path : {a, b, c}) {
+    for (const QString &path : { a, b, c }) {
         ASSERT_TRUE(record(path));
         EXPECT_TRUE(record(path)->ocrDone());
         EXPECT_EQ(record(path)->ocrText(), QStringLiteral("words in ") + path.section(QLatin1Char('/'), -1));
@@ -89,11 +89,11 @@ TEST_F(OcrQueueTest, AWaitingPathIsNotQueuedTwiceButTheOneInRecognitionIs)
     queue().enqueue(a); // taken at once
     queue().enqueue(b);
     queue().enqueue(b);
-    EXPECT_EQ(queue().pending(), QStringList{b});
+    EXPECT_EQ(queue().pending(), QStringList { b });
     queue().enqueue(a); // being recognised: waits again
-    EXPECT_EQ(queue().pending(), (QStringList{b, a}));
+    EXPECT_EQ(queue().pending(), (QStringList { b, a }));
     ASSERT_TRUE(waitUntil([&] { return idle(); }, 20000));
-    EXPECT_EQ(host.recognised, (QStringList{a, b, a}));
+    EXPECT_EQ(host.recognised, (QStringList { a, b, a }));
 }
 
 TEST_F(OcrQueueTest, SwitchingTheFlagOffStopsBeforeTheNextImageAndDropsTheRest)
@@ -108,7 +108,7 @@ TEST_F(OcrQueueTest, SwitchingTheFlagOffStopsBeforeTheNextImageAndDropsTheRest)
     queue().enqueue(c);
     ASSERT_TRUE(waitUntil([&] { return idle(); }, 20000));
 
-    EXPECT_EQ(host.recognised, QStringList{a});
+    EXPECT_EQ(host.recognised, QStringList { a });
     EXPECT_TRUE(record(a)->ocrDone()); // the answer in flight is still stored
     EXPECT_FALSE(record(b)->ocrDone());
     EXPECT_FALSE(record(c)->ocrDone());
@@ -133,11 +133,11 @@ TEST_F(OcrQueueTest, ErrorRepliesAndNullCountAsProcessedWithoutText)
         return ChannelResult::success(QStringLiteral("hello"));
     };
 
-    for (const QString &path : {bad, none, good})
+    for (const QString &path : { bad, none, good })
         queue().enqueue(path);
     ASSERT_TRUE(waitUntil([&] { return idle(); }, 20000));
 
-    for (const QString &path : {bad, none}) {
+    for (const QString &path : { bad, none }) {
         EXPECT_TRUE(record(path)->ocrDone()) << path.toStdString();
         EXPECT_EQ(record(path)->ocrText(), QString());
     }
@@ -158,10 +158,10 @@ TEST_F(OcrQueueTest, ErrorRepliesSettleTheImageAndOneNotReadThisTimeIsAskedOnceM
         int asked;
     };
     const Case cases[] = {
-        {{QStringLiteral("BAD_IMAGE")}, true, QString(), 1},
-        {{QStringLiteral("VISION_ERROR")}, true, QString(), 1},
-        {{QStringLiteral("RESOURCE_LIMIT"), QStringLiteral("RESOURCE_LIMIT")}, true, QString(), 2},
-        {{QStringLiteral("RESOURCE_LIMIT")}, true, QStringLiteral("read at last"), 2},
+        { { QStringLiteral("BAD_IMAGE") }, true, QString(), 1 },
+        { { QStringLiteral("VISION_ERROR") }, true, QString(), 1 },
+        { { QStringLiteral("RESOURCE_LIMIT"), QStringLiteral("RESOURCE_LIMIT") }, true, QString(), 2 },
+        { { QStringLiteral("RESOURCE_LIMIT") }, true, QStringLiteral("read at last"), 2 },
     };
     QMap<QString, Case> byPath;
     int second = 0;
@@ -226,7 +226,7 @@ TEST_F(OcrQueueTest, WithTheFlagOffNothingIsQueued)
 // unprocessed, and the next start's queue asks again.
 enum class Missing { NoHandler, NotImplementedReply, EngineUnavailable };
 
-class MissingRecognitionTest : public OcrQueueTest, public ::testing::WithParamInterface<Missing> {};
+class MissingRecognitionTest : public OcrQueueTest, public ::testing::WithParamInterface<Missing> { };
 
 TEST_P(MissingRecognitionTest, StopsTheRunAndLeavesTheImagesForTheNextStart)
 {
@@ -239,8 +239,8 @@ TEST_P(MissingRecognitionTest, StopsTheRunAndLeavesTheImagesForTheNextStart)
         break;
     case Missing::EngineUnavailable:
         host.recognise = [](const QString &) {
-            return ChannelResult::failure(QStringLiteral("ENGINE_UNAVAILABLE"),
-                                          QStringLiteral("Tesseract couldn't load the languages"));
+            return ChannelResult::failure(
+                QStringLiteral("ENGINE_UNAVAILABLE"), QStringLiteral("Tesseract couldn't load the languages"));
         };
         break;
     }
@@ -274,17 +274,17 @@ TEST_P(MissingRecognitionTest, StopsTheRunAndLeavesTheImagesForTheNextStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(HostWithout, MissingRecognitionTest,
-                         ::testing::Values(Missing::NoHandler, Missing::NotImplementedReply, Missing::EngineUnavailable),
-                         [](const auto &info) {
-                             switch (info.param) {
-                             case Missing::NoHandler:
-                                 return "NoHandler";
-                             case Missing::NotImplementedReply:
-                                 return "NotImplementedReply";
-                             case Missing::EngineUnavailable:
-                                 return "EngineUnavailable";
-                             }
-                             return "";
-                         });
+    ::testing::Values(Missing::NoHandler, Missing::NotImplementedReply, Missing::EngineUnavailable),
+    [](const auto &info) {
+        switch (info.param) {
+        case Missing::NoHandler:
+            return "NoHandler";
+        case Missing::NotImplementedReply:
+            return "NotImplementedReply";
+        case Missing::EngineUnavailable:
+            return "EngineUnavailable";
+        }
+        return "";
+    });
 
 } // namespace

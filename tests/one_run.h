@@ -1,9 +1,9 @@
 #pragma once
 
+#include "capture/app_state.h"
 #include "core/method_channel.h"
 #include "core/preference_store.h"
 #include "fake_system_clipboard.h"
-#include "capture/app_state.h"
 #include "test_support.h"
 
 namespace tavelo::testing {
@@ -11,14 +11,13 @@ namespace tavelo::testing {
 // One run of the program without its screens: a folder of its own, a real
 // preference file in it, the channels, a clipboard, the toasts recorded and
 // the state over them. Members are destroyed in reverse, the state first.
-template <typename Clipboard>
-struct OneRunOn {
+template <typename Clipboard> struct OneRunOn {
     TempFolder folder;
-    PreferenceStore prefs{folder.path(QStringLiteral("prefs.sqlite"))};
+    PreferenceStore prefs { folder.path(QStringLiteral("prefs.sqlite")) };
     ChannelRegistry channels;
     Clipboard clipboard;
     RecordingToasts toasts;
-    AppState state{prefs, channels, clipboard};
+    AppState state { prefs, channels, clipboard };
 
     OneRunOn()
     {

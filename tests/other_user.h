@@ -26,16 +26,17 @@ struct OtherUser {
     {
         const QByteArray name = QFile::encodeName(path);
         const passwd *user = account();
-        return user && ::chown(name.constData(), user->pw_uid, user->pw_gid) == 0 && ::chmod(name.constData(), mode) == 0;
+        return user && ::chown(name.constData(), user->pw_uid, user->pw_gid) == 0
+            && ::chmod(name.constData(), mode) == 0;
     }
 
     // The program and arguments of a process that runs `program` as that user.
     static std::pair<QString, QStringList> command(const QString &program, const QStringList &arguments)
     {
-        return {QStringLiteral("/usr/bin/setpriv"),
-                QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                            QStringLiteral("--clear-groups"), program}
-                    + arguments};
+        return { QStringLiteral("/usr/bin/setpriv"),
+            QStringList { QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                QStringLiteral("--clear-groups"), program }
+                + arguments };
     }
 };
 

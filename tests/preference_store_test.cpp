@@ -33,17 +33,18 @@ TEST(PreferenceStore, TypedValuesSurviveClosingAndOpeningAgain)
 {
     TempFolder folder;
     const QString file = folder.path(QStringLiteral("prefs.sqlite"));
-    const QList<std::pair<QString, PrefValue>> values{
-        {QStringLiteral("bool.true"), true},
-        {QStringLiteral("bool.false"), false},
-        {QStringLiteral("int"), qint64(-5000)},
-        {QStringLiteral("int.big"), qint64(1) << 40},
-        {QStringLiteral("real"), 310.25},
-        {QStringLiteral("string"), QStringLiteral("héllo \"quoted\" 😀")},
-        {QStringLiteral("string.empty"), QString()},
-        {QStringLiteral("list"), QStringList{QStringLiteral("a"), QString(), QStringLiteral("c\nd")}},
-        {QStringLiteral("list.empty"), QStringList{}},
-        {QStringLiteral("tavelosharedappkeyRandomGenreated2022#nicepreferences"), QStringList{QStringLiteral("{}")}},
+    const QList<std::pair<QString, PrefValue>> values {
+        { QStringLiteral("bool.true"), true },
+        { QStringLiteral("bool.false"), false },
+        { QStringLiteral("int"), qint64(-5000) },
+        { QStringLiteral("int.big"), qint64(1) << 40 },
+        { QStringLiteral("real"), 310.25 },
+        { QStringLiteral("string"), QStringLiteral("héllo \"quoted\" 😀") },
+        { QStringLiteral("string.empty"), QString() },
+        { QStringLiteral("list"), QStringList { QStringLiteral("a"), QString(), QStringLiteral("c\nd") } },
+        { QStringLiteral("list.empty"), QStringList {} },
+        { QStringLiteral("tavelosharedappkeyRandomGenreated2022#nicepreferences"),
+            QStringList { QStringLiteral("{}") } },
     };
     {
         PreferenceStore store(file);
@@ -80,14 +81,14 @@ TEST(PreferenceStore, WritesApplyInOrderAndRemoveDeletes)
     PreferenceStore store(folder.path(QStringLiteral("prefs.sqlite")));
     const QString key = QStringLiteral("k");
     // Asked for without waiting: each read sees every write asked for before it.
-    store.setStringList(key, {QStringLiteral("a"), QStringLiteral("b")});
+    store.setStringList(key, { QStringLiteral("a"), QStringLiteral("b") });
     QFuture<PrefValue> afterList = store.value(key);
     store.setBool(key, true); // another type replaces the list entirely
     QFuture<PrefValue> afterBool = store.value(key);
     store.remove(key);
     QFuture<PrefValue> afterRemove = store.value(key);
 
-    EXPECT_TRUE(afterList.result() == PrefValue(QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_TRUE(afterList.result() == PrefValue(QStringList { QStringLiteral("a"), QStringLiteral("b") }));
     EXPECT_TRUE(afterBool.result() == PrefValue(true));
     EXPECT_TRUE(std::holds_alternative<std::monostate>(afterRemove.result()));
     EXPECT_TRUE(store.keys().result().isEmpty());
@@ -120,7 +121,7 @@ TEST(PreferenceStore, UnreadableFileIsMovedAsideAndAFreshOneStarted)
     }
     const std::string err = ::testing::internal::GetCapturedStderr();
 
-    const QStringList aside = QDir(folder.dir.path()).entryList({QStringLiteral("prefs.sqlite.unreadable-*")});
+    const QStringList aside = QDir(folder.dir.path()).entryList({ QStringLiteral("prefs.sqlite.unreadable-*") });
     ASSERT_EQ(aside.size(), 1);
     QFile kept(folder.path(aside.first()));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -157,7 +158,7 @@ TEST(PreferenceStore, ALockedFileIsNeverMovedAsideAndOpensOnceFree)
     EXPECT_TRUE(std::holds_alternative<std::monostate>(readNow(store, QStringLiteral("k"))));
     EXPECT_FALSE(store.setBool(QStringLiteral("other"), true).result());
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(QDir(folder.dir.path()).entryList({QStringLiteral("*unreadable*")}).isEmpty()) << err;
+    EXPECT_TRUE(QDir(folder.dir.path()).entryList({ QStringLiteral("*unreadable*") }).isEmpty()) << err;
     EXPECT_TRUE(QFile::exists(file));
 
     {
@@ -198,12 +199,14 @@ TEST(PreferenceStoreCrash, KilledWriterLeavesAWholeList)
         env.insert(QStringLiteral("TAVELO_CRASH_CHILD_FILE"), file);
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=PreferenceStoreCrash.ChildWriter")});
+            { QStringLiteral("--gtest_filter=PreferenceStoreCrash.ChildWriter") });
         ASSERT_TRUE(child.waitForStarted());
-        ASSERT_TRUE(waitUntil([&] {
-            child.waitForReadyRead(50);
-            return child.readAllStandardOutput().contains("writing") || child.canReadLine();
-        }, 30000));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                child.waitForReadyRead(50);
+                return child.readAllStandardOutput().contains("writing") || child.canReadLine();
+            },
+            30000));
         QTest::qWait(50 + attempt * 37);
         child.kill(); // SIGKILL: no chance to finish a write
         child.waitForFinished();

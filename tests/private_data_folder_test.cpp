@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "capture/captured_image_file.h"
 #include "core/data_folder.h"
 #include "core/preference_store.h"
 #include "file_mode.h"
-#include "capture/captured_image_file.h"
 #include "test_support.h"
 
 using namespace tavelo;
@@ -78,8 +78,8 @@ TEST_F(PrivateDataFolder, IsMadeOwnerOnlyWithTheFoldersAboveIt)
         QStringList made; // relative to the test's folder, top down
     };
     const Case cases[] = {
-        {"chosen", true, {QStringLiteral("a"), QStringLiteral("a/b"), QStringLiteral("a/b/data")}},
-        {"default", false, {QStringLiteral("share"), QStringLiteral("share/tavelo")}},
+        { "chosen", true, { QStringLiteral("a"), QStringLiteral("a/b"), QStringLiteral("a/b/data") } },
+        { "default", false, { QStringLiteral("share"), QStringLiteral("share/tavelo") } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,13 +99,13 @@ TEST_F(PrivateDataFolder, StoreJournalsAndImagesAreTheUsersAlone)
     {
         PreferenceStore prefs(store);
         ASSERT_TRUE(prefs.setBool(QStringLiteral("tavelo.x"), true).result());
-        for (const char *file : {"prefs.sqlite", "prefs.sqlite-wal", "prefs.sqlite-shm"})
+        for (const char *file : { "prefs.sqlite", "prefs.sqlite-wal", "prefs.sqlite-shm" })
             EXPECT_EQ(fileMode(folder.path(QString::fromLatin1(file))), 0600) << file;
     }
 
     // A store an earlier version left open to everyone is closed to them
     // when it is opened.
-    for (const char *file : {"prefs.sqlite", "prefs.sqlite-wal", "prefs.sqlite-shm"}) {
+    for (const char *file : { "prefs.sqlite", "prefs.sqlite-wal", "prefs.sqlite-shm" }) {
         if (QFile::exists(folder.path(QString::fromLatin1(file)))) {
             ASSERT_EQ(::chmod(QFile::encodeName(folder.path(QString::fromLatin1(file))).constData(), 0644), 0);
         }
@@ -113,7 +113,7 @@ TEST_F(PrivateDataFolder, StoreJournalsAndImagesAreTheUsersAlone)
     {
         PreferenceStore prefs(store);
         ASSERT_TRUE(prefs.setBool(QStringLiteral("tavelo.x"), false).result());
-        for (const char *file : {"prefs.sqlite", "prefs.sqlite-wal", "prefs.sqlite-shm"}) {
+        for (const char *file : { "prefs.sqlite", "prefs.sqlite-wal", "prefs.sqlite-shm" }) {
             if (QFile::exists(folder.path(QString::fromLatin1(file)))) {
                 EXPECT_EQ(fileMode(folder.path(QString::fromLatin1(file))), 0600) << file;
             }
@@ -132,7 +132,7 @@ TEST_F(PrivateDataFolder, StoreJournalsAndImagesAreTheUsersAlone)
 // keep their modes.
 TEST_F(PrivateDataFolder, WhatEarlierVersionsLeftOpenIsTightenedAtStart)
 {
-    const QStringList own{
+    const QStringList own {
         QStringLiteral("preferences.sqlite"),
         QStringLiteral("preferences.sqlite-wal"),
         QStringLiteral("preferences.sqlite-shm"),
@@ -143,13 +143,13 @@ TEST_F(PrivateDataFolder, WhatEarlierVersionsLeftOpenIsTightenedAtStart)
         QStringLiteral("2024-01-01T00:00:00.000.png"),
         QStringLiteral("2024-01-01T00:00:00.000123.png"),
     };
-    const QStringList others{QStringLiteral("notes.txt"), QStringLiteral("holiday.png")};
+    const QStringList others { QStringLiteral("notes.txt"), QStringLiteral("holiday.png") };
     struct Case {
         const char *name;
         bool chosen;
         int folderModeAfter;
     };
-    for (const Case &c : {Case{"default folder", false, 0700}, Case{"chosen folder", true, 0755}}) {
+    for (const Case &c : { Case { "default folder", false, 0700 }, Case { "chosen folder", true, 0755 } }) {
         SCOPED_TRACE(c.name);
         QString data;
         if (c.chosen) {

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "launch_at_startup.h"
 #include "history/history_store.h"
+#include "launch_at_startup.h"
 #include "settings/feature_flags.h"
 #include "ui/common/alert_dialog.h"
 #include "ui/common/delete_data_dialog.h"
@@ -47,7 +47,7 @@ struct SettingsFixture : WindowFixture {
             program.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
         channels.setHandler(channels::kLaunchAtStartup,
-                            launchAtStartupChannelHandler(LaunchAtStartup(folder.path(QStringLiteral("bin/tavelo")))));
+            launchAtStartupChannelHandler(LaunchAtStartup(folder.path(QStringLiteral("bin/tavelo")))));
     }
     ~SettingsFixture() override { qputenv("XDG_CONFIG_HOME", oldConfigHome); }
 
@@ -57,13 +57,12 @@ struct SettingsFixture : WindowFixture {
         state.viewIndex.write(7);
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        home = new HomeScreen(ScreenContext{state, windowManager});
+        home = new HomeScreen(ScreenContext { state, windowManager });
         layout->addWidget(home);
         showWindow(1000, 800);
     }
     SettingsPage *page() const { return qobject_cast<SettingsPage *>(home->currentPage()); }
-    template <typename W = QWidget>
-    W *control(const QString &id) const
+    template <typename W = QWidget> W *control(const QString &id) const
     {
         W *found = page()->findChild<W *>(id);
         EXPECT_NE(found, nullptr) << id.toStdString();
@@ -118,7 +117,8 @@ TEST_F(SettingsFixture, SectionsRowsAndCaptionsInOrder)
     build();
     ASSERT_NE(page(), nullptr);
     QStringList headings;
-    const QStringList sections = {"Appearance", "History", "Capture", "Features", "Hotkey", "Startup", "Updates", "Data"};
+    const QStringList sections
+        = { "Appearance", "History", "Capture", "Features", "Hotkey", "Startup", "Updates", "Data" };
     QList<QLabel *> labels = page()->widget()->findChildren<QLabel *>();
     std::sort(labels.begin(), labels.end(), [this](QLabel *a, QLabel *b) {
         return a->mapTo(page()->widget(), QPoint()).y() < b->mapTo(page()->widget(), QPoint()).y();
@@ -129,13 +129,19 @@ TEST_F(SettingsFixture, SectionsRowsAndCaptionsInOrder)
     EXPECT_EQ(headings, sections);
 
     // Every control by its identifier, top to bottom.
-    QStringList ids = {"darkModeSwitch"};
-    for (const char *name : {"blue", "purple", "pink", "red", "orange", "yellow", "green", "graphite"})
+    QStringList ids = { "darkModeSwitch" };
+    for (const char *name : { "blue", "purple", "pink", "red", "orange", "yellow", "green", "graphite" })
         ids.append(QStringLiteral("accent_") + QLatin1String(name));
-    ids << "cardSizePopup" << "maxUnpinnedPopup" << "captureNowSwitch" << "startPausedSwitch";
+    ids << "cardSizePopup"
+        << "maxUnpinnedPopup"
+        << "captureNowSwitch"
+        << "startPausedSwitch";
     for (const FeatureFlag &flag : kFeatureFlags())
         ids.append(flag.switchId());
-    ids << "hotkeyDisplay" << "launchAtLoginSwitch" << "checkUpdatesButton" << "deleteItemsButton";
+    ids << "hotkeyDisplay"
+        << "launchAtLoginSwitch"
+        << "checkUpdatesButton"
+        << "deleteItemsButton";
     int lastY = -1;
     for (const QString &id : ids) {
         QWidget *w = control(id);
@@ -153,17 +159,17 @@ TEST_F(SettingsFixture, SectionsRowsAndCaptionsInOrder)
             all.append(box->itemText(i));
         return all;
     };
-    EXPECT_EQ(items(QStringLiteral("cardSizePopup")), (QStringList{"Small", "Medium", "Large"}));
-    EXPECT_EQ(items(QStringLiteral("maxUnpinnedPopup")), (QStringList{"500", "1,000", "2,000", "5,000", "10,000"}));
+    EXPECT_EQ(items(QStringLiteral("cardSizePopup")), (QStringList { "Small", "Medium", "Large" }));
+    EXPECT_EQ(items(QStringLiteral("maxUnpinnedPopup")), (QStringList { "500", "1,000", "2,000", "5,000", "10,000" }));
     EXPECT_EQ(control<QComboBox>(QStringLiteral("maxUnpinnedPopup"))->currentText(), QStringLiteral("5,000"));
     EXPECT_EQ(control<QLabel>(QStringLiteral("hotkeyDisplay"))->text(), QStringLiteral("Ctrl+Shift+W"));
-    EXPECT_EQ(control<QPushButton>(QStringLiteral("checkUpdatesButton"))->text(),
-              QStringLiteral("Check for Updates\u2026"));
+    EXPECT_EQ(
+        control<QPushButton>(QStringLiteral("checkUpdatesButton"))->text(), QStringLiteral("Check for Updates\u2026"));
     EXPECT_EQ(control<QPushButton>(QStringLiteral("deleteItemsButton"))->text(), QStringLiteral("Delete items\u2026"));
     EXPECT_EQ(control<QLabel>(QStringLiteral("cardSizeCaption"))->text(),
-              QStringLiteral("Smaller cards fit more per row; larger cards show more of each clip."));
+        QStringLiteral("Smaller cards fit more per row; larger cards show more of each clip."));
     EXPECT_EQ(control<QLabel>(QStringLiteral("flag_dragOutDescription"))->text(),
-              QStringLiteral("Drag cards into other apps as text or files."));
+        QStringLiteral("Drag cards into other apps as text or files."));
     EXPECT_LE(page()->findChild<QWidget *>(QStringLiteral("settingsColumn"))->width(), SettingsPage::kMaxWidth);
     // It scrolls when the window is short.
     window->resize(1000, 300);
@@ -177,11 +183,10 @@ TEST_F(SettingsFixture, EachRowWritesItsCellAndStoredKey)
         QString id;
         Setting<bool> *cell;
     };
-    std::vector<SwitchCase> switches = {{"darkModeSwitch", &state.darkMode},
-                                        {"captureNowSwitch", &state.captureEnabled},
-                                        {"startPausedSwitch", &state.startPaused}};
+    std::vector<SwitchCase> switches = { { "darkModeSwitch", &state.darkMode },
+        { "captureNowSwitch", &state.captureEnabled }, { "startPausedSwitch", &state.startPaused } };
     for (const FeatureFlag &flag : kFeatureFlags())
-        switches.push_back({flag.switchId(), &(state.*(flag.setting))});
+        switches.push_back({ flag.switchId(), &(state.*(flag.setting)) });
     for (const SwitchCase &c : switches) {
         auto *toggle = control<ToggleSwitch>(c.id);
         const bool before = c.cell->read();
@@ -205,11 +210,11 @@ TEST_F(SettingsFixture, EachRowWritesItsCellAndStoredKey)
         QString key;
         PrefValue value;
     } menus[] = {
-        {"cardSizePopup", 0, [&] { return state.cardWidth.read() == 250.0; }, "tavelo.cardWidth", 250.0},
-        {"cardSizePopup", 2, [&] { return state.cardWidth.read() == 390.0; }, "tavelo.cardWidth", 390.0},
-        {"maxUnpinnedPopup", 1, [&] { return state.maxUnpinned.read() == 1000; }, "tavelo.maxUnpinned", qint64(1000)},
-        {"maxUnpinnedPopup", 4, [&] { return state.maxUnpinned.read() == 10000; }, "tavelo.maxUnpinned",
-         qint64(10000)},
+        { "cardSizePopup", 0, [&] { return state.cardWidth.read() == 250.0; }, "tavelo.cardWidth", 250.0 },
+        { "cardSizePopup", 2, [&] { return state.cardWidth.read() == 390.0; }, "tavelo.cardWidth", 390.0 },
+        { "maxUnpinnedPopup", 1, [&] { return state.maxUnpinned.read() == 1000; }, "tavelo.maxUnpinned", qint64(1000) },
+        { "maxUnpinnedPopup", 4, [&] { return state.maxUnpinned.read() == 10000; }, "tavelo.maxUnpinned",
+            qint64(10000) },
     };
     for (const auto &c : menus) {
         choose(c.menu, c.index);
@@ -230,7 +235,8 @@ TEST_F(SettingsFixture, MenusShowTheNearestEntry)
     const struct {
         double width;
         QString shown;
-    } sizes[] = {{250, "Small"}, {275, "Small"}, {300, "Medium"}, {310, "Medium"}, {355, "Large"}, {390, "Large"}};
+    } sizes[] = { { 250, "Small" }, { 275, "Small" }, { 300, "Medium" }, { 310, "Medium" }, { 355, "Large" },
+        { 390, "Large" } };
     for (const auto &c : sizes) {
         state.cardWidth.write(c.width);
         EXPECT_EQ(size->currentText(), c.shown) << c.width;
@@ -240,7 +246,7 @@ TEST_F(SettingsFixture, MenusShowTheNearestEntry)
     const struct {
         int value;
         QString text;
-    } caps[] = {{5, "5"}, {500, "500"}, {1000, "1,000"}, {10000, "10,000"}, {1234567, "1,234,567"}};
+    } caps[] = { { 5, "5" }, { 500, "500" }, { 1000, "1,000" }, { 10000, "10,000" }, { 1234567, "1,234,567" } };
     for (const auto &c : caps)
         EXPECT_EQ(SettingsPage::formatCap(c.value), c.text);
 }
@@ -255,10 +261,10 @@ TEST_F(SettingsFixture, AccentRingFollowsAndSurvivesARestart)
                 with.append(swatch->objectName());
         return with;
     };
-    EXPECT_EQ(ringed(), QStringList{"accent_blue"});
+    EXPECT_EQ(ringed(), QStringList { "accent_blue" });
     auto *green = control<AccentSwatch>(QStringLiteral("accent_green"));
     click(green);
-    EXPECT_EQ(ringed(), QStringList{"accent_green"});
+    EXPECT_EQ(ringed(), QStringList { "accent_green" });
     EXPECT_EQ(green->ringColor(), QColor(Qt::white));
     state.darkMode.write(false);
     EXPECT_EQ(green->ringColor(), QColor::fromRgba(0xFF1D1D1F));
@@ -287,7 +293,7 @@ TEST_F(SettingsFixture, LoweredCapEvictsOldestUnpinnedAndTheirFilesAtOnce)
     AlertDialog *ask = capDialog();
     ASSERT_NE(ask, nullptr);
     EXPECT_EQ(ask->findChild<QLabel *>(QStringLiteral("alertTitle"))->text(),
-              QStringLiteral("Keep 500 items? 2 unpinned items will be deleted now."));
+        QStringLiteral("Keep 500 items? 2 unpinned items will be deleted now."));
     EXPECT_EQ(store().read().size(), 503);
     pressIn(ask, QStringLiteral("Delete"));
     // At once: no write or restart in between.
@@ -311,7 +317,7 @@ TEST_F(SettingsFixture, ACapBelowTheUnpinnedEntriesAsksFirst)
         store().addTextItem(QStringLiteral("t%1").arg(i));
     store().addTextItem(QStringLiteral("pinned a"));
     store().addTextItem(QStringLiteral("pinned b"));
-    store().pinMany({QStringLiteral("pinned a"), QStringLiteral("pinned b")}, true);
+    store().pinMany({ QStringLiteral("pinned a"), QStringLiteral("pinned b") }, true);
     build();
     auto *cap = control<QComboBox>(QStringLiteral("maxUnpinnedPopup"));
     choose(QStringLiteral("maxUnpinnedPopup"), 2); // 2,000 keeps all: no question
@@ -322,9 +328,9 @@ TEST_F(SettingsFixture, ACapBelowTheUnpinnedEntriesAsksFirst)
         const char *name;
         std::function<void(AlertDialog *)> answer;
     } cancels[] = {
-        {"Cancel", [](AlertDialog *d) { pressIn(d, QStringLiteral("Cancel")); }},
-        {"Return", [](AlertDialog *d) { QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Return); }},
-        {"Escape", [](AlertDialog *d) { QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Escape); }},
+        { "Cancel", [](AlertDialog *d) { pressIn(d, QStringLiteral("Cancel")); } },
+        { "Return", [](AlertDialog *d) { QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Return); } },
+        { "Escape", [](AlertDialog *d) { QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Escape); } },
     };
     for (const auto &c : cancels) {
         SCOPED_TRACE(c.name);
@@ -332,7 +338,7 @@ TEST_F(SettingsFixture, ACapBelowTheUnpinnedEntriesAsksFirst)
         AlertDialog *ask = capDialog();
         ASSERT_NE(ask, nullptr);
         EXPECT_EQ(ask->findChild<QLabel *>(QStringLiteral("alertTitle"))->text(),
-                  QStringLiteral("Keep 500 items? 200 unpinned items will be deleted now."));
+            QStringLiteral("Keep 500 items? 200 unpinned items will be deleted now."));
         c.answer(ask);
         EXPECT_TRUE(waitUntil([&] { return capDialog() == nullptr; }));
         EXPECT_EQ(store().read().size(), 702);

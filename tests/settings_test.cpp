@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/environment.h"
 #include "capture/app_state.h"
+#include "core/environment.h"
 #include "one_run.h"
 #include "settings/feature_flags.h"
 
@@ -59,76 +59,68 @@ TEST_F(Settings, StoredValuesAreLoadedAndClamped)
         QList<std::pair<QString, PrefValue>> stored;
         std::function<void(AppState &)> check;
     };
-    const QList<Case> cases{
-        {"theme and trim", {{kTheme, false}, {kAlwaysTrim, true}},
-         [](AppState &s) {
-             EXPECT_FALSE(s.darkMode.read());
-             EXPECT_TRUE(s.alwaysTrimCopiedText.read());
-         }},
-        {"accent 5", {{kAccentColor, qint64(5)}},
-         [](AppState &s) { EXPECT_EQ(s.accentColor.read(), AccentColor::yellow); }},
-        {"accent 8 ignored", {{kAccentColor, qint64(8)}},
-         [](AppState &s) { EXPECT_EQ(s.accentColor.read(), AccentColor::blue); }},
-        {"accent -1 ignored", {{kAccentColor, qint64(-1)}},
-         [](AppState &s) { EXPECT_EQ(s.accentColor.read(), AccentColor::blue); }},
-        {"card width 500", {{kCardWidth, 500.0}},
-         [](AppState &s) { EXPECT_EQ(s.cardWidth.read(), 390.0); }},
-        {"card width 100", {{kCardWidth, 100.0}},
-         [](AppState &s) { EXPECT_EQ(s.cardWidth.read(), 250.0); }},
-        {"card width 333.5", {{kCardWidth, 333.5}},
-         [](AppState &s) { EXPECT_EQ(s.cardWidth.read(), 333.5); }},
-        {"start paused wins over stored capture",
-         {{kStartPaused, true}, {kCaptureEnabled, true}},
-         [](AppState &s) {
-             EXPECT_TRUE(s.startPaused.read());
-             EXPECT_FALSE(s.captureEnabled.read());
-         }},
-        {"capture off", {{kCaptureEnabled, false}},
-         [](AppState &s) { EXPECT_FALSE(s.captureEnabled.read()); }},
-        {"cap and sidebar", {{kMaxUnpinned, qint64(750)}, {kSidebarCollapsed, true}},
-         [](AppState &s) {
-             EXPECT_EQ(s.maxUnpinned.read(), 750);
-             EXPECT_TRUE(s.sidebarCollapsed.read());
-         }},
+    const QList<Case> cases {
+        { "theme and trim", { { kTheme, false }, { kAlwaysTrim, true } },
+            [](AppState &s) {
+                EXPECT_FALSE(s.darkMode.read());
+                EXPECT_TRUE(s.alwaysTrimCopiedText.read());
+            } },
+        { "accent 5", { { kAccentColor, qint64(5) } },
+            [](AppState &s) { EXPECT_EQ(s.accentColor.read(), AccentColor::yellow); } },
+        { "accent 8 ignored", { { kAccentColor, qint64(8) } },
+            [](AppState &s) { EXPECT_EQ(s.accentColor.read(), AccentColor::blue); } },
+        { "accent -1 ignored", { { kAccentColor, qint64(-1) } },
+            [](AppState &s) { EXPECT_EQ(s.accentColor.read(), AccentColor::blue); } },
+        { "card width 500", { { kCardWidth, 500.0 } }, [](AppState &s) { EXPECT_EQ(s.cardWidth.read(), 390.0); } },
+        { "card width 100", { { kCardWidth, 100.0 } }, [](AppState &s) { EXPECT_EQ(s.cardWidth.read(), 250.0); } },
+        { "card width 333.5", { { kCardWidth, 333.5 } }, [](AppState &s) { EXPECT_EQ(s.cardWidth.read(), 333.5); } },
+        { "start paused wins over stored capture", { { kStartPaused, true }, { kCaptureEnabled, true } },
+            [](AppState &s) {
+                EXPECT_TRUE(s.startPaused.read());
+                EXPECT_FALSE(s.captureEnabled.read());
+            } },
+        { "capture off", { { kCaptureEnabled, false } }, [](AppState &s) { EXPECT_FALSE(s.captureEnabled.read()); } },
+        { "cap and sidebar", { { kMaxUnpinned, qint64(750) }, { kSidebarCollapsed, true } },
+            [](AppState &s) {
+                EXPECT_EQ(s.maxUnpinned.read(), 750);
+                EXPECT_TRUE(s.sidebarCollapsed.read());
+            } },
         // A stored cap outside what the settings offer takes the nearest end:
         // a large one never turns into a smaller default that evicts.
-        {"cap below the range", {{kMaxUnpinned, qint64(0)}},
-         [](AppState &s) { EXPECT_EQ(s.maxUnpinned.read(), 500); }},
-        {"cap of 100", {{kMaxUnpinned, qint64(100)}},
-         [](AppState &s) { EXPECT_EQ(s.maxUnpinned.read(), 500); }},
-        {"cap above the range", {{kMaxUnpinned, qint64(10001)}},
-         [](AppState &s) { EXPECT_EQ(s.maxUnpinned.read(), 10000); }},
-        {"cap of 20,000", {{kMaxUnpinned, qint64(20000)}},
-         [](AppState &s) { EXPECT_EQ(s.maxUnpinned.read(), 10000); }},
-        {"cap at the ends of the range", {{kMaxUnpinned, qint64(500)}},
-         [](AppState &s) { EXPECT_EQ(s.maxUnpinned.read(), 500); }},
-        {"flag stored off", {{QStringLiteral("tavelo.flag.dragOut"), false}},
-         [](AppState &s) { EXPECT_FALSE(s.dragOutFlag.read()); }},
-        {"unknown flag never read", {{QStringLiteral("tavelo.flag.somethingElse"), false}},
-         [](AppState &s) { EXPECT_TRUE(s.ocrEnabledFlag.read()); }},
+        { "cap below the range", { { kMaxUnpinned, qint64(0) } },
+            [](AppState &s) { EXPECT_EQ(s.maxUnpinned.read(), 500); } },
+        { "cap of 100", { { kMaxUnpinned, qint64(100) } }, [](AppState &s) { EXPECT_EQ(s.maxUnpinned.read(), 500); } },
+        { "cap above the range", { { kMaxUnpinned, qint64(10001) } },
+            [](AppState &s) { EXPECT_EQ(s.maxUnpinned.read(), 10000); } },
+        { "cap of 20,000", { { kMaxUnpinned, qint64(20000) } },
+            [](AppState &s) { EXPECT_EQ(s.maxUnpinned.read(), 10000); } },
+        { "cap at the ends of the range", { { kMaxUnpinned, qint64(500) } },
+            [](AppState &s) { EXPECT_EQ(s.maxUnpinned.read(), 500); } },
+        { "flag stored off", { { QStringLiteral("tavelo.flag.dragOut"), false } },
+            [](AppState &s) { EXPECT_FALSE(s.dragOutFlag.read()); } },
+        { "unknown flag never read", { { QStringLiteral("tavelo.flag.somethingElse"), false } },
+            [](AppState &s) { EXPECT_TRUE(s.ocrEnabledFlag.read()); } },
         // A key of the wrong type stops its own loader there, and no other.
-        {"wrong type stops the loader",
-         {{kTheme, QStringLiteral("dark")}, {kAlwaysTrim, true},
-          {kSidebarCollapsed, true}},
-         [](AppState &s) {
-             EXPECT_TRUE(s.darkMode.read());
-             EXPECT_FALSE(s.alwaysTrimCopiedText.read());
-             EXPECT_TRUE(s.sidebarCollapsed.read());
-         }},
-        {"wrong type after a good key",
-         {{kMaxUnpinned, qint64(700)}, {kStartPaused, qint64(1)}},
-         [](AppState &s) {
-             EXPECT_EQ(s.maxUnpinned.read(), 700);
-             EXPECT_FALSE(s.startPaused.read());
-             EXPECT_TRUE(s.captureEnabled.read());
-         }},
-        {"wrong flag type stops later flags",
-         {{QStringLiteral("tavelo.flag.smartTypeDetection"), qint64(0)},
-          {QStringLiteral("tavelo.flag.dragOut"), false}},
-         [](AppState &s) {
-             EXPECT_TRUE(s.smartTypeDetectionFlag.read());
-             EXPECT_TRUE(s.dragOutFlag.read());
-         }},
+        { "wrong type stops the loader",
+            { { kTheme, QStringLiteral("dark") }, { kAlwaysTrim, true }, { kSidebarCollapsed, true } },
+            [](AppState &s) {
+                EXPECT_TRUE(s.darkMode.read());
+                EXPECT_FALSE(s.alwaysTrimCopiedText.read());
+                EXPECT_TRUE(s.sidebarCollapsed.read());
+            } },
+        { "wrong type after a good key", { { kMaxUnpinned, qint64(700) }, { kStartPaused, qint64(1) } },
+            [](AppState &s) {
+                EXPECT_EQ(s.maxUnpinned.read(), 700);
+                EXPECT_FALSE(s.startPaused.read());
+                EXPECT_TRUE(s.captureEnabled.read());
+            } },
+        { "wrong flag type stops later flags",
+            { { QStringLiteral("tavelo.flag.smartTypeDetection"), qint64(0) },
+                { QStringLiteral("tavelo.flag.dragOut"), false } },
+            [](AppState &s) {
+                EXPECT_TRUE(s.smartTypeDetectionFlag.read());
+                EXPECT_TRUE(s.dragOutFlag.read());
+            } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,26 +142,26 @@ TEST(SettingsTable, EveryStoredKeyOnceInItsLoader)
     QStringList notStored;
     for (const AbstractSetting *setting : settings.settings()) {
         if (setting->isStored())
-            declared.append({setting->loader(), setting->key()});
+            declared.append({ setting->loader(), setting->key() });
         else
             notStored.append(setting->key());
     }
     using L = SettingsLoader;
-    const QList<std::pair<SettingsLoader, QString>> expected{
-        {L::Theme, kTheme},
-        {L::Theme, kAlwaysTrim},
-        {L::Capture, kCaptureEnabled},
-        {L::General, kMaxUnpinned},
-        {L::General, kStartPaused},
-        {L::FeatureFlags, QStringLiteral("tavelo.flag.ocrEnabled")},
-        {L::FeatureFlags, QStringLiteral("tavelo.flag.smartTypeDetection")},
-        {L::FeatureFlags, QStringLiteral("tavelo.flag.urlFavicons")},
-        {L::FeatureFlags, QStringLiteral("tavelo.flag.updateCheck")},
-        {L::FeatureFlags, QStringLiteral("tavelo.flag.dragOut")},
-        {L::FeatureFlags, QStringLiteral("tavelo.flag.featureRequests")},
-        {L::Sidebar, kSidebarCollapsed},
-        {L::Appearance, kAccentColor},
-        {L::Appearance, kCardWidth},
+    const QList<std::pair<SettingsLoader, QString>> expected {
+        { L::Theme, kTheme },
+        { L::Theme, kAlwaysTrim },
+        { L::Capture, kCaptureEnabled },
+        { L::General, kMaxUnpinned },
+        { L::General, kStartPaused },
+        { L::FeatureFlags, QStringLiteral("tavelo.flag.ocrEnabled") },
+        { L::FeatureFlags, QStringLiteral("tavelo.flag.smartTypeDetection") },
+        { L::FeatureFlags, QStringLiteral("tavelo.flag.urlFavicons") },
+        { L::FeatureFlags, QStringLiteral("tavelo.flag.updateCheck") },
+        { L::FeatureFlags, QStringLiteral("tavelo.flag.dragOut") },
+        { L::FeatureFlags, QStringLiteral("tavelo.flag.featureRequests") },
+        { L::Sidebar, kSidebarCollapsed },
+        { L::Appearance, kAccentColor },
+        { L::Appearance, kCardWidth },
     };
     EXPECT_EQ(declared, expected);
     EXPECT_EQ(notStored.size(), 1) << "launch at login is the host's";
@@ -214,8 +206,9 @@ TEST_F(Settings, SaveSetsTheCellAndWritesTheKey)
     EXPECT_TRUE(state.launchAtLogin.read());
     QStringList keys = prefs.keys().result();
     keys.sort();
-    EXPECT_EQ(keys, (QStringList{kAccentColor, kCaptureEnabled, kCardWidth,
-                                 QStringLiteral("tavelo.flag.urlFavicons"), kMaxUnpinned}));
+    EXPECT_EQ(keys,
+        (QStringList {
+            kAccentColor, kCaptureEnabled, kCardWidth, QStringLiteral("tavelo.flag.urlFavicons"), kMaxUnpinned }));
 
     // The next run loads what was saved.
     AppState next(prefs, channels, clipboard);
@@ -240,9 +233,9 @@ TEST_F(Settings, ALateReadNeverUndoesAChangeMadeMeanwhile)
         std::function<void(AppState &, PreferenceStore &)> whileTheReadIsOut;
         bool captureOnceAnswered; // what the capture switch shows when the late answer is in
     };
-    const QList<std::pair<QString, PrefValue>> earlier{
-        {kTheme, false}, {kCaptureEnabled, false}, {kStartPaused, false}, {kMaxUnpinned, qint64(2000)},
-        {QStringLiteral("tavelo.flag.urlFavicons"), true}, {kCardWidth, 250.0}};
+    const QList<std::pair<QString, PrefValue>> earlier { { kTheme, false }, { kCaptureEnabled, false },
+        { kStartPaused, false }, { kMaxUnpinned, qint64(2000) }, { QStringLiteral("tavelo.flag.urlFavicons"), true },
+        { kCardWidth, 250.0 } };
     auto with = [&](std::pair<QString, PrefValue> changed) {
         QList<std::pair<QString, PrefValue>> values = earlier;
         for (auto &value : values)
@@ -250,27 +243,27 @@ TEST_F(Settings, ALateReadNeverUndoesAChangeMadeMeanwhile)
                 value.second = changed.second;
         return values;
     };
-    const QList<Case> cases{
-        {"answered late, nothing changed", earlier, {}, false},
-        {"capture switched on before the late read", earlier,
-         [](AppState &s, PreferenceStore &p) { s.captureEnabled.save(p, true); }, true},
+    const QList<Case> cases {
+        { "answered late, nothing changed", earlier, {}, false },
+        { "capture switched on before the late read", earlier,
+            [](AppState &s, PreferenceStore &p) { s.captureEnabled.save(p, true); }, true },
         // The user's switch wins over starting paused; the next build pauses again.
-        {"capture switched on with start paused stored", with({kStartPaused, true}),
-         [](AppState &s, PreferenceStore &p) { s.captureEnabled.save(p, true); }, true},
-        {"start paused switched off before it", with({kStartPaused, true}),
-         [](AppState &s, PreferenceStore &p) { s.startPaused.save(p, false); }, false},
-        {"a flag switched off before it", earlier,
-         [](AppState &s, PreferenceStore &p) { s.urlFaviconsFlag.save(p, false); }, false},
-        {"the cap changed before it", earlier, [](AppState &s, PreferenceStore &p) { s.maxUnpinned.save(p, 500); },
-         false},
-        {"the cap changed twice, dark mode and card size too", earlier,
-         [](AppState &s, PreferenceStore &p) {
-             s.maxUnpinned.save(p, 10000);
-             s.darkMode.save(p, true);
-             s.maxUnpinned.save(p, 1000);
-             s.cardWidth.save(p, 390.0);
-         },
-         false},
+        { "capture switched on with start paused stored", with({ kStartPaused, true }),
+            [](AppState &s, PreferenceStore &p) { s.captureEnabled.save(p, true); }, true },
+        { "start paused switched off before it", with({ kStartPaused, true }),
+            [](AppState &s, PreferenceStore &p) { s.startPaused.save(p, false); }, false },
+        { "a flag switched off before it", earlier,
+            [](AppState &s, PreferenceStore &p) { s.urlFaviconsFlag.save(p, false); }, false },
+        { "the cap changed before it", earlier, [](AppState &s, PreferenceStore &p) { s.maxUnpinned.save(p, 500); },
+            false },
+        { "the cap changed twice, dark mode and card size too", earlier,
+            [](AppState &s, PreferenceStore &p) {
+                s.maxUnpinned.save(p, 10000);
+                s.darkMode.save(p, true);
+                s.maxUnpinned.save(p, 1000);
+                s.cardWidth.save(p, 390.0);
+            },
+            false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,18 +312,19 @@ TEST(FeatureFlags, TableKeysAndServerDescriptions)
     QStringList keys;
     for (const FeatureFlag &flag : kFeatureFlags())
         keys.append(flag.key);
-    EXPECT_EQ(keys, (QStringList{QStringLiteral("ocrEnabled"), QStringLiteral("smartTypeDetection"),
-                                 QStringLiteral("urlFavicons"), QStringLiteral("updateCheck"),
-                                 QStringLiteral("dragOut"), QStringLiteral("featureRequests")}));
+    EXPECT_EQ(keys,
+        (QStringList { QStringLiteral("ocrEnabled"), QStringLiteral("smartTypeDetection"),
+            QStringLiteral("urlFavicons"), QStringLiteral("updateCheck"), QStringLiteral("dragOut"),
+            QStringLiteral("featureRequests") }));
     EXPECT_EQ(kFeatureFlags().first().storedKey(), QStringLiteral("tavelo.flag.ocrEnabled"));
     EXPECT_EQ(kFeatureFlags().first().switchId(), QStringLiteral("flag_ocrEnabledSwitch"));
 
     EXPECT_EQ(faviconsFlagDescription(QStringLiteral("https://www.google.com/s2/favicons")),
-              QStringLiteral("Fetches site icons from Google (www.google.com/s2). A third party can see which "
-                             "domains you copy."));
+        QStringLiteral("Fetches site icons from Google (www.google.com/s2). A third party can see which "
+                       "domains you copy."));
     EXPECT_EQ(updateCheckFlagDescription(QStringLiteral("https://updates.example.org/tavelo/appcast.xml")),
-              QStringLiteral("Contacts updates.example.org once at launch. Manual \"Check for Updates…\" always "
-                             "works."));
+        QStringLiteral("Contacts updates.example.org once at launch. Manual \"Check for Updates…\" always "
+                       "works."));
 }
 
 TEST(Environment, ParsesTheFileAndPrefersTheProcessEnvironment)
@@ -345,8 +339,8 @@ TEST(Environment, ParsesTheFileAndPrefersTheProcessEnvironment)
     // The compiled-in file carries the version and all five deployment settings.
     const Environment &current = Environment::current();
     EXPECT_EQ(current.version(), QStringLiteral(TAVELO_PROJECT_VERSION));
-    for (const QString &key : {Environment::kFeatureRequestBaseUrl, Environment::kSupportEmail,
-                               Environment::kPrivacyUrl, Environment::kUpdateFeedUrl, Environment::kFaviconBaseUrl})
+    for (const QString &key : { Environment::kFeatureRequestBaseUrl, Environment::kSupportEmail,
+             Environment::kPrivacyUrl, Environment::kUpdateFeedUrl, Environment::kFaviconBaseUrl })
         EXPECT_FALSE(current.value(key).isEmpty()) << key.toStdString();
 }
 

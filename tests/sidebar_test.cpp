@@ -2,8 +2,8 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
-#include <QScopeGuard>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -34,7 +34,7 @@ struct SidebarFixture : WindowFixture {
     {
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        home = new HomeScreen(ScreenContext{state, windowManager});
+        home = new HomeScreen(ScreenContext { state, windowManager });
         layout->addWidget(home);
         showWindow(width, 700);
     }
@@ -55,9 +55,9 @@ TEST_F(SidebarFixture, NavigationWritesFilterTagAndPage)
     const struct {
         int index;
         std::optional<SortBy> filter; // none: left as it was
-    } cases[] = {{1, SortBy::pinned}, {4, std::nullopt}, {2, SortBy::images}, {5, std::nullopt},
-                 {3, SortBy::text},   {6, std::nullopt}, {0, SortBy::all},    {7, std::nullopt}};
-    for (bool collapsed : {false, true}) {
+    } cases[] = { { 1, SortBy::pinned }, { 4, std::nullopt }, { 2, SortBy::images }, { 5, std::nullopt },
+        { 3, SortBy::text }, { 6, std::nullopt }, { 0, SortBy::all }, { 7, std::nullopt } };
+    for (bool collapsed : { false, true }) {
         collapse(collapsed);
         for (const auto &c : cases) {
             const SortBy before = state.historyFilter.read();
@@ -76,7 +76,7 @@ TEST_F(SidebarFixture, NavigationWritesFilterTagAndPage)
     EXPECT_FALSE(state.selectedTag.read().has_value());
     // Only the eight views can become current: the blank ninth entry (the
     // capture component) and other indices are ignored.
-    for (int index : {8, -1, 99}) {
+    for (int index : { 8, -1, 99 }) {
         navigateSidebar(state, index);
         EXPECT_EQ(state.viewIndex.read(), 7);
     }
@@ -94,15 +94,15 @@ TEST_F(SidebarFixture, CountsFollowTheStoreInBothForms)
         return out;
     };
     // Zero is shown as the digit.
-    EXPECT_EQ(badges(), (QStringList{"0", "0", "0", "0", "", "", "", ""}));
-    addTexts({QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_EQ(badges(), (QStringList { "0", "0", "0", "0", "", "", "", "" }));
+    addTexts({ QStringLiteral("a"), QStringLiteral("b") });
     store().addImageFromPath(QStringLiteral("/tmp/none.png"));
     store().pinSingleItem(QStringLiteral("a"));
-    EXPECT_EQ(badges(), (QStringList{"3", "1", "1", "2", "", "", "", ""}));
+    EXPECT_EQ(badges(), (QStringList { "3", "1", "1", "2", "", "", "", "" }));
 
     collapse(true);
-    const QStringList tips{"All Items · 3", "Pinned · 1", "Images · 1", "Text · 2",
-                           "Tags",          "Snippets",   "Help",       "Settings"};
+    const QStringList tips { "All Items · 3", "Pinned · 1", "Images · 1", "Text · 2", "Tags", "Snippets", "Help",
+        "Settings" };
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(view(i)->toolTip(), tips[i]);
     store().removeSingleItem(QStringLiteral("a"));
@@ -113,7 +113,7 @@ TEST_F(SidebarFixture, CountsFollowTheStoreInBothForms)
 TEST_F(SidebarFixture, StaleTagGuardDropsOnlyATagNoRecordCarries)
 {
     build();
-    addTexts({QStringLiteral("a"), QStringLiteral("b")});
+    addTexts({ QStringLiteral("a"), QStringLiteral("b") });
     store().toggleTag(QStringLiteral("a"), QStringLiteral("work"));
     store().toggleTag(QStringLiteral("b"), QStringLiteral("work"));
     store().pinSingleItem(QStringLiteral("b"));
@@ -141,10 +141,10 @@ TEST_F(SidebarFixture, ProgressLineOnlyWhileRecognitionRuns)
     QWidget *line = sidebar()->progressLine();
     EXPECT_FALSE(line->isVisible());
     EXPECT_EQ(line->sizeHint().isValid() && line->isVisible() ? line->height() : 0, 0);
-    state.ocrProgress.write(OcrProgress{1, 3});
+    state.ocrProgress.write(OcrProgress { 1, 3 });
     EXPECT_TRUE(line->isVisible());
-    EXPECT_EQ(line->findChild<QLabel *>(QStringLiteral("ocrProgressText"))->text(),
-              QStringLiteral("Indexing images 1/3"));
+    EXPECT_EQ(
+        line->findChild<QLabel *>(QStringLiteral("ocrProgressText"))->text(), QStringLiteral("Indexing images 1/3"));
     state.ocrProgress.write(std::nullopt);
     EXPECT_FALSE(line->isVisible());
 }
@@ -185,7 +185,7 @@ TEST_F(SidebarFixture, ToggleSwitchesFormsAndStoresTheChoice)
 {
     build();
     EXPECT_EQ(sidebar()->findChild<QWidget *>(QStringLiteral("sidebarCollapseToggle"))->toolTip(),
-              QStringLiteral("Collapse sidebar"));
+        QStringLiteral("Collapse sidebar"));
     EXPECT_NE(sidebar()->findChild<QLineEdit *>(QStringLiteral("sidebarSearchField")), nullptr);
     qobject_cast<QAbstractButton *>(sidebar()->findChild<QWidget *>(QStringLiteral("sidebarCollapseToggle")))->click();
     ASSERT_TRUE(waitUntil([&] { return sidebar() && sidebar()->isCollapsed(); }));
@@ -241,15 +241,15 @@ TEST_F(SidebarFixture, SidebarShownFollowsItsCellInEitherForm)
 namespace {
 
 struct CaptureAcrossForms : ::testing::Test, OneRunOn<FakeCaptureClipboard> {
-    FakePasteboardHost host{channels};
+    FakePasteboardHost host { channels };
     QWidget window;
-    WindowManager windowManager{&window};
+    WindowManager windowManager { &window };
     HomeScreen *home = nullptr;
 
     void SetUp() override
     {
         auto *layout = new QVBoxLayout(&window);
-        home = new HomeScreen(ScreenContext{state, windowManager});
+        home = new HomeScreen(ScreenContext { state, windowManager });
         layout->addWidget(home);
         window.resize(900, 600);
         window.show();
@@ -297,7 +297,8 @@ TEST_F(CaptureAcrossForms, SwitchingFormsRestartsCaptureAndLosesNoClip)
         reply.reply(ChannelResult::success(false));
     host.heldConcealed.clear();
     EXPECT_TRUE(waitUntil([&] { return texts().size() == 2; }));
-    EXPECT_EQ(texts(), (QStringList{QStringLiteral("copied after the switch"), QStringLiteral("copied during the switch")}));
+    EXPECT_EQ(texts(),
+        (QStringList { QStringLiteral("copied after the switch"), QStringLiteral("copied during the switch") }));
 
     // Back to the expanded form: capture goes on, each clip recorded once.
     host.holdConcealedReplies = false;
@@ -340,6 +341,7 @@ TEST_F(CaptureAcrossForms, AnImageCopiedDuringASwitchMakesOneFileAndOneRecord)
     ASSERT_TRUE(waitUntil([&] { return texts().size() == 2; }));
 
     EXPECT_EQ(QDir(images).entryList({ QStringLiteral("*.png") }, QDir::Files).size(), 1);
-    EXPECT_EQ(texts().last(), QDir(images).absoluteFilePath(QDir(images).entryList({ QStringLiteral("*.png") }).value(0)));
+    EXPECT_EQ(
+        texts().last(), QDir(images).absoluteFilePath(QDir(images).entryList({ QStringLiteral("*.png") }).value(0)));
     EXPECT_EQ(host.concealedCalls, 2);
 }

@@ -33,7 +33,7 @@ struct SnippetsFixture : WindowFixture {
     {
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        page = new SnippetsPage(ScreenContext{state, windowManager});
+        page = new SnippetsPage(ScreenContext { state, windowManager });
         layout->addWidget(page);
         showWindow(width, 600);
     }
@@ -42,8 +42,7 @@ struct SnippetsFixture : WindowFixture {
     {
         QTest::mouseClick(grid().viewport(), Qt::LeftButton, modifiers, grid().partRect(row, part).center());
     }
-    template <typename Dialog>
-    Dialog *shown(const QString &name)
+    template <typename Dialog> Dialog *shown(const QString &name)
     {
         for (Dialog *d : window->findChildren<Dialog *>())
             if (d->isVisible() && d->objectName() == name)
@@ -72,8 +71,8 @@ TEST_F(SnippetsFixture, EmptyStatesKeepTheSearchAsTyped)
 {
     build();
     EXPECT_TRUE(page->showsEmptyState());
-    EXPECT_EQ(page->emptyText(),
-              QStringLiteral("No snippets yet. Save one from any clipboard card, or click New Snippet."));
+    EXPECT_EQ(
+        page->emptyText(), QStringLiteral("No snippets yet. Save one from any clipboard card, or click New Snippet."));
     snippets().addSnippet(QStringLiteral("hello world"));
     EXPECT_FALSE(page->showsEmptyState());
     EXPECT_TRUE(grid().isVisible());
@@ -87,11 +86,11 @@ TEST_F(SnippetsFixture, EmptyStatesKeepTheSearchAsTyped)
 
 TEST_F(SnippetsFixture, GridIsNewestFirstInCellsAtMost310Wide)
 {
-    for (const QString &text : {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")})
+    for (const QString &text : { QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three") })
         snippets().addSnippet(text);
     state.cardWidth.write(390.0); // the history's card width does not matter here
     build();
-    for (int width : {300, 620, 621, 1000}) {
+    for (int width : { 300, 620, 621, 1000 }) {
         window->resize(width, 600);
         QCoreApplication::processEvents();
         const QSize cell = grid().cellSize();
@@ -106,7 +105,6 @@ TEST_F(SnippetsFixture, GridIsNewestFirstInCellsAtMost310Wide)
         } else {
             EXPECT_EQ(second.topLeft(), first.bottomLeft() + QPoint(0, 1)) << width;
         }
-
     }
 }
 
@@ -121,10 +119,9 @@ TEST_F(SnippetsFixture, CopyIsExactWhateverTheModifiersOrTrimSetting)
     const struct {
         SnippetCardDelegate::Part part;
         Qt::KeyboardModifiers modifiers;
-    } cases[] = {{SnippetCardDelegate::Part::card, {}},
-                 {SnippetCardDelegate::Part::card, Qt::AltModifier},
-                 {SnippetCardDelegate::Part::copyButton, Qt::AltModifier},
-                 {SnippetCardDelegate::Part::card, Qt::ControlModifier | Qt::ShiftModifier}};
+    } cases[] = { { SnippetCardDelegate::Part::card, {} }, { SnippetCardDelegate::Part::card, Qt::AltModifier },
+        { SnippetCardDelegate::Part::copyButton, Qt::AltModifier },
+        { SnippetCardDelegate::Part::card, Qt::ControlModifier | Qt::ShiftModifier } };
     int writes = 0;
     for (const auto &c : cases) {
         clipboard.offeredText.reset();
@@ -148,7 +145,7 @@ TEST_F(SnippetsFixture, DeleteAsksFirst)
     EXPECT_EQ(ask->findChild<QLabel *>(QStringLiteral("alertTitle"))->text(), QStringLiteral("Delete snippet?"));
     EXPECT_EQ(clipboard.writes, 0); // the delete button does not copy
     QTest::mouseClick(button(ask, QStringLiteral("Cancel")), Qt::LeftButton);
-    EXPECT_EQ(texts(), (QStringList{"gone", "keep"}));
+    EXPECT_EQ(texts(), (QStringList { "gone", "keep" }));
 
     // Return presses Cancel, the default button.
     click(0, SnippetCardDelegate::Part::deleteButton);
@@ -156,13 +153,13 @@ TEST_F(SnippetsFixture, DeleteAsksFirst)
     ASSERT_NE(ask, nullptr);
     QTest::keyClick(ask->focusWidget() ? ask->focusWidget() : ask, Qt::Key_Return);
     EXPECT_TRUE(waitUntil([&] { return shown<AlertDialog>(QStringLiteral("deleteSnippetDialog")) == nullptr; }));
-    EXPECT_EQ(texts(), (QStringList{"gone", "keep"}));
+    EXPECT_EQ(texts(), (QStringList { "gone", "keep" }));
 
     click(0, SnippetCardDelegate::Part::deleteButton);
     ask = shown<AlertDialog>(QStringLiteral("deleteSnippetDialog"));
     ASSERT_NE(ask, nullptr);
     QTest::mouseClick(button(ask, QStringLiteral("Delete")), Qt::LeftButton);
-    EXPECT_EQ(texts(), QStringList{"keep"});
+    EXPECT_EQ(texts(), QStringList { "keep" });
     EXPECT_EQ(grid().model()->rowCount(), 1);
     EXPECT_EQ(toasts.shown.size(), toastsBefore);
 }
@@ -178,7 +175,7 @@ TEST_F(SnippetsFixture, ALongEntryBecomesASnippetWhole)
     saveItemAsSnippet(state, entry);
     ASSERT_TRUE(waitUntil([&] { return !toasts.shown.isEmpty(); }));
     EXPECT_EQ(toasts.shown.last(), QStringLiteral("Saved to Snippets"));
-    EXPECT_EQ(texts(), QStringList{trimWhiteSpace(text)});
+    EXPECT_EQ(texts(), QStringList { trimWhiteSpace(text) });
     saveItemAsSnippet(state, entry);
     ASSERT_TRUE(waitUntil([&] { return toasts.shown.size() == 2; }));
     EXPECT_EQ(toasts.shown.last(), QStringLiteral("Already in Snippets"));
@@ -208,11 +205,11 @@ TEST_F(SnippetsFixture, SheetSavesTrimmedAndToastsOnlyWhenAdded)
         QStringList after;
         bool toast;
     } cases[] = {
-        {QStringLiteral("  hello "), false, {"hello", "old"}, true},
-        {QStringLiteral("hello"), false, {"hello", "old"}, false},        // already a snippet
-        {QStringLiteral(" \n\t "), false, {"hello", "old"}, false},       // blank
-        {QStringLiteral("Hello"), true, {"hello", "old"}, false},         // cancelled
-        {QStringLiteral("Hello\nthere"), false, {"Hello\nthere", "hello", "old"}, true},
+        { QStringLiteral("  hello "), false, { "hello", "old" }, true },
+        { QStringLiteral("hello"), false, { "hello", "old" }, false }, // already a snippet
+        { QStringLiteral(" \n\t "), false, { "hello", "old" }, false }, // blank
+        { QStringLiteral("Hello"), true, { "hello", "old" }, false }, // cancelled
+        { QStringLiteral("Hello\nthere"), false, { "Hello\nthere", "hello", "old" }, true },
     };
     for (const auto &c : cases) {
         toasts.shown.clear();
@@ -226,7 +223,7 @@ TEST_F(SnippetsFixture, SheetSavesTrimmedAndToastsOnlyWhenAdded)
         QTest::mouseClick(button(sheet, c.cancel ? QStringLiteral("Cancel") : QStringLiteral("Save")), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return !alive; }));
         EXPECT_EQ(texts(), c.after) << c.typed.toStdString();
-        EXPECT_EQ(toasts.shown, c.toast ? QStringList{"Snippet saved"} : QStringList{}) << c.typed.toStdString();
+        EXPECT_EQ(toasts.shown, c.toast ? QStringList { "Snippet saved" } : QStringList {}) << c.typed.toStdString();
     }
 }
 

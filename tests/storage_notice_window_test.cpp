@@ -29,7 +29,7 @@ struct StorageNoticeWindow : WindowFixture {
     {
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        auto *home = new HomeScreen(ScreenContext{state, windowManager});
+        auto *home = new HomeScreen(ScreenContext { state, windowManager });
         layout->addWidget(home);
         showWindow(900, 700);
         bar = home->findChild<StorageNoticeBar *>(QStringLiteral("storageNotice"));
@@ -58,9 +58,11 @@ TEST_F(StorageNoticeWindow, NoticeOverThePagesSaysWhatIsWrongAndWhere)
     ASSERT_NE(bar, nullptr);
     EXPECT_FALSE(bar->isVisible());
 
-    state.prefs().writeProblem.write(WriteProblem{WriteProblem::Kind::readOnlyFolder, QStringLiteral("/data/tavelo"), {}});
+    state.prefs().writeProblem.write(
+        WriteProblem { WriteProblem::Kind::readOnlyFolder, QStringLiteral("/data/tavelo"), {} });
     EXPECT_TRUE(bar->isVisible());
-    EXPECT_TRUE(bar->text().contains(QStringLiteral("the data folder /data/tavelo is read-only"))) << bar->text().toStdString();
+    EXPECT_TRUE(bar->text().contains(QStringLiteral("the data folder /data/tavelo is read-only")))
+        << bar->text().toStdString();
     EXPECT_TRUE(bar->text().startsWith(QStringLiteral("New copies are not being saved")));
     EXPECT_FALSE(bar->closeButton()->isVisible());
     state.prefs().writeProblem.write(std::nullopt);
@@ -80,8 +82,8 @@ TEST_F(StorageNoticeWindow, NoticeOverThePagesSaysWhatIsWrongAndWhere)
 TEST_F(StorageNoticeWindow, CardOfARecordNotSavedIsMarked)
 {
     DecodedImageCache images;
-    FaviconCache favicons{QStringLiteral("http://127.0.0.1:9")};
-    HistoryCardDelegate card{state, images, favicons};
+    FaviconCache favicons { QStringLiteral("http://127.0.0.1:9") };
+    HistoryCardDelegate card { state, images, favicons };
     const auto paint = [&](const ClipboardItem &record) {
         QImage image(300, 222, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -94,7 +96,7 @@ TEST_F(StorageNoticeWindow, CardOfARecordNotSavedIsMarked)
     const QRect footerLeft(10, 222 - 40, 100, 34);
     EXPECT_EQ(amberPixels(paint(fresh), footerLeft), 0) << "a record waiting for its write is not marked";
 
-    state.prefs().writeProblem.write(WriteProblem{WriteProblem::Kind::diskFull, QStringLiteral("/data"), {}});
+    state.prefs().writeProblem.write(WriteProblem { WriteProblem::Kind::diskFull, QStringLiteral("/data"), {} });
     ASSERT_TRUE(store().notSaved.read().contains(QStringLiteral("fresh")));
     EXPECT_GT(amberPixels(paint(fresh), footerLeft), 20);
 

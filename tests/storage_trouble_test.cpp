@@ -14,16 +14,16 @@
 #include <csignal>
 #include <cstdio>
 
+#include "capture/app_state.h"
 #include "core/method_channel.h"
 #include "core/preference_store.h"
 #include "fake_system_clipboard.h"
-#include "capture/app_state.h"
 #include "history/history_file.h"
 #include "history/history_store.h"
 #include "history/snippet_store.h"
+#include "record_lists.h"
 #include "settings/app_settings.h"
 #include "settings/preference_keys.h"
-#include "record_lists.h"
 #include "test_support.h"
 
 using namespace tavelo;
@@ -60,8 +60,8 @@ ChildRun runChild(const QString &program, const QStringList &before, const QStri
     env.insert(QLatin1String(kChildVariable), QStringLiteral("1"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(program, before + QStringList{QCoreApplication::applicationFilePath(),
-                                              QStringLiteral("--gtest_filter=") + test});
+    child.start(program,
+        before + QStringList { QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + test });
     if (!child.waitForStarted() || !child.waitForFinished(120000))
         return {};
     ChildRun run;
@@ -76,10 +76,10 @@ ChildRun runChild(const QString &program, const QStringList &before, const QStri
 // first (anyone), then without (root where user namespaces are not allowed).
 ChildRun runInMountNamespace(const QString &test)
 {
-    const QStringList privateMounts{QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private")};
+    const QStringList privateMounts { QStringLiteral("--mount"), QStringLiteral("--propagation"),
+        QStringLiteral("private") };
     ChildRun run = runChild(QStringLiteral("unshare"),
-                            QStringList{QStringLiteral("--user"), QStringLiteral("--map-root-user")} + privateMounts,
-                            test);
+        QStringList { QStringLiteral("--user"), QStringLiteral("--map-root-user") } + privateMounts, test);
     if (!run.ran && !run.output.contains(QLatin1String("[==========]")))
         run = runChild(QStringLiteral("unshare"), privateMounts, test);
     return run;
@@ -93,8 +93,8 @@ bool mountSmall(const QString &folder, const QByteArray &size)
 
 bool remount(const QString &folder, bool readOnly)
 {
-    return ::mount(nullptr, QFile::encodeName(folder).constData(), nullptr,
-                   MS_REMOUNT | (readOnly ? MS_RDONLY : 0), nullptr)
+    return ::mount(nullptr, QFile::encodeName(folder).constData(), nullptr, MS_REMOUNT | (readOnly ? MS_RDONLY : 0),
+               nullptr)
         == 0;
 }
 
@@ -132,7 +132,7 @@ QString integrityOf(const QString &file)
 
 QStringList storedTexts(const QString &file)
 {
-    return texts(readHistoryFile(file).value_or(ClipboardItems{}));
+    return texts(readHistoryFile(file).value_or(ClipboardItems {}));
 }
 
 // Writes a history of "c", pinned "b" and "a" (newest first) and closes it.
@@ -142,23 +142,27 @@ void writeHistory(const QString &file)
     AppSettings settings;
     HistoryStore store(prefs, settings.maxUnpinned);
     await(store.getData());
-    for (const char *t : {"a", "b", "c"})
+    for (const char *t : { "a", "b", "c" })
         store.addTextItem(QLatin1String(t));
     store.pinSingleItem(QStringLiteral("b"));
 }
 
-const QStringList kStored{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")};
+const QStringList kStored { QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a") };
 
 // One run of the program's state over a preference file: the toasts are
 // recorded. Members go in reverse, the state first.
 struct RunOn {
-    explicit RunOn(const QString &file) : prefs(file) { state.setToastPresenter(&toasts); }
+    explicit RunOn(const QString &file)
+        : prefs(file)
+    {
+        state.setToastPresenter(&toasts);
+    }
 
     PreferenceStore prefs;
     ChannelRegistry channels;
     FakeSystemClipboard clipboard;
     RecordingToasts toasts;
-    AppState state{prefs, channels, clipboard};
+    AppState state { prefs, channels, clipboard };
     HistoryStore &history() { return state.historyStore(); }
 };
 
@@ -249,21 +253,21 @@ TEST(StorageTroubleChild, ReadOnlyDataFolder)
 
     run.history().addTextItem(QStringLiteral("new"));
     EXPECT_EQ(texts(run.history().read()).first(), QStringLiteral("new"));
-    EXPECT_EQ(run.history().notSaved.read(), QSet<QString>{QStringLiteral("new")});
+    EXPECT_EQ(run.history().notSaved.read(), QSet<QString> { QStringLiteral("new") });
     waitForWriteAttempt(run.history(), run.prefs);
     run.history().addTextItem(QStringLiteral("newer"));
     waitForWriteAttempt(run.history(), run.prefs);
-    EXPECT_EQ(run.history().notSaved.read(), (QSet<QString>{QStringLiteral("new"), QStringLiteral("newer")}));
+    EXPECT_EQ(run.history().notSaved.read(), (QSet<QString> { QStringLiteral("new"), QStringLiteral("newer") }));
     EXPECT_EQ(run.toasts.shown.size(), 1) << run.toasts.shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(filesIn(data), before) << "nothing on disk changes";
     EXPECT_EQ(storedTexts(file), kStored);
 
     ASSERT_TRUE(remount(data, false));
-    ASSERT_TRUE(waitUntil([&] { return run.history().notSaved.read().isEmpty() && !run.prefs.writeProblem.read(); },
-                          kResumeWaitMs));
+    ASSERT_TRUE(waitUntil(
+        [&] { return run.history().notSaved.read().isEmpty() && !run.prefs.writeProblem.read(); }, kResumeWaitMs));
     EXPECT_EQ(run.state.storageNotice().read().kind, StorageNotice::Kind::none);
     run.prefs.waitForIdle();
-    EXPECT_EQ(storedTexts(file), QStringList({QStringLiteral("newer"), QStringLiteral("new")}) + kStored);
+    EXPECT_EQ(storedTexts(file), QStringList({ QStringLiteral("newer"), QStringLiteral("new") }) + kStored);
     EXPECT_EQ(run.toasts.shown.size(), 1);
 
     // The unreadable record was not dropped unkept: the next load keeps it.
@@ -309,9 +313,8 @@ TEST(StorageTroubleChild, FullDisk)
     {
         QFile filler(fillerPath);
         ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        for (qsizetype chunk : {64 * 1024, 4096, 512, 1})
-            while (filler.write(QByteArray(chunk, 'f')) == chunk) {
-            }
+        for (qsizetype chunk : { 64 * 1024, 4096, 512, 1 })
+            while (filler.write(QByteArray(chunk, 'f')) == chunk) { }
     }
 
     const QString big = QStringLiteral("big ") + QString(64 * 1024, QLatin1Char('x'));
@@ -323,16 +326,16 @@ TEST(StorageTroubleChild, FullDisk)
     EXPECT_TRUE(run.state.storageNotice().read().text.contains(QStringLiteral("full")));
     run.history().addTextItem(QStringLiteral("second"));
     waitForWriteAttempt(run.history(), run.prefs);
-    const QStringList inMemory = QStringList{QStringLiteral("second"), big} + kStored;
+    const QStringList inMemory = QStringList { QStringLiteral("second"), big } + kStored;
     EXPECT_EQ(texts(run.history().read()), inMemory);
-    EXPECT_EQ(run.history().notSaved.read(), (QSet<QString>{QStringLiteral("second"), big}));
+    EXPECT_EQ(run.history().notSaved.read(), (QSet<QString> { QStringLiteral("second"), big }));
     EXPECT_EQ(run.toasts.shown.size(), 1) << run.toasts.shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(integrityOf(file), QStringLiteral("ok"));
     EXPECT_EQ(storedTexts(file), kStored) << "the last committed history, whole";
 
     ASSERT_TRUE(QFile::remove(fillerPath));
-    ASSERT_TRUE(waitUntil([&] { return run.history().notSaved.read().isEmpty() && !run.prefs.writeProblem.read(); },
-                          kResumeWaitMs));
+    ASSERT_TRUE(waitUntil(
+        [&] { return run.history().notSaved.read().isEmpty() && !run.prefs.writeProblem.read(); }, kResumeWaitMs));
     run.prefs.waitForIdle();
     EXPECT_EQ(storedTexts(file), inMemory);
     EXPECT_EQ(run.toasts.shown.size(), 1);
@@ -361,7 +364,7 @@ TEST(StorageTroubleChild, WritePastTheFileSizeLimit)
     RunOn run(file);
     await(run.history().getData());
     std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead of ending the process
-    rlimit limit{};
+    rlimit limit {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
     const rlimit unlimited = limit;
     limit.rlim_cur = 64 * 1024;
@@ -373,16 +376,16 @@ TEST(StorageTroubleChild, WritePastTheFileSizeLimit)
     ASSERT_TRUE(run.history().writeFailing());
     run.history().addTextItem(QStringLiteral("second"));
     waitForWriteAttempt(run.history(), run.prefs);
-    const QStringList inMemory = QStringList{QStringLiteral("second"), big} + kStored;
+    const QStringList inMemory = QStringList { QStringLiteral("second"), big } + kStored;
     EXPECT_EQ(texts(run.history().read()), inMemory);
-    EXPECT_EQ(run.history().notSaved.read(), (QSet<QString>{QStringLiteral("second"), big}));
+    EXPECT_EQ(run.history().notSaved.read(), (QSet<QString> { QStringLiteral("second"), big }));
     EXPECT_EQ(run.toasts.shown.size(), 1) << run.toasts.shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(integrityOf(file), QStringLiteral("ok"));
     EXPECT_EQ(storedTexts(file), kStored) << "the last committed history, whole";
 
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &unlimited), 0);
-    ASSERT_TRUE(waitUntil([&] { return run.history().notSaved.read().isEmpty() && !run.prefs.writeProblem.read(); },
-                          kResumeWaitMs));
+    ASSERT_TRUE(waitUntil(
+        [&] { return run.history().notSaved.read().isEmpty() && !run.prefs.writeProblem.read(); }, kResumeWaitMs));
     run.prefs.waitForIdle();
     EXPECT_EQ(storedTexts(file), inMemory);
     EXPECT_EQ(run.toasts.shown.size(), 1);
@@ -390,8 +393,8 @@ TEST(StorageTroubleChild, WritePastTheFileSizeLimit)
 
 TEST(StorageTrouble, AFailingWriteKeepsTheLastCommittedHistoryAndResumes)
 {
-    const ChildRun run = runChild(QCoreApplication::applicationFilePath(), {},
-                                  QStringLiteral("StorageTroubleChild.WritePastTheFileSizeLimit"));
+    const ChildRun run = runChild(
+        QCoreApplication::applicationFilePath(), {}, QStringLiteral("StorageTroubleChild.WritePastTheFileSizeLimit"));
     ASSERT_TRUE(run.ran) << run.output.toStdString();
     EXPECT_TRUE(run.passed) << run.output.toStdString();
 }
@@ -440,7 +443,7 @@ TEST(StorageTrouble, AClearBeforeTheFirstLoadAppliesToWhatLoads)
         await(store.getData());
         store.addImageFromPath(image);
     }
-    ASSERT_EQ(storedTexts(file), QStringList{image} + kStored);
+    ASSERT_EQ(storedTexts(file), QStringList { image } + kStored);
 
     const QString lockName = QUuid::createUuid().toString();
     QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), lockName);
@@ -454,15 +457,16 @@ TEST(StorageTrouble, AClearBeforeTheFirstLoadAppliesToWhatLoads)
     }
 
     RunOn run(file);
-    run.history().setWriteTiming({.delay = std::chrono::milliseconds(10), .deadline = std::chrono::milliseconds(10),
-                                  .retry = std::chrono::milliseconds(10)});
+    run.history().setWriteTiming({ .delay = std::chrono::milliseconds(10),
+        .deadline = std::chrono::milliseconds(10),
+        .retry = std::chrono::milliseconds(10) });
     ::testing::internal::CaptureStderr();
     await(run.history().getData());
     ASSERT_FALSE(run.history().loaded()) << "the locked file cannot be read";
     run.history().addTextItem(QStringLiteral("before the clear"));
-    run.history().clearDataBasedOnUserSelection({ItemsToDelete::text, ItemsToDelete::images, ItemsToDelete::pinned});
+    run.history().clearDataBasedOnUserSelection({ ItemsToDelete::text, ItemsToDelete::images, ItemsToDelete::pinned });
     run.history().addTextItem(QStringLiteral("after the clear"));
-    EXPECT_EQ(texts(run.history().read()), QStringList{QStringLiteral("after the clear")});
+    EXPECT_EQ(texts(run.history().read()), QStringList { QStringLiteral("after the clear") });
 
     {
         QSqlQuery q(lock);
@@ -475,8 +479,8 @@ TEST(StorageTrouble, AClearBeforeTheFirstLoadAppliesToWhatLoads)
     waitForWriteAttempt(run.history(), run.prefs);
     ::testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(texts(run.history().read()), QStringList{QStringLiteral("after the clear")});
-    EXPECT_EQ(storedTexts(file), QStringList{QStringLiteral("after the clear")});
+    EXPECT_EQ(texts(run.history().read()), QStringList { QStringLiteral("after the clear") });
+    EXPECT_EQ(storedTexts(file), QStringList { QStringLiteral("after the clear") });
     EXPECT_FALSE(QFile::exists(image));
 }
 
@@ -493,7 +497,7 @@ TEST(StorageTrouble, ClearingEverythingDeletesTheSetAsideFileAndItsNotice)
     ASSERT_TRUE(QFile::exists(aside));
     run.history().addTextItem(QStringLiteral("new"));
 
-    run.history().clearDataBasedOnUserSelection({ItemsToDelete::text, ItemsToDelete::images, ItemsToDelete::pinned});
+    run.history().clearDataBasedOnUserSelection({ ItemsToDelete::text, ItemsToDelete::images, ItemsToDelete::pinned });
     waitForWriteAttempt(run.history(), run.prefs);
     EXPECT_FALSE(QFile::exists(aside));
     EXPECT_TRUE(waitUntil([&] { return run.prefs.setAsideTo.read().isEmpty(); }));

@@ -9,18 +9,18 @@
 
 #include <functional>
 
+#include "capture/app_state.h"
+#include "capture/orphaned_images.h"
 #include "core/method_channel.h"
 #include "core/preference_store.h"
 #include "fake_system_clipboard.h"
-#include "capture/app_state.h"
 #include "history/history_file.h"
 #include "history/history_store.h"
 #include "instance/instance_commands.h"
 #include "instance/instance_protocol.h"
-#include "capture/orphaned_images.h"
+#include "record_lists.h"
 #include "settings/app_settings.h"
 #include "settings/preference_keys.h"
-#include "record_lists.h"
 #include "test_support.h"
 
 using namespace tavelo;
@@ -244,7 +244,8 @@ TEST(StoreFileKinds, EachKindOfFileIsOpenedOrSetAsideUntouchedAndImagesComeBack)
             await(store.getData());
             const std::string err = ::testing::internal::GetCapturedStderr();
             ASSERT_TRUE(store.loaded()) << err;
-            EXPECT_EQ(await(restoreOrphanedImages(store, folder.dir.path())), QStringList { image }) << "the image comes back";
+            EXPECT_EQ(await(restoreOrphanedImages(store, folder.dir.path())), QStringList { image })
+                << "the image comes back";
             loaded = texts(store.read());
             ASSERT_FALSE(loaded.isEmpty());
             EXPECT_EQ(loaded.takeFirst(), image);

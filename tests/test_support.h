@@ -12,8 +12,7 @@
 namespace tavelo::testing {
 
 // Runs the event loop until the task has finished.
-template <typename T>
-T await(QCoro::Task<T> &&task)
+template <typename T> T await(QCoro::Task<T> &&task)
 {
     return QCoro::waitFor(std::move(task));
 }

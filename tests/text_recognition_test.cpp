@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "capture/app_state.h"
-#include "history/history_store.h"
 #include "capture/ocr_queue.h"
+#include "history/history_store.h"
 #include "host_test_support.h"
 #include "one_run.h"
-#include "png_bytes.h"
 #include "pasteboard_channel.h"
+#include "png_bytes.h"
 #include "text_recognizer.h"
 
 using namespace tavelo;

@@ -41,7 +41,7 @@ protected:
     TrayWidget &start()
     {
         auto *layout = new QVBoxLayout(&window);
-        tray = new TrayWidget({state, windowManager}, &window, [] { return new QWidget; });
+        tray = new TrayWidget({ state, windowManager }, &window, [] { return new QWidget; });
         layout->addWidget(tray);
         EXPECT_TRUE(waitUntil([this] { return tray->initialized(); }));
         return *tray;
@@ -67,13 +67,13 @@ TEST_F(Tray, MenuHasTheSevenItemsInOrder)
         QString label;
         K kind;
     } expected[] = {
-        {QStringLiteral("toggle_capture"), QStringLiteral("Capture Clipboard"), K::checkbox},
-        {QStringLiteral("toggle_launch_at_login"), QStringLiteral("Launch at Login"), K::checkbox},
-        {QString(), QString(), K::separator},
-        {QStringLiteral("show_window"), QStringLiteral("Show Window"), K::normal},
-        {QString(), QString(), K::separator},
-        {QStringLiteral("check_updates"), QStringLiteral("Check for Updates…"), K::normal},
-        {QStringLiteral("exit_app"), QStringLiteral("Quit Tavelo"), K::normal},
+        { QStringLiteral("toggle_capture"), QStringLiteral("Capture Clipboard"), K::checkbox },
+        { QStringLiteral("toggle_launch_at_login"), QStringLiteral("Launch at Login"), K::checkbox },
+        { QString(), QString(), K::separator },
+        { QStringLiteral("show_window"), QStringLiteral("Show Window"), K::normal },
+        { QString(), QString(), K::separator },
+        { QStringLiteral("check_updates"), QStringLiteral("Check for Updates…"), K::normal },
+        { QStringLiteral("exit_app"), QStringLiteral("Quit Tavelo"), K::normal },
     };
     const QList<TrayMenu::Item> items = menu().items();
     ASSERT_EQ(items.size(), 7);

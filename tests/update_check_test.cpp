@@ -81,7 +81,7 @@ TEST(Appcast, ReadsVersionsAndLinksInTheirForms)
 
 TEST(Appcast, NewestIsByVersionOrder)
 {
-    const AppcastParseResult parsed = parseAppcast(appcast({"1.9", "1.10", "1.2.0", "1.10.0"}));
+    const AppcastParseResult parsed = parseAppcast(appcast({ "1.9", "1.10", "1.2.0", "1.10.0" }));
     ASSERT_TRUE(parsed.feed);
     ASSERT_TRUE(parsed.feed->newest());
     EXPECT_EQ(parsed.feed->newest()->versionNumber().normalized(), QVersionNumber(1, 10));
@@ -93,18 +93,18 @@ TEST(Appcast, RefusesWhatIsNotAReadableFeed)
         const char *name;
         QByteArray document;
     } cases[] = {
-        {"empty", ""},
-        {"not xml", "this is not a feed"},
-        {"html page", "<html><body>Not found</body></html>"},
-        {"cut off", appcast({"2.0"}).left(180)},
-        {"entity expansion", kBillionLaughs},
-        {"external entity", kExternalEntity},
-        {"undeclared entity", "<rss><channel><item><title>&nope;</title></item></channel></rss>"},
-        {"no channel", "<rss version=\"2.0\"></rss>"},
-        {"items without versions", "<rss><channel><item><title>x</title></item><item/></channel></rss>"},
-        {"version is not a number",
-         "<rss xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel>"
-         "<item><sparkle:version>latest</sparkle:version></item></channel></rss>"},
+        { "empty", "" },
+        { "not xml", "this is not a feed" },
+        { "html page", "<html><body>Not found</body></html>" },
+        { "cut off", appcast({ "2.0" }).left(180) },
+        { "entity expansion", kBillionLaughs },
+        { "external entity", kExternalEntity },
+        { "undeclared entity", "<rss><channel><item><title>&nope;</title></item></channel></rss>" },
+        { "no channel", "<rss version=\"2.0\"></rss>" },
+        { "items without versions", "<rss><channel><item><title>x</title></item><item/></channel></rss>" },
+        { "version is not a number",
+            "<rss xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel>"
+            "<item><sparkle:version>latest</sparkle:version></item></channel></rss>" },
     };
     for (const auto &c : cases) {
         const AppcastParseResult parsed = parseAppcast(c.document);
@@ -126,20 +126,20 @@ TEST(Appcast, ComparesWithTheRunningVersionByVersionOrder)
         QStringList feed;
         Kind expected;
     } cases[] = {
-        {"1.9", {"1.10"}, Kind::UpdateAvailable},
-        {"1.9", {"1.9"}, Kind::UpToDate},
-        {"1.9", {"1.9.0"}, Kind::UpToDate},
-        {"1.9.0", {"1.9"}, Kind::UpToDate},
-        {"1.10", {"1.9"}, Kind::UpToDate},
-        {"0.1.0", {"0.0.9", "0.1.1"}, Kind::UpdateAvailable},
-        {"2.0.0", {"1.99.99"}, Kind::UpToDate},
-        {"not a version", {"1.0"}, Kind::Failed},
+        { "1.9", { "1.10" }, Kind::UpdateAvailable },
+        { "1.9", { "1.9" }, Kind::UpToDate },
+        { "1.9", { "1.9.0" }, Kind::UpToDate },
+        { "1.9.0", { "1.9" }, Kind::UpToDate },
+        { "1.10", { "1.9" }, Kind::UpToDate },
+        { "0.1.0", { "0.0.9", "0.1.1" }, Kind::UpdateAvailable },
+        { "2.0.0", { "1.99.99" }, Kind::UpToDate },
+        { "not a version", { "1.0" }, Kind::Failed },
     };
     for (const auto &c : cases) {
         const UpdateCheckResult r = evaluateAppcast(appcast(c.feed), {}, QString::fromLatin1(c.current));
         EXPECT_EQ(r.kind, c.expected) << c.current << " against " << c.feed.join(',').toStdString();
     }
-    const UpdateCheckResult newer = evaluateAppcast(appcast({"1.10", "1.9"}), {}, QStringLiteral("1.9"));
+    const UpdateCheckResult newer = evaluateAppcast(appcast({ "1.10", "1.9" }), {}, QStringLiteral("1.9"));
     EXPECT_EQ(newer.latest.version, QStringLiteral("1.10"));
     EXPECT_EQ(newer.latest.downloadUrl, QUrl(QStringLiteral("https://downloads.example/tavelo-1.10.tar.gz")));
 }
@@ -160,7 +160,7 @@ protected:
 TEST_F(FeedFetch, AnswersByTheFeedOnTheServer)
 {
     ASSERT_TRUE(server.listening());
-    server.respond(200, appcast({"1.3.9", "1.5.0"}));
+    server.respond(200, appcast({ "1.3.9", "1.5.0" }));
     UpdateCheckResult r = check();
     ASSERT_EQ(r.kind, Kind::UpdateAvailable) << r.error.toStdString();
     EXPECT_EQ(r.latest.version, QStringLiteral("1.5.0"));
@@ -168,9 +168,9 @@ TEST_F(FeedFetch, AnswersByTheFeedOnTheServer)
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests().first(), QByteArray("GET /appcast.xml HTTP/1.1"));
 
-    server.respond(200, appcast({"1.4.0"}));
+    server.respond(200, appcast({ "1.4.0" }));
     EXPECT_EQ(check().kind, Kind::UpToDate);
-    server.respond(200, appcast({"1.3.0", "0.9"}));
+    server.respond(200, appcast({ "1.3.0", "0.9" }));
     EXPECT_EQ(check().kind, Kind::UpToDate);
 }
 
@@ -180,11 +180,11 @@ TEST_F(FeedFetch, EveryFailureBecomesAFailedCheck)
         const char *name;
         std::function<void(LoopbackHttpServer &)> arrange;
     } cases[] = {
-        {"malformed feed", [](LoopbackHttpServer &s) { s.respond(200, "<rss><channel><item>"); }},
-        {"hostile feed", [](LoopbackHttpServer &s) { s.respond(200, kBillionLaughs); }},
-        {"not found", [](LoopbackHttpServer &s) { s.respond(404, "no such feed", "text/plain"); }},
-        {"server error", [](LoopbackHttpServer &s) { s.respond(500, appcast({"9.0"})); }},
-        {"hang-up", [](LoopbackHttpServer &s) { s.setMode(LoopbackHttpServer::Mode::Hangup); }},
+        { "malformed feed", [](LoopbackHttpServer &s) { s.respond(200, "<rss><channel><item>"); } },
+        { "hostile feed", [](LoopbackHttpServer &s) { s.respond(200, kBillionLaughs); } },
+        { "not found", [](LoopbackHttpServer &s) { s.respond(404, "no such feed", "text/plain"); } },
+        { "server error", [](LoopbackHttpServer &s) { s.respond(500, appcast({ "9.0" })); } },
+        { "hang-up", [](LoopbackHttpServer &s) { s.setMode(LoopbackHttpServer::Mode::Hangup); } },
     };
     for (const auto &c : cases) {
         c.arrange(server);
@@ -219,9 +219,9 @@ TEST_F(FeedFetch, OversizedFeedIsRefusedWithOrWithoutAnnouncedLength)
 {
     UpdateCheckOptions options;
     options.maxFeedBytes = 4096;
-    QByteArray big = appcast({"9.0"});
+    QByteArray big = appcast({ "9.0" });
     big.insert(big.indexOf("<channel>") + 9, QByteArray(64 * 1024, ' '));
-    for (bool announce : {true, false}) {
+    for (bool announce : { true, false }) {
         server.respond(200, big);
         server.announceLength(announce);
         const UpdateCheckResult r = check(options);
@@ -232,9 +232,9 @@ TEST_F(FeedFetch, OversizedFeedIsRefusedWithOrWithoutAnnouncedLength)
 
 TEST_F(FeedFetch, OnlyWebAddressesAreFetched)
 {
-    for (const char *address : {"file:///etc/passwd", "ftp://127.0.0.1/appcast.xml", "", "not a url"}) {
-        const UpdateCheckResult r =
-            await(checkForUpdates(network, QUrl(QString::fromLatin1(address)), QStringLiteral("1.0"), {}));
+    for (const char *address : { "file:///etc/passwd", "ftp://127.0.0.1/appcast.xml", "", "not a url" }) {
+        const UpdateCheckResult r
+            = await(checkForUpdates(network, QUrl(QString::fromLatin1(address)), QStringLiteral("1.0"), {}));
         EXPECT_EQ(r.kind, Kind::Failed) << address;
     }
 }
@@ -247,8 +247,8 @@ struct RecordingPresenter : UpdatePresenter {
     QStringList shown; // "available 1.5.0 https://…", "up to date 1.4.0", "failed"
     void showUpdateAvailable(const AppcastItem &latest, const QString &current) override
     {
-        shown << QStringLiteral("available %1 over %2 at %3").arg(latest.version, current,
-                                                                  latest.downloadUrl.toString());
+        shown
+            << QStringLiteral("available %1 over %2 at %3").arg(latest.version, current, latest.downloadUrl.toString());
     }
     void showUpToDate(const QString &current) override { shown << QStringLiteral("up to date %1").arg(current); }
     void showCheckFailed(const QString &) override { shown << QStringLiteral("failed"); }
@@ -287,7 +287,7 @@ protected:
 
 TEST_F(Updater, LaunchCheckWithTheFlagOffMakesNoRequest)
 {
-    server->respond(200, appcast({"9.0"}));
+    server->respond(200, appcast({ "9.0" }));
     await(UpdateChecker::launchCheck(false));
     EXPECT_EQ(requests(), 0);
     EXPECT_TRUE(presenter.shown.isEmpty());
@@ -300,12 +300,12 @@ TEST_F(Updater, LaunchCheckShowsOnlyANewerVersion)
         std::function<void(LoopbackHttpServer &)> arrange;
         QStringList expected;
     } cases[] = {
-        {"newer", [](LoopbackHttpServer &s) { s.respond(200, appcast({"1.4.1"})); },
-         {QStringLiteral("available 1.4.1 over 1.4.0 at https://downloads.example/tavelo-1.4.1.tar.gz")}},
-        {"same", [](LoopbackHttpServer &s) { s.respond(200, appcast({"1.4.0"})); }, {}},
-        {"older", [](LoopbackHttpServer &s) { s.respond(200, appcast({"1.3"})); }, {}},
-        {"malformed", [](LoopbackHttpServer &s) { s.respond(200, "<rss"); }, {}},
-        {"server error", [](LoopbackHttpServer &s) { s.respond(503, ""); }, {}},
+        { "newer", [](LoopbackHttpServer &s) { s.respond(200, appcast({ "1.4.1" })); },
+            { QStringLiteral("available 1.4.1 over 1.4.0 at https://downloads.example/tavelo-1.4.1.tar.gz") } },
+        { "same", [](LoopbackHttpServer &s) { s.respond(200, appcast({ "1.4.0" })); }, {} },
+        { "older", [](LoopbackHttpServer &s) { s.respond(200, appcast({ "1.3" })); }, {} },
+        { "malformed", [](LoopbackHttpServer &s) { s.respond(200, "<rss"); }, {} },
+        { "server error", [](LoopbackHttpServer &s) { s.respond(503, ""); }, {} },
     };
     for (const auto &c : cases) {
         presenter.shown.clear();
@@ -326,20 +326,25 @@ TEST_F(Updater, InteractiveCheckAlwaysAnswers)
         std::function<void(LoopbackHttpServer &)> arrange;
         QString expected;
     } cases[] = {
-        {"newer", [](LoopbackHttpServer &s) { s.respond(200, appcast({"1.10", "1.9"})); },
-         QStringLiteral("available 1.10 over 1.4.0 at https://downloads.example/tavelo-1.10.tar.gz")},
-        {"same", [](LoopbackHttpServer &s) { s.respond(200, appcast({"1.4"})); }, QStringLiteral("up to date 1.4.0")},
-        {"older", [](LoopbackHttpServer &s) { s.respond(200, appcast({"0.9"})); }, QStringLiteral("up to date 1.4.0")},
-        {"malformed", [](LoopbackHttpServer &s) { s.respond(200, "{\"json\": true}"); }, QStringLiteral("failed")},
-        {"hostile", [](LoopbackHttpServer &s) { s.respond(200, kExternalEntity); }, QStringLiteral("failed")},
-        {"hang-up", [](LoopbackHttpServer &s) { s.setMode(LoopbackHttpServer::Mode::Hangup); },
-         QStringLiteral("failed")},
+        { "newer",
+            [](LoopbackHttpServer &s) {
+                s.respond(200, appcast({ "1.10", "1.9" }));
+            },
+            QStringLiteral("available 1.10 over 1.4.0 at https://downloads.example/tavelo-1.10.tar.gz") },
+        { "same", [](LoopbackHttpServer &s) { s.respond(200, appcast({ "1.4" })); },
+            QStringLiteral("up to date 1.4.0") },
+        { "older", [](LoopbackHttpServer &s) { s.respond(200, appcast({ "0.9" })); },
+            QStringLiteral("up to date 1.4.0") },
+        { "malformed", [](LoopbackHttpServer &s) { s.respond(200, "{\"json\": true}"); }, QStringLiteral("failed") },
+        { "hostile", [](LoopbackHttpServer &s) { s.respond(200, kExternalEntity); }, QStringLiteral("failed") },
+        { "hang-up", [](LoopbackHttpServer &s) { s.setMode(LoopbackHttpServer::Mode::Hangup); },
+            QStringLiteral("failed") },
     };
     for (const auto &c : cases) {
         presenter.shown.clear();
         c.arrange(*server);
         await(UpdateChecker::checkInteractive());
-        EXPECT_EQ(presenter.shown, QStringList{c.expected}) << c.name;
+        EXPECT_EQ(presenter.shown, QStringList { c.expected }) << c.name;
     }
 }
 
@@ -350,5 +355,5 @@ TEST_F(Updater, InteractiveCheckReportsAServerThatNeverAnswers)
     UpdateChecker::setCheckOptions(options);
     server->setMode(LoopbackHttpServer::Mode::Silent);
     await(UpdateChecker::checkInteractive());
-    EXPECT_EQ(presenter.shown, QStringList{QStringLiteral("failed")});
+    EXPECT_EQ(presenter.shown, QStringList { QStringLiteral("failed") });
 }

@@ -22,8 +22,8 @@
 #include <iterator>
 #include <map>
 #include <poll.h>
-#include <time.h>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 

@@ -1,10 +1,10 @@
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QBuffer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QUrl>
@@ -13,9 +13,9 @@
 
 #include <mutex>
 
-#include "core/logging.h"
 #include "capture/clipboard_capture.h"
 #include "capture/copy_item_to_clipboard.h"
+#include "core/logging.h"
 #include "history/history_store.h"
 #include "one_run.h"
 #include "pasteboard_channel.h"

@@ -34,13 +34,12 @@ void turnWheelOver(QWidget *w, int notches)
     const QPoint at = w->mapToGlobal(w->rect().center());
     // The server has moved the pointer by the time the first xdotool ends
     // (--sync would wait for ever when the pointer is there already).
-    ClientResult r = runClient(QStringLiteral("xdotool"),
-                               {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+    ClientResult r = runClient(
+        QStringLiteral("xdotool"), { QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()) });
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    r = runClient(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--repeat"),
-                                              QString::number(std::abs(notches)), QStringLiteral("--delay"),
-                                              QStringLiteral("30"), notches > 0 ? QStringLiteral("5")
-                                                                                : QStringLiteral("4")});
+    r = runClient(QStringLiteral("xdotool"),
+        { QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(std::abs(notches)),
+            QStringLiteral("--delay"), QStringLiteral("30"), notches > 0 ? QStringLiteral("5") : QStringLiteral("4") });
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
 }
 
@@ -62,7 +61,7 @@ struct SettingsWheel : WindowFixture {
         WheelFocusGuard::install(qApp);
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        page = new SettingsPage(ScreenContext{state, windowManager});
+        page = new SettingsPage(ScreenContext { state, windowManager });
         layout->addWidget(page);
         showActive(window.get(), QSize(900, 300)); // short: the page scrolls
         ASSERT_TRUE(waitUntil([&] { return page->verticalScrollBar()->maximum() > 0; }));
@@ -96,7 +95,7 @@ TEST_F(SettingsWheel, OnlyAFocusedMenuFollowsTheWheelAndACapAsksBeforeDeleting)
     auto *size = page->findChild<QComboBox *>(QStringLiteral("cardSizePopup"));
     ASSERT_TRUE(cap && size);
 
-    for (QComboBox *menu : {cap, size}) {
+    for (QComboBox *menu : { cap, size }) {
         SCOPED_TRACE(menu->objectName().toStdString());
         page->ensureWidgetVisible(menu);
         page->setFocus();
@@ -124,8 +123,8 @@ TEST_F(SettingsWheel, OnlyAFocusedMenuFollowsTheWheelAndACapAsksBeforeDeleting)
     turnWheelOver(cap, -1);
     ASSERT_TRUE(waitUntil([&] { return capDialog() != nullptr; }));
     EXPECT_EQ(capDialog()->findChild<QLabel *>(QStringLiteral("alertTitle"))->text(),
-              QStringLiteral("Keep 500 items? 200 unpinned items will be deleted now."));
-    ClientResult r = runClient(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+        QStringLiteral("Keep 500 items? 200 unpinned items will be deleted now."));
+    ClientResult r = runClient(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Return") });
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(waitUntil([&] { return capDialog() == nullptr; }));
     EXPECT_EQ(store().read().size(), 700);
@@ -149,19 +148,19 @@ TEST(WheelFocusGuard, OnlyAFocusedControlFollowsTheWheel)
     auto *slider = new QSlider(Qt::Horizontal);
     slider->setValue(50);
     auto *menu = new QComboBox;
-    menu->addItems({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
+    menu->addItems({ QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three") });
     auto *editable = new QComboBox;
     editable->setEditable(true);
-    editable->addItems({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
-    const QList<QWidget *> controls{spin, decimal, slider, menu, editable};
+    editable->addItems({ QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three") });
+    const QList<QWidget *> controls { spin, decimal, slider, menu, editable };
     for (QWidget *w : controls)
         layout->addWidget(w);
     layout->addSpacing(3000);
     area.setWidget(content);
     showActive(&area, QSize(300, 300));
     const auto values = [&] {
-        return QList<double>{double(spin->value()), decimal->value(), double(slider->value()),
-                             double(menu->currentIndex()), double(editable->currentIndex())};
+        return QList<double> { double(spin->value()), decimal->value(), double(slider->value()),
+            double(menu->currentIndex()), double(editable->currentIndex()) };
     };
     const QList<double> before = values();
     for (QWidget *w : controls) {

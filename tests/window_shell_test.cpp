@@ -28,12 +28,11 @@ using namespace tavelo::testing;
 namespace {
 
 struct ShellFixture : WindowFixture {
-    template <typename Screen>
-    Screen *build(int width = 900, int height = 700)
+    template <typename Screen> Screen *build(int width = 900, int height = 700)
     {
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        auto *screen = new Screen(ScreenContext{state, windowManager});
+        auto *screen = new Screen(ScreenContext { state, windowManager });
         layout->addWidget(screen);
         showWindow(width, height);
         return screen;
@@ -50,12 +49,12 @@ struct ShellFixture : WindowFixture {
 struct AppearanceHost {
     explicit AppearanceHost(ChannelRegistry &channels)
     {
-        channels.setHandler(channels::kAppearance, [this](const QString &method, const QVariant &args,
-                                                          ChannelReply reply) {
-            if (method == QStringLiteral("setBrightness"))
-                calls.append(args.toMap().value(QStringLiteral("dark")));
-            reply.success();
-        });
+        channels.setHandler(
+            channels::kAppearance, [this](const QString &method, const QVariant &args, ChannelReply reply) {
+                if (method == QStringLiteral("setBrightness"))
+                    calls.append(args.toMap().value(QStringLiteral("dark")));
+                reply.success();
+            });
     }
     QVariantList calls;
 };
@@ -70,7 +69,7 @@ TEST_F(ShellFixture, EveryCloseOpensTheQuitConfirmation)
     EXPECT_TRUE(window->isVisible());
     ASSERT_TRUE(waitUntil([&] { return openDialog() && openDialog()->isVisible(); }));
     EXPECT_EQ(openDialog()->findChild<QLabel *>(QStringLiteral("exitDialogTitle"))->text(),
-              QStringLiteral("Are you sure you want to quit Tavelo?"));
+        QStringLiteral("Are you sure you want to quit Tavelo?"));
     // The three buttons, top to bottom.
     QPushButton *minimize = button("exitMinimizeButton");
     QPushButton *quit = button("exitQuitButton");
@@ -127,7 +126,7 @@ TEST_F(ShellFixture, QuitClearsTheGuardThenEndsTheApplication)
 
 TEST(HomeScreenPages, PageForEachViewIndex)
 {
-    for (int index : {0, 1, 2, 3, -1, 8, 99})
+    for (int index : { 0, 1, 2, 3, -1, 8, 99 })
         EXPECT_EQ(contentPageFor(index), ContentPage::history) << index;
     EXPECT_EQ(contentPageFor(4), ContentPage::tags);
     EXPECT_EQ(contentPageFor(5), ContentPage::snippets);
@@ -138,8 +137,8 @@ TEST(HomeScreenPages, PageForEachViewIndex)
 TEST_F(ShellFixture, HomeScreenShowsThePageOfTheIndexAndKeepsThemAll)
 {
     auto *home = build<HomeScreen>();
-    const QStringList expected{"historyPage", "historyPage", "historyPage", "historyPage",
-                               "tagsPage",    "snippetsPage", "helpPage",   "settingsPage"};
+    const QStringList expected { "historyPage", "historyPage", "historyPage", "historyPage", "tagsPage", "snippetsPage",
+        "helpPage", "settingsPage" };
     QWidget *history = home->currentPage();
     for (int index = 0; index < expected.size(); ++index) {
         state.viewIndex.write(index);
@@ -184,8 +183,8 @@ TEST_F(ShellFixture, ApplicationMenu)
         windowItems.append(a->text());
         EXPECT_TRUE(a->shortcut().isEmpty());
     }
-    EXPECT_EQ(appItems, (QStringList{"About Tavelo", "Quit"}));
-    EXPECT_EQ(windowItems, (QStringList{"Minimize", "Zoom", "Toggle Full Screen", "Bring to front"}));
+    EXPECT_EQ(appItems, (QStringList { "About Tavelo", "Quit" }));
+    EXPECT_EQ(windowItems, (QStringList { "Minimize", "Zoom", "Toggle Full Screen", "Bring to front" }));
 
     // Opening "Tavelo" brings a minimised window back.
     window->showMinimized();

@@ -16,16 +16,15 @@ namespace tavelo::testing {
 // One run with a top-level window and its manager.
 struct WindowFixture : ::testing::Test, OneRun {
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
-    WindowManager windowManager{window.get()};
+    WindowManager windowManager { window.get() };
     int destroyed = 0;
 
     WindowFixture()
     {
         // Each record a second after the one before, so "newest first" is the order of adding.
         auto tick = std::make_shared<int>(0);
-        setClockForTesting([tick] {
-            return std::chrono::system_clock::time_point(std::chrono::seconds(1700000000 + (*tick)++));
-        });
+        setClockForTesting(
+            [tick] { return std::chrono::system_clock::time_point(std::chrono::seconds(1700000000 + (*tick)++)); });
         windowManager.setDestroyHandler([this] { ++destroyed; });
         await(store().getData());
     }

@@ -34,8 +34,8 @@ TEST(WindowViews, IndexOrderHistoryViewsFirstEachFilterAndPageOnce)
         EXPECT_EQ(contentPageFor(i), view.page) << i;
     }
     EXPECT_EQ(labels.size(), views.size());
-    EXPECT_EQ(filters, (QSet<int>{int(SortBy::all), int(SortBy::pinned), int(SortBy::images), int(SortBy::text)}));
+    EXPECT_EQ(filters, (QSet<int> { int(SortBy::all), int(SortBy::pinned), int(SortBy::images), int(SortBy::text) }));
     EXPECT_EQ(pages.size(), 4);
-    for (int outside : {-1, 8})
+    for (int outside : { -1, 8 })
         EXPECT_FALSE(windowView(outside).has_value()) << outside;
 }

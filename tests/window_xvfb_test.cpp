@@ -1,6 +1,6 @@
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
-#include <QColorSpace>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -41,7 +41,7 @@ QList<WordBox> wordsOnWindow(const QString &windowId, const QString &folder)
 {
     const QString shot = folder + QStringLiteral("/window.png");
     const QString large = folder + QStringLiteral("/window-large.png");
-    if (runClient(QStringLiteral("import"), {QStringLiteral("-window"), windowId, shot}).exitCode != 0)
+    if (runClient(QStringLiteral("import"), { QStringLiteral("-window"), windowId, shot }).exitCode != 0)
         return {};
     // Three times larger and grey: small interface text reads far better.
     constexpr int kScale = 3;
@@ -53,14 +53,15 @@ QList<WordBox> wordsOnWindow(const QString &windowId, const QString &folder)
     grey.setColorSpace(QColorSpace()); // the screen's RGB profile does not fit a grey file
     if (!grey.save(large))
         return {};
-    const ClientResult tsv = runClient(QStringLiteral("tesseract"), {large, QStringLiteral("-"), QStringLiteral("tsv")});
+    const ClientResult tsv
+        = runClient(QStringLiteral("tesseract"), { large, QStringLiteral("-"), QStringLiteral("tsv") });
     QList<WordBox> words;
     for (const QByteArray &line : tsv.out.split('\n')) {
         const QList<QByteArray> f = line.split('\t');
         if (f.size() < 12 || f[0] != "5")
             continue;
         const QRect box(f[6].toInt() / kScale, f[7].toInt() / kScale, f[8].toInt() / kScale, f[9].toInt() / kScale);
-        words.append({QString::fromUtf8(f[11]).trimmed(), box});
+        words.append({ QString::fromUtf8(f[11]).trimmed(), box });
     }
     return words;
 }
@@ -75,23 +76,23 @@ std::optional<QRect> findWord(const QList<WordBox> &words, const QString &needle
 
 void copyWithXclip(const QByteArray &text)
 {
-    const ClientResult r =
-        runClient(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard")}, text);
+    const ClientResult r
+        = runClient(QStringLiteral("xclip"), { QStringLiteral("-selection"), QStringLiteral("clipboard") }, text);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
 }
 
 QString clipboardText()
 {
-    return QString::fromUtf8(
-        runClient(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")})
-            .out);
+    return QString::fromUtf8(runClient(
+        QStringLiteral("xclip"), { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o") })
+                                 .out);
 }
 
 // The real program in the light appearance (dark text on white cards reads
 // best) on the stored `history` (records, newest first; empty by default);
 // its window's id in `windowId`.
 void startTavelo(QProcess &tavelo, const TempFolder &data, const TempFolder &scratch, QString *windowId,
-                 const ClipboardItems &history = {})
+    const ClipboardItems &history = {})
 {
     qputenv("TAVELO_DATA_DIR", data.dir.path().toUtf8());
     {
@@ -113,13 +114,13 @@ void startTavelo(QProcess &tavelo, const TempFolder &data, const TempFolder &scr
     tavelo.setProcessEnvironment(env);
     tavelo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // xdotool moves the real mouse over the cards: no drags in this run.
-    tavelo.start(QStringLiteral(TAVELO_BINARY), {QStringLiteral("--no-drag-out")});
+    tavelo.start(QStringLiteral(TAVELO_BINARY), { QStringLiteral("--no-drag-out") });
     ASSERT_TRUE(tavelo.waitForStarted(kTimeoutMs));
 
     const ClientResult search = runClient(QStringLiteral("xdotool"),
-                                          {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                           QStringLiteral("--name"), QStringLiteral("^Tavelo$")},
-                                          {}, kTimeoutMs);
+        { QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+            QStringLiteral("^Tavelo$") },
+        {}, kTimeoutMs);
     ASSERT_EQ(search.exitCode, 0);
     *windowId = QString::fromUtf8(search.out).split(QLatin1Char('\n')).value(0).trimmed();
     ASSERT_FALSE(windowId->isEmpty());
@@ -159,9 +160,8 @@ TEST(WindowXvfb, CopiedTextBecomesACardAndAClickCopiesItBack)
     const QRect word = *findWord(words, QStringLiteral("Ribbonfish"));
     const QPoint at = word.center();
     const ClientResult click = runClient(QStringLiteral("xdotool"),
-                                         {QStringLiteral("mousemove"), QStringLiteral("--window"), windowId,
-                                          QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
-                                          QStringLiteral("1")});
+        { QStringLiteral("mousemove"), QStringLiteral("--window"), windowId, QString::number(at.x()),
+            QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1") });
     ASSERT_EQ(click.exitCode, 0) << click.err.toStdString();
     EXPECT_TRUE(waitUntil([] { return clipboardText() == QStringLiteral("Marzipan Ribbonfish"); }, kTimeoutMs))
         << clipboardText().toStdString();
@@ -176,10 +176,10 @@ TEST(WindowXvfb, CopiedTextBecomesACardAndAClickCopiesItBack)
         kTimeoutMs));
     const QPoint from = findWord(words, QStringLiteral("Harmonica"))->center();
     const ClientResult pressMoveRelease = runClient(QStringLiteral("xdotool"),
-        {QStringLiteral("mousemove"), QStringLiteral("--window"), windowId, QString::number(from.x()),
-         QString::number(from.y()), QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
-         QStringLiteral("--window"), windowId, QString::number(from.x() - 20), QString::number(from.y()),
-         QStringLiteral("mouseup"), QStringLiteral("1")});
+        { QStringLiteral("mousemove"), QStringLiteral("--window"), windowId, QString::number(from.x()),
+            QString::number(from.y()), QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+            QStringLiteral("--window"), windowId, QString::number(from.x() - 20), QString::number(from.y()),
+            QStringLiteral("mouseup"), QStringLiteral("1") });
     ASSERT_EQ(pressMoveRelease.exitCode, 0) << pressMoveRelease.err.toStdString();
     EXPECT_TRUE(waitUntil([] { return clipboardText() == QStringLiteral("Bluebottle Harmonica"); }, kTimeoutMs))
         << clipboardText().toStdString();
@@ -221,7 +221,7 @@ std::optional<QPoint> copyButtonOf(const QImage &shot, const QRect &word)
         return std::nullopt;
     const qreal innerRight = border + 1 - kCardPaddingRight;
     const ClipboardItem plain(QStringLiteral("x"), QString());
-    const CardActionRow row = cardActions(plain, PlainTextContent{});
+    const CardActionRow row = cardActions(plain, PlainTextContent {});
     qreal right = innerRight;
     for (qsizetype i = row.size() - 1; i >= 0; --i) {
         const qreal left = right - row[i]->width();
@@ -260,11 +260,11 @@ TEST(WindowXvfb, CopyButtonOfACardCopiesItsText)
     // Ctrl-click selects the other card.
     const QPoint other = findWord(words, QStringLiteral("Harmonica"))->center();
     ASSERT_EQ(runClient(QStringLiteral("xdotool"),
-                        {QStringLiteral("mousemove"), QStringLiteral("--window"), windowId, QString::number(other.x()),
-                         QString::number(other.y()), QStringLiteral("keydown"), QStringLiteral("ctrl"),
-                         QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("keyup"), QStringLiteral("ctrl")})
+                  { QStringLiteral("mousemove"), QStringLiteral("--window"), windowId, QString::number(other.x()),
+                      QString::number(other.y()), QStringLiteral("keydown"), QStringLiteral("ctrl"),
+                      QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("keyup"), QStringLiteral("ctrl") })
                   .exitCode,
-              0);
+        0);
     ASSERT_TRUE(waitUntil(
         [&] {
             words = wordsOnWindow(windowId, scratch.dir.path());
@@ -277,9 +277,8 @@ TEST(WindowXvfb, CopyButtonOfACardCopiesItsText)
     const std::optional<QPoint> button = copyButtonOf(shot, *findWord(words, QStringLiteral("Ribbonfish")));
     ASSERT_TRUE(button.has_value());
     const ClientResult click = runClient(QStringLiteral("xdotool"),
-                                         {QStringLiteral("mousemove"), QStringLiteral("--window"), windowId,
-                                          QString::number(button->x()), QString::number(button->y()),
-                                          QStringLiteral("click"), QStringLiteral("1")});
+        { QStringLiteral("mousemove"), QStringLiteral("--window"), windowId, QString::number(button->x()),
+            QString::number(button->y()), QStringLiteral("click"), QStringLiteral("1") });
     ASSERT_EQ(click.exitCode, 0) << click.err.toStdString();
     EXPECT_TRUE(waitUntil([] { return clipboardText() == QStringLiteral("Marzipan Ribbonfish"); }, kTimeoutMs))
         << clipboardText().toStdString();
@@ -305,8 +304,8 @@ TEST(WindowXvfb, TypedSearchNarrowsTheGridAndEnterCopiesTheMatch)
     QProcess tavelo;
     QString windowId;
     startTavelo(tavelo, data, scratch, &windowId,
-                {ClipboardItem(QStringLiteral("Bluebottle Harmonica"), QStringLiteral("2024-03-05T10:00:02.000")),
-                 ClipboardItem(QStringLiteral("Marzipan Ribbonfish"), QStringLiteral("2024-03-05T10:00:01.000"))});
+        { ClipboardItem(QStringLiteral("Bluebottle Harmonica"), QStringLiteral("2024-03-05T10:00:02.000")),
+            ClipboardItem(QStringLiteral("Marzipan Ribbonfish"), QStringLiteral("2024-03-05T10:00:01.000")) });
     if (HasFatalFailure())
         return;
     QList<WordBox> words;
@@ -321,15 +320,15 @@ TEST(WindowXvfb, TypedSearchNarrowsTheGridAndEnterCopiesTheMatch)
     const std::optional<QRect> placeholder = findWord(words, QStringLiteral("Search"));
     ASSERT_TRUE(placeholder.has_value());
     const QPoint at = placeholder->center();
-    ASSERT_EQ(runClient(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), windowId,
-                                                    QString::number(at.x()), QString::number(at.y()),
-                                                    QStringLiteral("click"), QStringLiteral("1")})
+    ASSERT_EQ(runClient(QStringLiteral("xdotool"),
+                  { QStringLiteral("mousemove"), QStringLiteral("--window"), windowId, QString::number(at.x()),
+                      QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1") })
                   .exitCode,
-              0);
-    ASSERT_EQ(runClient(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
-                                                    QStringLiteral("60"), QStringLiteral("ribbon")})
+        0);
+    ASSERT_EQ(runClient(QStringLiteral("xdotool"),
+                  { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("ribbon") })
                   .exitCode,
-              0);
+        0);
     // The grid (and the drop-down over it) keep only the match.
     EXPECT_TRUE(waitUntil(
         [&] {
@@ -338,7 +337,7 @@ TEST(WindowXvfb, TypedSearchNarrowsTheGridAndEnterCopiesTheMatch)
         },
         kTimeoutMs));
 
-    ASSERT_EQ(runClient(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}).exitCode, 0);
+    ASSERT_EQ(runClient(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Return") }).exitCode, 0);
     EXPECT_TRUE(waitUntil([] { return clipboardText() == QStringLiteral("Marzipan Ribbonfish"); }, kTimeoutMs))
         << clipboardText().toStdString();
     // The field is empty again: the whole history is back.
@@ -366,9 +365,8 @@ TEST(WindowXvfb, DarkModeSwitchOnTheSettingsPageIsStored)
         return;
     const auto clickAt = [&](QPoint at) {
         const ClientResult click = runClient(QStringLiteral("xdotool"),
-                                             {QStringLiteral("mousemove"), QStringLiteral("--window"), windowId,
-                                              QString::number(at.x()), QString::number(at.y()),
-                                              QStringLiteral("click"), QStringLiteral("1")});
+            { QStringLiteral("mousemove"), QStringLiteral("--window"), windowId, QString::number(at.x()),
+                QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1") });
         ASSERT_EQ(click.exitCode, 0) << click.err.toStdString();
     };
 
@@ -408,7 +406,7 @@ TEST(WindowXvfb, DarkModeSwitchOnTheSettingsPageIsStored)
     ASSERT_TRUE(waitUntil(
         [&] {
             if (runClient(QStringLiteral("import"),
-                          {QStringLiteral("-window"), windowId, scratch.path(QStringLiteral("after.png"))})
+                    { QStringLiteral("-window"), windowId, scratch.path(QStringLiteral("after.png")) })
                     .exitCode
                 != 0)
                 return false;

@@ -146,16 +146,15 @@ int main(int argc, char **argv)
         extra[intern(c, name.c_str())] = value;
     const xcb_window_t window = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
+        XCB_COPY_FROM_PARENT, 0, nullptr);
     if (!options.wmClass.empty()) {
         const std::string both = options.wmClass + '\0' + options.wmClass + '\0';
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                            uint32_t(both.size()), both.data());
+            uint32_t(both.size()), both.data());
     }
     if (options.wmPid) {
         const uint32_t pid = uint32_t(getpid());
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
-                            &pid);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
     }
     xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
     xcb_get_selection_owner_reply_t *owner
@@ -185,16 +184,16 @@ int main(int argc, char **argv)
                 std::this_thread::sleep_for(std::chrono::milliseconds(options.delayMs));
             const xcb_atom_t property = request->property == XCB_NONE ? request->target : request->property;
             if (request->target == targets) {
-                std::vector<xcb_atom_t> offered{targets, utf8};
+                std::vector<xcb_atom_t> offered { targets, utf8 };
                 for (const auto &format : extra)
                     offered.push_back(format.first);
                 xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property, XCB_ATOM_ATOM, 32,
-                                    uint32_t(offered.size()), offered.data());
+                    uint32_t(offered.size()), offered.data());
                 notify(c, request, property);
             } else if (extra.count(request->target)) {
                 const std::string &value = extra[request->target];
                 xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property, request->target, 8,
-                                    uint32_t(value.size()), value.data());
+                    uint32_t(value.size()), value.data());
                 notify(c, request, property);
             } else if (request->target == utf8 && options.text.size() > options.incrChunk) {
                 // INCR: announce the size, then send a step after each deletion.
@@ -203,11 +202,11 @@ int main(int argc, char **argv)
                 const uint32_t size
                     = uint32_t(options.announcedBytes >= 0 ? options.announcedBytes : (long long)options.text.size());
                 xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property, incr, 32, 1, &size);
-                transfers[{request->requestor, property}] = Incr{request->requestor, property, 0};
+                transfers[{ request->requestor, property }] = Incr { request->requestor, property, 0 };
                 notify(c, request, property);
             } else if (request->target == utf8) {
                 xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property, utf8, 8,
-                                    uint32_t(options.text.size()), options.text.data());
+                    uint32_t(options.text.size()), options.text.data());
                 notify(c, request, property);
             } else {
                 notify(c, request, XCB_NONE);
@@ -219,13 +218,13 @@ int main(int argc, char **argv)
             const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
             if (change->state != XCB_PROPERTY_DELETE)
                 break;
-            const auto it = transfers.find({change->window, change->atom});
+            const auto it = transfers.find({ change->window, change->atom });
             if (it == transfers.end())
                 break;
             Incr &t = it->second;
             const size_t step = std::min(options.incrChunk, options.text.size() - t.offset);
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, t.requestor, t.property, utf8, 8, uint32_t(step),
-                                options.text.data() + t.offset);
+                options.text.data() + t.offset);
             t.offset += step;
             if (step == 0) // the empty step that ends the transfer has been sent
                 transfers.erase(it);

@@ -36,8 +36,8 @@ struct ClientResult {
 
 // Runs an outside X client (xclip, xdotool, ...) on this process's DISPLAY
 // and waits for it to exit, running this process's event loop meanwhile.
-ClientResult runClient(const QString &program, const QStringList &arguments, const QByteArray &input = {},
-                       int timeoutMs = 20000);
+ClientResult runClient(
+    const QString &program, const QStringList &arguments, const QByteArray &input = {}, int timeoutMs = 20000);
 
 // Visible windows named "Tavelo", as xdotool finds them.
 QList<quint32> visibleTaveloWindows();

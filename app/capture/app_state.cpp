@@ -1,16 +1,18 @@
 #include "capture/app_state.h"
 
-#include "core/toast_presenter.h"
 #include "capture/clipboard_capture.h"
+#include "capture/ocr_queue.h"
+#include "core/toast_presenter.h"
 #include "history/history_store.h"
 #include "history/history_views.h"
-#include "capture/ocr_queue.h"
 #include "history/snippet_store.h"
 
 namespace tavelo {
 
 AppState::AppState(PreferenceStore &prefs, ChannelRegistry &channels, SystemClipboard &clipboard)
-    : m_prefs(prefs), m_channels(channels), m_clipboard(clipboard)
+    : m_prefs(prefs)
+    , m_channels(channels)
+    , m_clipboard(clipboard)
 {
     m_problemWatch = m_prefs.writeProblem.watch([this](const std::optional<WriteProblem> &problem) {
         if (!problem)
@@ -33,8 +35,8 @@ DerivedCell<StorageNotice> &AppState::storageNotice()
     if (!m_storageNotice)
         m_storageNotice = std::make_unique<DerivedCell<StorageNotice>>(
             [this] {
-                return storageNoticeFor(m_prefs.writeProblem.read(), m_prefs.setAsideTo.read(),
-                                        m_closedSetAside.read());
+                return storageNoticeFor(
+                    m_prefs.writeProblem.read(), m_prefs.setAsideTo.read(), m_closedSetAside.read());
             },
             m_prefs.writeProblem, m_prefs.setAsideTo, m_closedSetAside);
     return *m_storageNotice;
@@ -65,7 +67,7 @@ HistoryStore &AppState::historyStore()
     if (!m_historyStore) {
         m_historyStore = std::make_unique<HistoryStore>(m_prefs, maxUnpinned);
         QObject::connect(m_historyStore.get(), &PersistedItemList::storeTrouble, m_historyStore.get(),
-                         [this](const QString &message) { storeTrouble(message); });
+            [this](const QString &message) { storeTrouble(message); });
     }
     return *m_historyStore;
 }
@@ -96,7 +98,7 @@ SnippetStore &AppState::snippetStore()
     if (!m_snippetStore) {
         m_snippetStore = std::make_unique<SnippetStore>(m_prefs);
         QObject::connect(m_snippetStore.get(), &PersistedItemList::storeTrouble, m_snippetStore.get(),
-                         [this](const QString &message) { storeTrouble(message); });
+            [this](const QString &message) { storeTrouble(message); });
     }
     return *m_snippetStore;
 }

@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "capture/ocr_progress.h"
 #include "core/preference_store.h"
 #include "history/history_query.h"
-#include "capture/ocr_progress.h"
 #include "history/storage_notice.h"
 #include "settings/app_settings.h"
 #include "settings/view_state.h"
@@ -52,8 +52,7 @@ public:
     // Text recognition: the one queue of the run, and its progress (nothing
     // while no run is going).
     OcrQueue &ocrQueue();
-    Cell<std::optional<OcrProgress>> ocrProgress{std::nullopt};
-
+    Cell<std::optional<OcrProgress>> ocrProgress { std::nullopt };
 
     // The notice over the pages about saving (the preference store's
     // condition), and closing it (a set-aside file's notice only).

@@ -9,8 +9,8 @@
 
 namespace tavelo {
 
-std::optional<QString> writeCapturedImage(const QString &folder, const QString &stamp, const QByteArray &png,
-                                          QFileDevice::FileError *error)
+std::optional<QString> writeCapturedImage(
+    const QString &folder, const QString &stamp, const QByteArray &png, QFileDevice::FileError *error)
 {
     const auto fail = [&](QFileDevice::FileError why) -> std::optional<QString> {
         // Qt reports a full disk as a plain write or commit error; the free

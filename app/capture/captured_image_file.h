@@ -14,7 +14,7 @@ namespace tavelo {
 // file is never replaced: it belongs to another entry. Returns the absolute
 // path, or nothing when the file could not be written; then `error`, when
 // given, says why (QFileDevice::ResourceError: the disk is full).
-std::optional<QString> writeCapturedImage(const QString &folder, const QString &stamp, const QByteArray &png,
-                                          QFileDevice::FileError *error = nullptr);
+std::optional<QString> writeCapturedImage(
+    const QString &folder, const QString &stamp, const QByteArray &png, QFileDevice::FileError *error = nullptr);
 
 } // namespace tavelo

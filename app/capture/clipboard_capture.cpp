@@ -9,23 +9,25 @@
 
 #include <QCoroFuture>
 
+#include "capture/app_state.h"
+#include "capture/captured_image_file.h"
+#include "capture/ocr_queue.h"
 #include "core/data_folder.h"
 #include "core/logging.h"
 #include "core/method_channel.h"
 #include "core/preference_store.h"
 #include "core/system_clipboard.h"
-#include "capture/app_state.h"
-#include "capture/captured_image_file.h"
 #include "history/history_store.h"
 #include "history/long_text_work.h"
-#include "capture/ocr_queue.h"
 #include "history/snippet_store.h"
 #include "models/png_check.h"
 #include "models/time_form.h"
 
 namespace tavelo {
 
-ClipboardCapture::ClipboardCapture(AppState &state, QObject *parent) : QObject(parent), m_state(state)
+ClipboardCapture::ClipboardCapture(AppState &state, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
 {
     // While capture is off the reader need not read what is copied.
     m_state.captureEnabled.watch(this, [this](const bool &on) {
@@ -38,9 +40,8 @@ ClipboardCapture::ClipboardCapture(AppState &state, QObject *parent) : QObject(p
     });
     m_backfillTimer = new QTimer(this);
     m_backfillTimer->setSingleShot(true);
-    connect(m_backfillTimer, &QTimer::timeout, this, [this] {
-        m_state.historyStore().whenLoaded(this, [this] { backfill(); });
-    });
+    connect(m_backfillTimer, &QTimer::timeout, this,
+        [this] { m_state.historyStore().whenLoaded(this, [this] { backfill(); }); });
 }
 
 ClipboardCapture::~ClipboardCapture()
@@ -54,8 +55,8 @@ void ClipboardCapture::initState()
     if (!m_settingsRead && m_state.settingsLoaded.read())
         settingsRead();
     if (!m_listener)
-        m_listener = connect(&m_state.clipboard(), &SystemClipboard::changed, this,
-                             &ClipboardCapture::onClipboardChanged);
+        m_listener
+            = connect(&m_state.clipboard(), &SystemClipboard::changed, this, &ClipboardCapture::onClipboardChanged);
     // The stores load once the saved settings are in (settingsRead), so the
     // history's cap holds its stored value before any record can be added.
     m_loadWanted = true;
@@ -115,14 +116,14 @@ void ClipboardCapture::onClipboardChanged(const ClipboardSnapshot &snapshot)
     QVariantMap markers;
     for (auto it = snapshot.markers.cbegin(); it != snapshot.markers.cend(); ++it)
         markers.insert(it.key(), it.value());
-    checkConcealed(m_clips.back().id, QVariantMap{{QStringLiteral("formats"), snapshot.formats},
-                                                  {QStringLiteral("markers"), markers}});
+    checkConcealed(m_clips.back().id,
+        QVariantMap { { QStringLiteral("formats"), snapshot.formats }, { QStringLiteral("markers"), markers } });
 }
 
 QCoro::Task<ClipboardCapture::Concealment> ClipboardCapture::askIsConcealed(QVariantMap arguments)
 {
-    const ChannelResult reply = co_await m_state.channels().invokeMethod(
-        channels::kPasteboard, QStringLiteral("isConcealed"), arguments);
+    const ChannelResult reply
+        = co_await m_state.channels().invokeMethod(channels::kPasteboard, QStringLiteral("isConcealed"), arguments);
     switch (reply.kind) {
     case ChannelResult::Kind::MissingImplementation:
         co_return Concealment::NotConcealed; // capture works without the host's help
@@ -242,7 +243,7 @@ void ClipboardCapture::tellOfDrop(const ClipboardSnapshot &snapshot, CaptureOutc
         m_dropSpell.reset();
         return;
     }
-    const DropSpell spell{*reason, snapshot.ownerProgram};
+    const DropSpell spell { *reason, snapshot.ownerProgram };
     if (m_dropSpell == spell)
         return;
     m_dropSpell = spell;
@@ -303,8 +304,9 @@ QCoro::Task<CaptureOutcome> ClipboardCapture::recordImage(QByteArray png)
     if (written.fault != PngFault::None) {
         // A card of an image that does not decode would stay blank.
         qCInfo(lcCapture) << "the image on offer"
-                          << (written.fault == PngFault::NotWholeFile ? "is not a whole PNG file"
-                                                                      : "is a PNG file whose image data does not decode")
+                          << (written.fault == PngFault::NotWholeFile
+                                     ? "is not a whole PNG file"
+                                     : "is a PNG file whose image data does not decode")
                           << "(" << size << "bytes); nothing recorded";
         co_return CaptureOutcome::InvalidImage;
     }

@@ -22,15 +22,15 @@ class AppState;
 // How the handling of one clipboard change ended.
 enum class CaptureOutcome {
     TextHandedToStore, // the text went to addTextItem (which drops empty and known texts)
-    ImageRecorded,     // a PNG file was written and recorded
-    CaptureOff,        // capture was switched off: the clip was not read
-    Concealed,         // the owner marked the clip concealed or transient
-    CheckFailed,       // the concealed check failed: nothing recorded
-    NoContent,         // neither text nor an image on offer
-    WriteFailed,       // the image file could not be written: nothing recorded
-    InvalidImage,      // the "image/png" on offer is not a whole PNG file, or its image data does not
-                       // decode: nothing recorded
-    Unreadable,        // the clip could not be read (its owner did not answer in time, too large)
+    ImageRecorded, // a PNG file was written and recorded
+    CaptureOff, // capture was switched off: the clip was not read
+    Concealed, // the owner marked the clip concealed or transient
+    CheckFailed, // the concealed check failed: nothing recorded
+    NoContent, // neither text nor an image on offer
+    WriteFailed, // the image file could not be written: nothing recorded
+    InvalidImage, // the "image/png" on offer is not a whole PNG file, or its image data does not
+                  // decode: nothing recorded
+    Unreadable, // the clip could not be read (its owner did not answer in time, too large)
 };
 
 // Clipboard capture: turns every change of the system clipboard into a
@@ -59,7 +59,7 @@ enum class CaptureOutcome {
 class ClipboardCapture : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds kBackfillDelay{2000};
+    static constexpr std::chrono::milliseconds kBackfillDelay { 2000 };
 
     explicit ClipboardCapture(AppState &state, QObject *parent = nullptr);
     ~ClipboardCapture() override; // stops listening

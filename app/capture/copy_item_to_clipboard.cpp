@@ -1,7 +1,7 @@
 #include "capture/copy_item_to_clipboard.h"
 
-#include "core/system_clipboard.h"
 #include "capture/app_state.h"
+#include "core/system_clipboard.h"
 #include "history/long_text_work.h"
 
 #include <utility>

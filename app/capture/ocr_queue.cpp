@@ -4,14 +4,18 @@
 
 #include <QCoroTimer>
 
-#include "core/logging.h"
 #include "capture/app_state.h"
-#include "history/history_store.h"
 #include "capture/ocr_service.h"
+#include "core/logging.h"
+#include "history/history_store.h"
 
 namespace tavelo {
 
-OcrQueue::OcrQueue(AppState &state, QObject *parent) : QObject(parent), m_state(state) {}
+OcrQueue::OcrQueue(AppState &state, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+{
+}
 
 void OcrQueue::enqueue(const QString &path)
 {
@@ -42,9 +46,8 @@ QCoro::Task<> OcrQueue::drain()
             // Nothing is wrong with the images: they stay unprocessed, and
             // the next start (with the installation repaired) asks again.
             if (result.kind == OcrResult::Kind::Unavailable)
-                qCWarning(lcRecognition).noquote()
-                    << "text recognition is not available (" << result.text
-                    << "); images are left unprocessed for the next start";
+                qCWarning(lcRecognition).noquote() << "text recognition is not available (" << result.text
+                                                   << "); images are left unprocessed for the next start";
             m_unsupported = true;
             m_pending.clear();
             break;
@@ -84,7 +87,7 @@ void OcrQueue::finishRun()
 void OcrQueue::publish()
 {
     if (!m_pending.isEmpty() || m_draining)
-        m_state.ocrProgress.write(OcrProgress{m_done, m_done + int(m_pending.size())});
+        m_state.ocrProgress.write(OcrProgress { m_done, m_done + int(m_pending.size()) });
     else
         m_state.ocrProgress.write(std::nullopt);
 }

@@ -26,7 +26,7 @@ class AppState;
 class OcrQueue : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds kPause{150};
+    static constexpr std::chrono::milliseconds kPause { 150 };
 
     explicit OcrQueue(AppState &state, QObject *parent = nullptr);
 

@@ -13,21 +13,18 @@ class ChannelRegistry;
 // What one recognition request came back with.
 struct OcrResult {
     enum class Kind {
-        Text,        // the host recognised `text` (possibly empty)
-        NoText,      // the host answered with an error: no text for this image
+        Text, // the host recognised `text` (possibly empty)
+        NoText, // the host answered with an error: no text for this image
         Unsupported, // the host has no text recognition
-        Failed,      // an answer the channel does not define (not a string)
-        NotNow,      // the host could not read the image this time (memory, a size limit)
+        Failed, // an answer the channel does not define (not a string)
+        NotNow, // the host could not read the image this time (memory, a size limit)
         Unavailable, // the host's engine cannot be loaded (installation, language data): no image can be read
     };
     Kind kind = Kind::NoText;
     QString text; // the recognised text; for Unavailable, the host's reason
 
     // The text to store: the recognised text, or nothing.
-    std::optional<QString> value() const
-    {
-        return kind == Kind::Text ? std::optional<QString>(text) : std::nullopt;
-    }
+    std::optional<QString> value() const { return kind == Kind::Text ? std::optional<QString>(text) : std::nullopt; }
 
     // Whether the answer settles the image for good (text or none); the
     // others leave its entry unprocessed, to be asked again at a later start.

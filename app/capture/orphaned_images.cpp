@@ -14,8 +14,7 @@ namespace tavelo {
 
 QCoro::Task<QStringList> restoreOrphanedImages(HistoryStore &store, QString folder)
 {
-    static const QRegularExpression timeForm(
-        QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})?\.png$)"));
+    static const QRegularExpression timeForm(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})?\.png$)"));
     QPointer<HistoryStore> alive(&store);
     const QStringList stillToDelete = co_await store.finishFileDeletions();
     if (!alive)
@@ -32,7 +31,7 @@ QCoro::Task<QStringList> restoreOrphanedImages(HistoryStore &store, QString fold
     QStringList orphans;
     const QDir dir(folder);
     // Sorted by name, so by time: the newest ends up in front.
-    for (const QString &name : dir.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
+    for (const QString &name : dir.entryList({ QStringLiteral("*.png") }, QDir::Files, QDir::Name)) {
         const QString path = dir.absoluteFilePath(name);
         if (timeForm.match(name).hasMatch() && !known.contains(path))
             orphans.append(path);

@@ -54,7 +54,10 @@ class Subscription {
 public:
     Subscription() = default;
     Subscription(std::weak_ptr<detail::SlotTable> table, quint64 id)
-        : m_table(std::move(table)), m_id(id) {}
+        : m_table(std::move(table))
+        , m_id(id)
+    {
+    }
     Subscription(Subscription &&other) noexcept { *this = std::move(other); }
     Subscription &operator=(Subscription &&other) noexcept
     {
@@ -91,7 +94,10 @@ namespace detail {
 class SubscriptionHolder : public QObject {
 public:
     SubscriptionHolder(Subscription sub, QObject *parent)
-        : QObject(parent), m_sub(std::move(sub)) {}
+        : QObject(parent)
+        , m_sub(std::move(sub))
+    {
+    }
 
 private:
     Subscription m_sub;
@@ -103,15 +109,17 @@ inline void Subscription::bindTo(QObject *owner)
     new detail::SubscriptionHolder(std::move(*this), owner);
 }
 
-template <typename T>
-class Cell {
+template <typename T> class Cell {
 public:
     using Equal = std::function<bool(const T &, const T &)>;
 
-    explicit Cell(T initial = T{}, Equal equal = std::equal_to<T>{})
-        : m_value(std::move(initial)), m_equal(std::move(equal)),
-          m_any(std::make_shared<detail::SlotTable>()),
-          m_changed(std::make_shared<detail::SlotTable>()) {}
+    explicit Cell(T initial = T {}, Equal equal = std::equal_to<T> {})
+        : m_value(std::move(initial))
+        , m_equal(std::move(equal))
+        , m_any(std::make_shared<detail::SlotTable>())
+        , m_changed(std::make_shared<detail::SlotTable>())
+    {
+    }
     Cell(const Cell &) = delete;
     Cell &operator=(const Cell &) = delete;
     virtual ~Cell() = default;
@@ -132,24 +140,17 @@ public:
     {
         return add(m_changed, [this, cb = std::move(cb)] { cb(m_value); });
     }
-    void watch(QObject *context, std::function<void(const T &)> cb)
-    {
-        watch(std::move(cb)).bindTo(context);
-    }
+    void watch(QObject *context, std::function<void(const T &)> cb) { watch(std::move(cb)).bindTo(context); }
 
     // Told of every replacement, also by an equal value.
     [[nodiscard]] Subscription listen(std::function<void(const T &)> cb)
     {
         return add(m_any, [this, cb = std::move(cb)] { cb(m_value); });
     }
-    void listen(QObject *context, std::function<void(const T &)> cb)
-    {
-        listen(std::move(cb)).bindTo(context);
-    }
+    void listen(QObject *context, std::function<void(const T &)> cb) { listen(std::move(cb)).bindTo(context); }
 
     // Told only when the part picked by `select` changes.
-    template <typename Select, typename Callback>
-    [[nodiscard]] Subscription narrow(Select select, Callback cb)
+    template <typename Select, typename Callback> [[nodiscard]] Subscription narrow(Select select, Callback cb)
     {
         using Part = std::decay_t<decltype(select(std::declval<const T &>()))>;
         auto last = std::make_shared<Part>(select(m_value));
@@ -161,8 +162,7 @@ public:
             cb(*last);
         });
     }
-    template <typename Select, typename Callback>
-    void narrow(QObject *context, Select select, Callback cb)
+    template <typename Select, typename Callback> void narrow(QObject *context, Select select, Callback cb)
     {
         narrow(std::move(select), std::move(cb)).bindTo(context);
     }
@@ -183,12 +183,12 @@ private:
 
 // A cell computed from other cells. It recomputes once for each change of an
 // input and tells its own watchers only when the result differs.
-template <typename T>
-class DerivedCell : public Cell<T> {
+template <typename T> class DerivedCell : public Cell<T> {
 public:
     template <typename Compute, typename... Inputs>
     DerivedCell(Compute compute, Inputs &...inputs)
-        : Cell<T>(compute()), m_compute(std::move(compute))
+        : Cell<T>(compute())
+        , m_compute(std::move(compute))
     {
         (m_inputs.push_back(inputs.watch([this](const auto &) { recompute(); })), ...);
     }
@@ -202,12 +202,13 @@ private:
 };
 
 // A cell that makes its resource on first use and releases it with itself.
-template <typename T>
-class ResourceCell {
+template <typename T> class ResourceCell {
 public:
     using Factory = std::function<std::unique_ptr<T>()>;
     explicit ResourceCell(Factory make = [] { return std::make_unique<T>(); })
-        : m_make(std::move(make)) {}
+        : m_make(std::move(make))
+    {
+    }
 
     T &read()
     {

@@ -32,7 +32,7 @@ struct ClipboardSnapshot {
     enum class ReadProblem {
         Other,
         NoAnswer, // the owner sent nothing within kClipboardAnswerTimeout
-        TooSlow,  // the owner took longer than kClipboardClipTimeout for the whole clip
+        TooSlow, // the owner took longer than kClipboardClipTimeout for the whole clip
         TooLarge, // the data is over the reader's size limit
     };
     ReadProblem readProblem = ReadProblem::Other;
@@ -51,12 +51,12 @@ struct ClipboardSnapshot {
 };
 
 // How long a reader waits for an owner's next answer, and for a whole clip.
-inline constexpr std::chrono::milliseconds kClipboardAnswerTimeout{3000};
-inline constexpr std::chrono::milliseconds kClipboardClipTimeout{30000};
+inline constexpr std::chrono::milliseconds kClipboardAnswerTimeout { 3000 };
+inline constexpr std::chrono::milliseconds kClipboardClipTimeout { 30000 };
 
 // Formats whose short values a reader includes in a snapshot, because the
 // concealed check needs them: password managers set this one to "secret".
-inline const QStringList kClipboardMarkerFormats{QStringLiteral("x-kde-passwordManagerHint")};
+inline const QStringList kClipboardMarkerFormats { QStringLiteral("x-kde-passwordManagerHint") };
 
 // Whether a clip's formats (and marker values) ask clipboard histories not
 // to record it: the concealed or transient type offered, or the password

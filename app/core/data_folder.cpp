@@ -20,9 +20,9 @@ namespace {
 // Whether a file in the data folder is one this program makes there.
 bool isOwnFile(const QString &name)
 {
-    static const QRegularExpression own(QStringLiteral(
-        R"(^(preferences\.sqlite(\.unreadable-[^/]*)?(-wal|-shm|-journal)?|instance\.lock|)"
-        R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})?\.png)$)"));
+    static const QRegularExpression own(
+        QStringLiteral(R"(^(preferences\.sqlite(\.unreadable-[^/]*)?(-wal|-shm|-journal)?|instance\.lock|)"
+                       R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})?\.png)$)"));
     return own.match(name).hasMatch();
 }
 
@@ -31,7 +31,7 @@ bool isOwnFile(const QString &name)
 bool removeOthersAccess(const QString &path, bool folder, int *error = nullptr)
 {
     const QByteArray name = QFile::encodeName(path);
-    struct stat info {};
+    struct stat info { };
     if (::lstat(name.constData(), &info) != 0 || info.st_uid != ::geteuid())
         return false;
     if (folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode))

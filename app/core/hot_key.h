@@ -20,10 +20,10 @@ struct HotKey {
 };
 
 enum class HotKeyRegistration {
-    Registered,  // the combination now reaches us from every application
-    Taken,       // another program holds it
+    Registered, // the combination now reaches us from every application
+    Taken, // another program holds it
     Unsupported, // this desktop offers no way to register it
-    Failed,      // refused for another reason
+    Failed, // refused for another reason
 };
 
 } // namespace tavelo

@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QCoroFuture>
-#include <QPromise>
 #include <QPointer>
+#include <QPromise>
 #include <QTimer>
 
 #include <atomic>

@@ -22,8 +22,8 @@ struct ChannelError {
 // What a caller gets back from a method call.
 struct ChannelResult {
     enum class Kind {
-        Success,               // value holds the result (may be null)
-        Error,                 // error holds the error reply
+        Success, // value holds the result (may be null)
+        Error, // error holds the error reply
         MissingImplementation, // no handler on the channel, or the not-implemented reply
     };
     Kind kind = Kind::MissingImplementation;
@@ -33,12 +33,12 @@ struct ChannelResult {
     bool ok() const { return kind == Kind::Success; }
     bool missing() const { return kind == Kind::MissingImplementation; }
 
-    static ChannelResult success(QVariant value = {}) { return {Kind::Success, std::move(value), {}}; }
+    static ChannelResult success(QVariant value = {}) { return { Kind::Success, std::move(value), {} }; }
     static ChannelResult failure(QString code, QString message, QVariant details = {})
     {
-        return {Kind::Error, {}, {std::move(code), std::move(message), std::move(details)}};
+        return { Kind::Error, {}, { std::move(code), std::move(message), std::move(details) } };
     }
-    static ChannelResult notImplemented() { return {Kind::MissingImplementation, {}, {}}; }
+    static ChannelResult notImplemented() { return { Kind::MissingImplementation, {}, {} }; }
 };
 
 // The handler's side of one call: reply() once, at once or later; further
@@ -81,8 +81,8 @@ public:
     // Calls a method; the result arrives in a later turn of the event loop.
     QCoro::Task<ChannelResult> invokeMethod(QString channel, QString method, QVariant arguments = {});
     // The same with a callback, for code that does not await.
-    void invokeMethod(const QString &channel, const QString &method, const QVariant &arguments,
-                      QObject *context, std::function<void(const ChannelResult &)> done);
+    void invokeMethod(const QString &channel, const QString &method, const QVariant &arguments, QObject *context,
+        std::function<void(const ChannelResult &)> done);
 
 private:
     QHash<QString, MethodHandler> m_handlers;

@@ -81,8 +81,8 @@ constexpr int kPageCacheKiB = 512;
 bool removeKeyRows(QSqlDatabase &d, const QString &key)
 {
     QSqlQuery q(d);
-    for (const QString &table : {QStringLiteral("prefs"), QStringLiteral("pref_list_items"),
-                                 QStringLiteral("list_records")}) {
+    for (const QString &table :
+        { QStringLiteral("prefs"), QStringLiteral("pref_list_items"), QStringLiteral("list_records") }) {
         q.prepare(QStringLiteral("DELETE FROM %1 WHERE key = ?").arg(table));
         q.addBindValue(key);
         if (!q.exec())
@@ -107,12 +107,19 @@ bool exec(QSqlDatabase &db, const QString &sql, QString *error = nullptr, int *c
 class RowEditor : public RecordListEditor {
 public:
     RowEditor(QSqlDatabase &db, QString key, const std::function<QString(const QByteArray &)> &idOf)
-        : m_key(std::move(key)), m_idOf(idOf), m_find(db), m_insert(db), m_update(db), m_remove(db), m_db(db)
+        : m_key(std::move(key))
+        , m_idOf(idOf)
+        , m_find(db)
+        , m_insert(db)
+        , m_update(db)
+        , m_remove(db)
+        , m_db(db)
     {
         m_find.setForwardOnly(true);
-        m_find.prepare(QStringLiteral("SELECT rowid, CAST(value AS BLOB) FROM list_records WHERE key = ? AND id_hash = ?"));
-        m_insert.prepare(QStringLiteral(
-            "INSERT INTO list_records (key, ord, id_hash, value) VALUES (?, ?, ?, CAST(? AS TEXT))"));
+        m_find.prepare(
+            QStringLiteral("SELECT rowid, CAST(value AS BLOB) FROM list_records WHERE key = ? AND id_hash = ?"));
+        m_insert.prepare(
+            QStringLiteral("INSERT INTO list_records (key, ord, id_hash, value) VALUES (?, ?, ?, CAST(? AS TEXT))"));
         m_update.prepare(QStringLiteral("UPDATE list_records SET value = CAST(? AS TEXT) WHERE rowid = ?"));
         m_remove.prepare(QStringLiteral("DELETE FROM list_records WHERE rowid = ?"));
     }
@@ -279,9 +286,9 @@ struct PreferenceStore::Worker : RecordLists {
     bool opened = false;
     bool openFailing = false; // the last attempt failed for a passing reason
     bool readOnly = false;
-    bool foreign = false;   // the file is not ours and could not be moved aside: never read
+    bool foreign = false; // the file is not ours and could not be moved aside: never read
     bool replacing = false; // a damaged file found while reading is being replaced
-    QString trouble;        // why the file cannot be read now, for those waiting for a load
+    QString trouble; // why the file cannot be read now, for those waiting for a load
     // The findings for the cells, handed to the cells' thread.
     std::function<void(std::optional<WriteProblem>)> reportProblem;
     std::function<void(QString)> reportSetAside;
@@ -306,10 +313,14 @@ struct PreferenceStore::Worker : RecordLists {
         const StoreFileCheck check = checkStoreFile(path);
         switch (check.verdict) {
         case StoreFileCheck::Verdict::absent:
-        case StoreFileCheck::Verdict::ours: break;
-        case StoreFileCheck::Verdict::notOurs: return setAside(check.detail, SetAsideFor::notOurs);
-        case StoreFileCheck::Verdict::damaged: return setAside(check.detail, SetAsideFor::damaged);
-        case StoreFileCheck::Verdict::unreadable: return openFailed(check.sqliteCode, check.detail);
+        case StoreFileCheck::Verdict::ours:
+            break;
+        case StoreFileCheck::Verdict::notOurs:
+            return setAside(check.detail, SetAsideFor::notOurs);
+        case StoreFileCheck::Verdict::damaged:
+            return setAside(check.detail, SetAsideFor::damaged);
+        case StoreFileCheck::Verdict::unreadable:
+            return openFailed(check.sqliteCode, check.detail);
         }
         QString error;
         int code = 0;
@@ -363,7 +374,7 @@ struct PreferenceStore::Worker : RecordLists {
             return db();
         }
         foreign = false;
-        for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+        for (const char *suffix : { "-wal", "-shm", "-journal" }) {
             const QString from = path + QLatin1String(suffix);
             if (QFile::exists(from))
                 QFile::rename(from, aside + QLatin1String(suffix));
@@ -494,20 +505,20 @@ struct PreferenceStore::Worker : RecordLists {
     {
         const QString folder = QFileInfo(path).absolutePath();
         const QByteArray folderName = QFile::encodeName(folder);
-        struct statvfs fs {};
+        struct statvfs fs { };
         const bool statted = ::statvfs(folderName.constData(), &fs) == 0;
         if (statted && (fs.f_flag & ST_RDONLY))
-            return {WriteProblem::Kind::readOnlyFileSystem, folder, QString()};
+            return { WriteProblem::Kind::readOnlyFileSystem, folder, QString() };
         if (::access(folderName.constData(), W_OK) != 0)
-            return {WriteProblem::Kind::readOnlyFolder, folder, QString()};
+            return { WriteProblem::Kind::readOnlyFolder, folder, QString() };
         if (QFileInfo::exists(path) && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
-            return {WriteProblem::Kind::readOnlyFile, path, QString()};
+            return { WriteProblem::Kind::readOnlyFile, path, QString() };
         const qint64 free = statted ? qint64(::geteuid() == 0 ? fs.f_bfree : fs.f_bavail) * qint64(fs.f_frsize) : -1;
         if (code == kSqliteFull || (statted && free < kNearlyFullBytes))
-            return {WriteProblem::Kind::diskFull, folder, QString()};
+            return { WriteProblem::Kind::diskFull, folder, QString() };
         if (code == kSqliteBusy || code == kSqliteLocked)
-            return {WriteProblem::Kind::locked, path, QString()};
-        return {WriteProblem::Kind::other, path, error};
+            return { WriteProblem::Kind::locked, path, QString() };
+        return { WriteProblem::Kind::other, path, error };
     }
 
     // A write that failed. Where the file or its folder cannot be written,
@@ -541,7 +552,7 @@ struct PreferenceStore::Worker : RecordLists {
         }
         // The user's alone, before the journals are made: SQLite gives them
         // the store's mode.
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        for (const char *suffix : { "", "-wal", "-shm", "-journal" })
             makeOwnerOnly(path + QLatin1String(suffix));
         // Reading the schema fails on a file that is not a database.
         if (!exec(d, QStringLiteral("PRAGMA journal_mode=WAL"), error, code)
@@ -557,7 +568,8 @@ struct PreferenceStore::Worker : RecordLists {
         return exec(d, QStringLiteral("SELECT count(*) FROM prefs"), error, code)
             && exec(d, QStringLiteral("SELECT count(*) FROM pref_list_items"), error, code)
             && exec(d, QStringLiteral("SELECT rowid FROM list_records LIMIT 1"), error, code)
-            && exec(d, QStringLiteral("BEGIN IMMEDIATE"), error, code) && exec(d, QStringLiteral("ROLLBACK"), error, code);
+            && exec(d, QStringLiteral("BEGIN IMMEDIATE"), error, code)
+            && exec(d, QStringLiteral("ROLLBACK"), error, code);
     }
 
     void close()
@@ -574,10 +586,10 @@ struct PreferenceStore::Worker : RecordLists {
     {
         QSqlDatabase d = reader();
         if (!d.isOpen())
-            return std::monostate{};
+            return std::monostate {};
         QSqlError failure;
         bool found = false;
-        StoredType type{};
+        StoredType type {};
         QVariant v;
         {
             QSqlQuery q(d);
@@ -595,13 +607,18 @@ struct PreferenceStore::Worker : RecordLists {
         if (failure.isValid() && mayReplace && replacedAfter(failure))
             return read(key, false);
         if (!found)
-            return std::monostate{};
+            return std::monostate {};
         switch (type) {
-        case StoredType::Bool: return v.toLongLong() != 0;
-        case StoredType::Int: return v.toLongLong();
-        case StoredType::Real: return v.toDouble();
-        case StoredType::String: return v.toString();
-        case StoredType::StringList: return readList(d, key, v.toLongLong());
+        case StoredType::Bool:
+            return v.toLongLong() != 0;
+        case StoredType::Int:
+            return v.toLongLong();
+        case StoredType::Real:
+            return v.toDouble();
+        case StoredType::String:
+            return v.toString();
+        case StoredType::StringList:
+            return readList(d, key, v.toLongLong());
         case StoredType::RecordList: {
             QStringList list;
             if (auto stored = readList(key))
@@ -610,7 +627,7 @@ struct PreferenceStore::Worker : RecordLists {
             return list;
         }
         }
-        return std::monostate{};
+        return std::monostate {};
     }
 
     QStringList readList(QSqlDatabase &d, const QString &key, qint64 count)
@@ -655,7 +672,7 @@ struct PreferenceStore::Worker : RecordLists {
 
     StoredRecordList failedList() const
     {
-        return StoredRecordList{.items = {}, .positional = false, .readFailed = true, .readError = trouble};
+        return StoredRecordList { .items = {}, .positional = false, .readFailed = true, .readError = trouble };
     }
 
     std::optional<StoredRecordList> readListFrom(QSqlDatabase &d, const QString &key, QSqlError *failure)
@@ -703,7 +720,7 @@ struct PreferenceStore::Worker : RecordLists {
     }
 
     bool edit(const QString &key, const std::function<QString(const QByteArray &)> &idOf,
-              const std::function<bool(RecordListEditor &)> &change) override
+        const std::function<bool(RecordListEditor &)> &change) override
     {
         QSqlDatabase d = open();
         if (!d.isOpen())
@@ -811,8 +828,8 @@ struct PreferenceStore::Worker : RecordLists {
         q.addBindValue(key);
         if (!q.exec())
             return false;
-        const std::optional<StoredType> type =
-            q.next() ? std::optional(static_cast<StoredType>(q.value(0).toInt())) : std::nullopt;
+        const std::optional<StoredType> type
+            = q.next() ? std::optional(static_cast<StoredType>(q.value(0).toInt())) : std::nullopt;
         q.finish();
         if (type == StoredType::RecordList)
             return true;
@@ -855,7 +872,7 @@ struct PreferenceStore::Worker : RecordLists {
 
     bool insert(QSqlDatabase &d, const QString &key, const PrefValue &value)
     {
-        StoredType type{};
+        StoredType type {};
         QVariant stored;
         if (const bool *b = std::get_if<bool>(&value)) {
             type = StoredType::Bool;
@@ -908,7 +925,9 @@ struct PreferenceStore::Worker : RecordLists {
 };
 
 PreferenceStore::PreferenceStore(QString filePath, Access access)
-    : m_filePath(std::move(filePath)), m_cellsThread(std::make_unique<QObject>()), m_worker(std::make_unique<Worker>())
+    : m_filePath(std::move(filePath))
+    , m_cellsThread(std::make_unique<QObject>())
+    , m_worker(std::make_unique<Worker>())
 {
     m_worker->path = m_filePath;
     m_worker->readOnly = access == Access::ReadOnly;
@@ -917,17 +936,22 @@ PreferenceStore::PreferenceStore(QString filePath, Access access)
     // Queued to the cells' thread; dropped when the store has gone meanwhile.
     QObject *cellsThread = m_cellsThread.get();
     m_worker->reportProblem = [this, cellsThread](std::optional<WriteProblem> problem) {
-        QMetaObject::invokeMethod(cellsThread, [this, problem] { writeProblem.write(problem); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            cellsThread, [this, problem] { writeProblem.write(problem); }, Qt::QueuedConnection);
     };
     m_worker->reportSetAside = [this, cellsThread](QString aside) {
-        QMetaObject::invokeMethod(cellsThread, [this, aside] { setAsideTo.write(aside); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            cellsThread, [this, aside] { setAsideTo.write(aside); }, Qt::QueuedConnection);
     };
     // A set-aside file that was deleted is no longer anywhere to be named.
     m_worker->reportFilesDeleted = [this, cellsThread](QStringList deleted) {
-        QMetaObject::invokeMethod(cellsThread, [this, deleted] {
-            if (deleted.contains(setAsideTo.read()))
-                setAsideTo.write(QString());
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            cellsThread,
+            [this, deleted] {
+                if (deleted.contains(setAsideTo.read()))
+                    setAsideTo.write(QString());
+            },
+            Qt::QueuedConnection);
     };
 }
 
@@ -963,7 +987,7 @@ RecordLists *PreferenceStore::recordLists()
 }
 
 QFuture<bool> PreferenceStore::editRecordList(const QString &listKey, std::function<QString(const QByteArray &)> idOf,
-                                              std::function<bool(RecordListEditor &)> edit)
+    std::function<bool(RecordListEditor &)> edit)
 {
     return m_thread.run([w = m_worker.get(), listKey, idOf = std::move(idOf), edit = std::move(edit)] {
         return w->edit(listKey, idOf, edit);
@@ -982,14 +1006,12 @@ QFuture<bool> PreferenceStore::setValue(const QString &key, PrefValue value)
 
 QFuture<bool> PreferenceStore::setStringListFrom(const QString &key, std::function<QStringList()> produce)
 {
-    return m_thread.run([w = m_worker.get(), key, produce = std::move(produce)] {
-        return w->write(key, produce());
-    });
+    return m_thread.run([w = m_worker.get(), key, produce = std::move(produce)] { return w->write(key, produce()); });
 }
 
 QFuture<bool> PreferenceStore::remove(const QString &key)
 {
-    return setValue(key, std::monostate{});
+    return setValue(key, std::monostate {});
 }
 
 QFuture<QStringList> PreferenceStore::deleteListedFiles(QSet<QString> keep)
@@ -1002,8 +1024,8 @@ QStringList setAsideStoreFiles(const QString &storePath)
     const QFileInfo store(storePath);
     const QDir folder = store.absoluteDir();
     QStringList files;
-    for (const QString &name : folder.entryList({store.fileName() + QStringLiteral(".unreadable-*")},
-                                                QDir::Files | QDir::Hidden))
+    for (const QString &name :
+        folder.entryList({ store.fileName() + QStringLiteral(".unreadable-*") }, QDir::Files | QDir::Hidden))
         files.append(folder.absoluteFilePath(name));
     return files;
 }

@@ -20,24 +20,22 @@ namespace tavelo {
 using PrefValue = std::variant<std::monostate, bool, qint64, double, QString, QStringList>;
 
 // A typed read that tells a missing key from a key holding another type.
-template <typename T>
-struct PrefRead {
+template <typename T> struct PrefRead {
     enum class Status { Missing, WrongType, Present };
     Status status = Status::Missing;
-    T value{};
+    T value {};
 
     bool present() const { return status == Status::Present; }
     bool wrongType() const { return status == Status::WrongType; }
 };
 
-template <typename T>
-PrefRead<T> prefAs(const PrefValue &v)
+template <typename T> PrefRead<T> prefAs(const PrefValue &v)
 {
     if (std::holds_alternative<std::monostate>(v))
         return {};
     if (const T *value = std::get_if<T>(&v))
-        return {PrefRead<T>::Status::Present, *value};
-    return {PrefRead<T>::Status::WrongType, T{}};
+        return { PrefRead<T>::Status::Present, *value };
+    return { PrefRead<T>::Status::WrongType, T {} };
 }
 
 // A list of records as stored: each item's UTF-8 bytes in list order.
@@ -57,14 +55,14 @@ struct StoredRecordList {
 struct WriteProblem {
     enum class Kind {
         readOnlyFileSystem, // the file system holding the folder is mounted read-only
-        readOnlyFolder,     // no permission to write in the folder
-        readOnlyFile,       // no permission to write the file
+        readOnlyFolder, // no permission to write in the folder
+        readOnlyFile, // no permission to write the file
         diskFull,
-        locked,             // another program holds the file
+        locked, // another program holds the file
         other,
     };
     Kind kind = Kind::other;
-    QString path;   // the folder or the file concerned
+    QString path; // the folder or the file concerned
     QString detail; // SQLite's words (other)
 
     bool operator==(const WriteProblem &) const = default;
@@ -107,7 +105,8 @@ public:
     virtual std::optional<StoredRecordList> readList(const QString &listKey) = 0;
     // One transaction: all of `edit` or nothing. False when it failed.
     virtual bool edit(const QString &listKey, const std::function<QString(const QByteArray &)> &idOf,
-                      const std::function<bool(RecordListEditor &)> &edit) = 0;
+        const std::function<bool(RecordListEditor &)> &edit)
+        = 0;
     virtual bool setValue(const QString &key, const PrefValue &value) = 0;
     virtual QStringList keys() = 0;
 };
@@ -149,7 +148,7 @@ public:
     // the result of the operation that found them).
     // Why writing fails now; nothing once the file opens for writing again
     // (a full disk: once a write went through).
-    Cell<std::optional<WriteProblem>> writeProblem{std::nullopt};
+    Cell<std::optional<WriteProblem>> writeProblem { std::nullopt };
     // Where a file not ours or damaged was moved in this run (empty: none was).
     Cell<QString> setAsideTo;
 
@@ -165,21 +164,18 @@ public:
     template <typename T>
     QFuture<T> readUtf8ListThen(const QString &listKey, std::function<T(std::optional<QList<QByteArray>>)> consume)
     {
-        return m_thread.run([read = utf8ListReader(listKey), consume = std::move(consume)] {
-            return consume(read());
-        });
+        return m_thread.run([read = utf8ListReader(listKey), consume = std::move(consume)] { return consume(read()); });
     }
 
     // Runs `work` on the worker thread with the record lists at hand.
-    template <typename T>
-    QFuture<T> withRecordLists(std::function<T(RecordLists &)> work)
+    template <typename T> QFuture<T> withRecordLists(std::function<T(RecordLists &)> work)
     {
         return m_thread.run([lists = recordLists(), work = std::move(work)] { return work(*lists); });
     }
     // Changes a record list in one transaction (see RecordListEditor); the
     // future tells whether it was committed.
     QFuture<bool> editRecordList(const QString &listKey, std::function<QString(const QByteArray &)> idOf,
-                                 std::function<bool(RecordListEditor &)> edit);
+        std::function<bool(RecordListEditor &)> edit);
 
     QFuture<bool> setValue(const QString &key, PrefValue value); // monostate removes
     QFuture<bool> setBool(const QString &key, bool v) { return setValue(key, v); }

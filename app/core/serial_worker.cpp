@@ -4,7 +4,10 @@
 
 namespace tavelo {
 
-SerialWorker::SerialWorker() : m_thread([this] { loop(); }) {}
+SerialWorker::SerialWorker()
+    : m_thread([this] { loop(); })
+{
+}
 
 SerialWorker::~SerialWorker()
 {

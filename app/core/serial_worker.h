@@ -23,8 +23,7 @@ public:
     SerialWorker(const SerialWorker &) = delete;
     SerialWorker &operator=(const SerialWorker &) = delete;
 
-    template <typename Fn>
-    auto run(Fn fn) -> QFuture<std::invoke_result_t<Fn>>
+    template <typename Fn> auto run(Fn fn) -> QFuture<std::invoke_result_t<Fn>>
     {
         using R = std::invoke_result_t<Fn>;
         auto promise = std::make_shared<QPromise<R>>();

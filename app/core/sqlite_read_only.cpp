@@ -1,10 +1,10 @@
 #include "core/sqlite_read_only.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QFile>
-#include <QFileInfo>
 #include <QUrl>
 
 #include <unistd.h>

@@ -51,14 +51,12 @@ bool containsSubstring(QStringView haystack, QStringView needle)
 
 namespace {
 
-template <typename Unit>
-Unit foldAscii(Unit c)
+template <typename Unit> Unit foldAscii(Unit c)
 {
     return c >= Unit('A') && c <= Unit('Z') ? Unit(c | 0x20) : c;
 }
 
-template <typename Unit>
-bool equalFolded(const Unit *h, const Unit *s, qsizetype m)
+template <typename Unit> bool equalFolded(const Unit *h, const Unit *s, qsizetype m)
 {
     for (qsizetype k = 0; k < m; ++k)
         if (foldAscii(h[k]) != s[k])
@@ -79,8 +77,8 @@ struct Lanes16 {
         const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
         const __m128i fromA = _mm_sub_epi16(units, _mm_set1_epi16('A'));
         // fromA in 0..25 (signed: units below 'A' wrap to negative numbers).
-        const __m128i capital = _mm_and_si128(_mm_cmpgt_epi16(fromA, _mm_set1_epi16(-1)),
-                                              _mm_cmplt_epi16(fromA, _mm_set1_epi16(26)));
+        const __m128i capital
+            = _mm_and_si128(_mm_cmpgt_epi16(fromA, _mm_set1_epi16(-1)), _mm_cmplt_epi16(fromA, _mm_set1_epi16(26)));
         return _mm_or_si128(units, _mm_and_si128(capital, _mm_set1_epi16(0x20)));
     }
 };
@@ -94,20 +92,18 @@ struct Lanes8 {
     {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
         // ASCII bytes are below 0x80, so the signed compares see them as they are.
-        const __m128i capital = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('A' - 1)),
-                                              _mm_cmplt_epi8(bytes, _mm_set1_epi8('Z' + 1)));
+        const __m128i capital = _mm_and_si128(
+            _mm_cmpgt_epi8(bytes, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(bytes, _mm_set1_epi8('Z' + 1)));
         return _mm_or_si128(bytes, _mm_and_si128(capital, _mm_set1_epi8(0x20)));
     }
 };
 
-template <typename Unit>
-using LanesOf = std::conditional_t<sizeof(Unit) == 1, Lanes8, Lanes16>;
+template <typename Unit> using LanesOf = std::conditional_t<sizeof(Unit) == 1, Lanes8, Lanes16>;
 #endif
 
 // Candidates are found a block at a time by the needle's first and last
 // unit together, as in containsSubstring, comparing folded units.
-template <typename Unit>
-bool containsFolding(const Unit *h, qsizetype n, const Unit *s, qsizetype m)
+template <typename Unit> bool containsFolding(const Unit *h, qsizetype n, const Unit *s, qsizetype m)
 {
     if (m == 0)
         return true;
@@ -119,8 +115,8 @@ bool containsFolding(const Unit *h, qsizetype n, const Unit *s, qsizetype m)
     const __m128i first = Lanes::splat(s[0]);
     const __m128i last = Lanes::splat(s[m - 1]);
     for (; i + m + Lanes::kUnits - 1 <= n; i += Lanes::kUnits) {
-        const __m128i both = _mm_and_si128(Lanes::equal(first, Lanes::folded(h + i)),
-                                           Lanes::equal(last, Lanes::folded(h + i + m - 1)));
+        const __m128i both = _mm_and_si128(
+            Lanes::equal(first, Lanes::folded(h + i)), Lanes::equal(last, Lanes::folded(h + i + m - 1)));
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(both));
         while (mask != 0) {
             const int bit = __builtin_ctz(mask);

@@ -14,8 +14,8 @@ qsizetype positionOf(const ClipboardItems &shown, const RecordKey &key)
 }
 } // namespace
 
-CardSelection toggleCardSelection(const CardSelection &current, const ClipboardItems &shown, const RecordKey &clicked,
-                                  bool shift)
+CardSelection toggleCardSelection(
+    const CardSelection &current, const ClipboardItems &shown, const RecordKey &clicked, bool shift)
 {
     if (shift && current.anchor) {
         const qsizetype a = positionOf(shown, *current.anchor);

@@ -22,8 +22,8 @@ struct CardSelection {
 // show), every record between the two, both included, is added and the
 // anchor stays. Otherwise the clicked record is toggled: added, it becomes
 // the anchor; removed, the anchor is cleared.
-CardSelection toggleCardSelection(const CardSelection &current, const ClipboardItems &shown, const RecordKey &clicked,
-                                  bool shift);
+CardSelection toggleCardSelection(
+    const CardSelection &current, const ClipboardItems &shown, const RecordKey &clicked, bool shift);
 
 // What the bulk actions need to know of a selection: n counts the keys
 // (also those of no record any more); the records are looked up in the

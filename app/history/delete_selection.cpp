@@ -38,7 +38,7 @@ DeleteSelection afterDeleteRowClick(const DeleteSelection &selection, ItemsToDel
 
 bool deleteSelectionAccepted(const DeleteSelection &selection)
 {
-    return !selection.isEmpty() && selection != DeleteSelection{ItemsToDelete::pinned};
+    return !selection.isEmpty() && selection != DeleteSelection { ItemsToDelete::pinned };
 }
 
 bool deleteSelectionClearsAll(const DeleteSelection &selection)

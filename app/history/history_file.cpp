@@ -53,7 +53,8 @@ std::optional<ClipboardItems> readHistoryFile(const QString &path, qsizetype max
 {
     if (!QFileInfo(path).isFile())
         return std::nullopt;
-    const QString connection = QStringLiteral("tavelo-history-file-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString connection
+        = QStringLiteral("tavelo-history-file-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     std::optional<ClipboardItems> result;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);

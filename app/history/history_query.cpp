@@ -67,12 +67,10 @@ void sortPositions(std::vector<qsizetype> &order, const ClipboardItem *items, So
         std::stable_partition(order.begin(), order.end(), [items](qsizetype i) { return items[i].pinned(); });
         return;
     case SortBy::images:
-        std::stable_partition(
-            order.begin(), order.end(), [items](qsizetype i) { return items[i].isImage(); });
+        std::stable_partition(order.begin(), order.end(), [items](qsizetype i) { return items[i].isImage(); });
         return;
     case SortBy::text:
-        std::stable_partition(
-            order.begin(), order.end(), [items](qsizetype i) { return items[i].isText(); });
+        std::stable_partition(order.begin(), order.end(), [items](qsizetype i) { return items[i].isText(); });
         return;
     case SortBy::all:
         return;

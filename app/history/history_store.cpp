@@ -17,8 +17,8 @@ QString fileNameStamp(const QString &path)
 } // namespace
 
 HistoryStore::HistoryStore(PreferenceStore &prefs, Cell<int> &maxUnpinned, QObject *parent)
-    : PersistedItemList(prefs, prefkeys::kHistory, QStringLiteral("history records"), parent),
-      m_maxUnpinned(maxUnpinned)
+    : PersistedItemList(prefs, prefkeys::kHistory, QStringLiteral("history records"), parent)
+    , m_maxUnpinned(maxUnpinned)
 {
     m_capWatch = m_maxUnpinned.watch([this](int) { followCap(); });
 }
@@ -149,7 +149,7 @@ void HistoryStore::tagMany(const QSet<QString> &texts, const QString &tag)
     updateEach([&](const ClipboardItem &item) -> std::optional<ClipboardItem> {
         if (!utf8.contains(item.textUtf8()) || item.tags().contains(tag))
             return std::nullopt;
-        return item.withTags(item.tags() + QStringList{tag});
+        return item.withTags(item.tags() + QStringList { tag });
     });
 }
 
@@ -199,14 +199,12 @@ void HistoryStore::clearDataBasedOnUserSelection(const QList<ItemsToDelete> &cho
 
     if (text) {
         // Text entries go; pinned ones too when asked.
-        removeWhere([pinned](const ClipboardItem &item) {
-            return pinned ? item.isText() : !item.isImage() && !item.pinned();
-        });
+        removeWhere(
+            [pinned](const ClipboardItem &item) { return pinned ? item.isText() : !item.isImage() && !item.pinned(); });
         return;
     }
-    removeWhere([pinned](const ClipboardItem &item) {
-        return pinned ? item.isImage() : !item.isText() && !item.pinned();
-    });
+    removeWhere(
+        [pinned](const ClipboardItem &item) { return pinned ? item.isImage() : !item.isText() && !item.pinned(); });
 }
 
 void HistoryStore::setOcrResult(const QString &path, const std::optional<QString> &text)

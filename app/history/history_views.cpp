@@ -5,18 +5,15 @@
 
 namespace tavelo {
 
-std::unique_ptr<DerivedCell<ClipboardItems>> makeHistoryView(
-    HistoryStore &store, ViewState &cells)
+std::unique_ptr<DerivedCell<ClipboardItems>> makeHistoryView(HistoryStore &store, ViewState &cells)
 {
     auto query = std::make_shared<HistoryQuery>();
     return std::make_unique<DerivedCell<ClipboardItems>>(
         [query, &store, &cells] {
-            return query->run(store.read(), cells.historyFilter.read(),
-                cells.sortOrder.read(), cells.selectedTag.read(),
-                cells.searchQuery.read());
+            return query->run(store.read(), cells.historyFilter.read(), cells.sortOrder.read(),
+                cells.selectedTag.read(), cells.searchQuery.read());
         },
-        store, cells.historyFilter, cells.sortOrder, cells.selectedTag,
-        cells.searchQuery);
+        store, cells.historyFilter, cells.sortOrder, cells.selectedTag, cells.searchQuery);
 }
 
 std::unique_ptr<DerivedCell<SidebarCounts>> makeSidebarCounts(HistoryStore &store)
@@ -29,8 +26,7 @@ std::unique_ptr<DerivedCell<TagCounts>> makeTagCounts(HistoryStore &store)
     return std::make_unique<DerivedCell<TagCounts>>([&store] { return countTags(store.read()); }, store);
 }
 
-std::unique_ptr<DerivedCell<ClipboardItems>> makeSnippetsView(
-    SnippetStore &store, Cell<QString> &searchQuery)
+std::unique_ptr<DerivedCell<ClipboardItems>> makeSnippetsView(SnippetStore &store, Cell<QString> &searchQuery)
 {
     auto query = std::make_shared<SnippetsQuery>();
     return std::make_unique<DerivedCell<ClipboardItems>>(

@@ -16,13 +16,11 @@ class SnippetStore;
 // The history as the grid shows it: the store's list under
 // historyFilter, selectedTag, sortOrder and
 // searchQuery (see HistoryQuery).
-std::unique_ptr<DerivedCell<ClipboardItems>> makeHistoryView(
-    HistoryStore &store, ViewState &cells);
+std::unique_ptr<DerivedCell<ClipboardItems>> makeHistoryView(HistoryStore &store, ViewState &cells);
 // The sidebar's counts: pinning changes one count, tagging none.
 std::unique_ptr<DerivedCell<SidebarCounts>> makeSidebarCounts(HistoryStore &store);
 std::unique_ptr<DerivedCell<TagCounts>> makeTagCounts(HistoryStore &store);
 // The snippets screen's list under searchQuery (see SnippetsQuery).
-std::unique_ptr<DerivedCell<ClipboardItems>> makeSnippetsView(
-    SnippetStore &store, Cell<QString> &searchQuery);
+std::unique_ptr<DerivedCell<ClipboardItems>> makeSnippetsView(SnippetStore &store, Cell<QString> &searchQuery);
 
 } // namespace tavelo

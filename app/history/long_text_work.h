@@ -26,8 +26,7 @@ inline constexpr qsizetype kLongTextLength = 256 * 1024;
 // Callers keep the task in a variable and then co_await it: GCC 12 destroys
 // a temporary of a co_await expression twice when the awaited task finishes
 // without suspending (here: a short text).
-template <typename Work>
-QCoro::Task<std::invoke_result_t<Work>> runForLength(qsizetype length, Work work)
+template <typename Work> QCoro::Task<std::invoke_result_t<Work>> runForLength(qsizetype length, Work work)
 {
     if (length < kLongTextLength)
         co_return work();

@@ -80,8 +80,8 @@ QFuture<PersistedItemList::StoredList> PersistedItemList::readStored()
 // when it holds unreadable records, duplicates or the positional layout,
 // writes it back as the readable records, byte for byte, in one transaction
 // (the unreadable ones kept under a backup key first).
-PersistedItemList::StoredList PersistedItemList::loadAndTidy(RecordLists &lists, const QString &listKey,
-                                                             const QString &recordsName)
+PersistedItemList::StoredList PersistedItemList::loadAndTidy(
+    RecordLists &lists, const QString &listKey, const QString &recordsName)
 {
     const std::optional<StoredRecordList> found = lists.readList(listKey);
     if (!found)
@@ -142,7 +142,7 @@ void PersistedItemList::pruneBackups(RecordLists &lists, const QString &listKey)
             backups.append(key);
     backups.sort(); // the stamps sort by time
     for (qsizetype i = 0; i + kBackupsKept < backups.size(); ++i)
-        lists.setValue(backups.at(i), std::monostate{});
+        lists.setValue(backups.at(i), std::monostate {});
 }
 
 QString PersistedItemList::recordId(const QByteArray &utf8)
@@ -233,9 +233,8 @@ void PersistedItemList::finishLoad(const StoredList &stored)
     if (stored.readFailed) {
         // The stored list is there but cannot be read now: nothing may be
         // written over it. What is captured stays in memory; load again later.
-        m_loadFailure = stored.readError.isEmpty()
-            ? QStringLiteral("%1 cannot be read").arg(m_prefs.filePath())
-            : stored.readError;
+        m_loadFailure = stored.readError.isEmpty() ? QStringLiteral("%1 cannot be read").arg(m_prefs.filePath())
+                                                   : stored.readError;
         reportStoreTrouble();
         m_loadRetryTimer.start();
         Q_EMIT loadAttemptEnded();
@@ -306,14 +305,14 @@ void PersistedItemList::finishLoad(const StoredList &stored)
         requestWrite();
 }
 
-ClipboardItems PersistedItemList::without(const ClipboardItems &items, const QList<Removal> &removals,
-                                          ClipboardItems *removed)
+ClipboardItems PersistedItemList::without(
+    const ClipboardItems &items, const QList<Removal> &removals, ClipboardItems *removed)
 {
     ClipboardItems kept;
     kept.reserve(items.size());
     for (const ClipboardItem &item : items) {
-        const bool drop = std::any_of(removals.cbegin(), removals.cend(),
-                                      [&](const Removal &removal) { return removal(item); });
+        const bool drop
+            = std::any_of(removals.cbegin(), removals.cend(), [&](const Removal &removal) { return removal(item); });
         if (drop)
             removed->append(item);
         else
@@ -351,8 +350,7 @@ void PersistedItemList::change(ClipboardItems items)
             removed.append(item);
     deleteFilesOf(removed);
     if (!m_loaded)
-        m_removedBeforeLoad.append(
-            [staying](const ClipboardItem &item) { return !staying.contains(item.textUtf8()); });
+        m_removedBeforeLoad.append([staying](const ClipboardItem &item) { return !staying.contains(item.textUtf8()); });
     replace(std::move(items));
     if (!m_unwritten.isEmpty()) { // only those still in the list wait for a write
         QSet<RecordKey> kept;
@@ -432,7 +430,8 @@ void PersistedItemList::requestWrite()
     const auto now = m_clock();
     if (!m_firstUnwritten)
         m_firstUnwritten = now;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_timing.deadline - (now - *m_firstUnwritten));
+    const auto left
+        = std::chrono::duration_cast<std::chrono::milliseconds>(m_timing.deadline - (now - *m_firstUnwritten));
     m_writeTimer.start(int(std::clamp<qint64>(left.count(), 0, m_timing.delay.count())));
 }
 
@@ -491,7 +490,7 @@ void PersistedItemList::flushNow()
     m_filesInWrite.unite(extras.files);
     if (!extras.files.isEmpty() || extras.dropBackups) {
         edit = [records = std::move(edit), extras, backups = backupKeyFor(m_listKey, QString()),
-                store = m_prefs.filePath()](RecordListEditor &editor) {
+                   store = m_prefs.filePath()](RecordListEditor &editor) {
             if (!records(editor))
                 return false;
             for (const QString &file : extras.files)
@@ -510,18 +509,17 @@ void PersistedItemList::flushNow()
 
     const int write = ++m_writesStarted;
     m_prefs.editRecordList(m_listKey, &recordId, std::move(edit))
-        .then(this, [this, write, written = m_unwritten, journal = std::move(journal), wholeList,
-                     extras = std::move(extras)](bool ok) mutable {
-            writeFinished(ok, write, written, std::move(journal), wholeList, extras);
-        });
+        .then(this,
+            [this, write, written = m_unwritten, journal = std::move(journal), wholeList, extras = std::move(extras)](
+                bool ok) mutable { writeFinished(ok, write, written, std::move(journal), wholeList, extras); });
 }
 
 // A failed write leaves the stored list as it was before it (one
 // transaction); the list in memory is kept and its changes are tried again:
 // the same changes in front of those made since, or the whole list when a
 // later write may have run on the store without them.
-void PersistedItemList::writeFinished(bool ok, int write, const QSet<RecordKey> &written,
-                                      QList<RecordChanges> journal, bool wholeList, const WriteExtras &extras)
+void PersistedItemList::writeFinished(bool ok, int write, const QSet<RecordKey> &written, QList<RecordChanges> journal,
+    bool wholeList, const WriteExtras &extras)
 {
     m_filesInWrite.subtract(extras.files);
     if (!ok) {

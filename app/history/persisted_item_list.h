@@ -19,9 +19,9 @@ namespace tavelo {
 
 // When a store writes; tests shorten it.
 struct WriteTiming {
-    std::chrono::milliseconds delay{400};     // after the last change
-    std::chrono::milliseconds deadline{1000}; // at most after the first change not yet written
-    std::chrono::milliseconds retry{5000};    // after a write or a load that failed
+    std::chrono::milliseconds delay { 400 }; // after the last change
+    std::chrono::milliseconds deadline { 1000 }; // at most after the first change not yet written
+    std::chrono::milliseconds retry { 5000 }; // after a write or a load that failed
 };
 
 // A list of records in a cell, kept under one preference key: the common
@@ -68,9 +68,9 @@ struct WriteTiming {
 class PersistedItemList : public QObject, protected Cell<ClipboardItems> {
     Q_OBJECT
 public:
-    static constexpr int kWriteDelayMs = int(WriteTiming{}.delay.count());
-    static constexpr int kWriteDeadlineMs = int(WriteTiming{}.deadline.count());
-    static constexpr int kRetryDelayMs = int(WriteTiming{}.retry.count());
+    static constexpr int kWriteDelayMs = int(WriteTiming {}.delay.count());
+    static constexpr int kWriteDeadlineMs = int(WriteTiming {}.deadline.count());
+    static constexpr int kRetryDelayMs = int(WriteTiming {}.retry.count());
     static constexpr int kBackupsKept = 3;
     // A load of at least this many records returns the memory it freed to
     // the system (freed_memory.h).
@@ -148,8 +148,8 @@ protected:
     // in this order: inserted, updated, removed.
     struct RecordChanges {
         ClipboardItems inserted; // new records, all in front, newest first
-        ClipboardItems updated;  // records replaced in place (same text)
-        ClipboardItems removed;  // records that went
+        ClipboardItems updated; // records replaced in place (same text)
+        ClipboardItems removed; // records that went
     };
     using Removal = std::function<bool(const ClipboardItem &)>;
 
@@ -180,15 +180,15 @@ protected:
 private:
     // The stored list as read and parsed on the worker thread.
     struct StoredList {
-        bool present = false;   // the list key holds a list
-        ClipboardItems items;   // the readable records, the first of each text
+        bool present = false; // the list key holds a list
+        ClipboardItems items; // the readable records, the first of each text
         QSet<QByteArray> texts; // their texts (UTF-8)
         qsizetype unreadable = 0;
         qsizetype duplicates = 0;
         QList<qsizetype> storedAt; // each readable record's place in the stored list
-        bool tidyFailed = false;   // the list could not be written back tidied
-        bool readFailed = false;   // the store could not be read (not the same as absent)
-        QString readError;         // why
+        bool tidyFailed = false; // the list could not be written back tidied
+        bool readFailed = false; // the store could not be read (not the same as absent)
+        QString readError; // why
     };
     static StoredList parseStored(const QList<QByteArray> &list);
     static void pruneBackups(RecordLists &lists, const QString &listKey);
@@ -203,13 +203,12 @@ private:
     };
     // `written`: the texts of the records the write stored; `journal`: its
     // changes (none for a whole list), handed back when it failed.
-    void writeFinished(bool ok, int write, const QSet<RecordKey> &written, QList<RecordChanges> journal,
-                       bool wholeList, const WriteExtras &extras);
+    void writeFinished(bool ok, int write, const QSet<RecordKey> &written, QList<RecordChanges> journal, bool wholeList,
+        const WriteExtras &extras);
     // The files of these records wait for the write of their removal.
     void deleteFilesOf(const ClipboardItems &removed);
     // The records for which no removal holds; the others are added to `removed`.
-    static ClipboardItems without(const ClipboardItems &items, const QList<Removal> &removals,
-                                  ClipboardItems *removed);
+    static ClipboardItems without(const ClipboardItems &items, const QList<Removal> &removals, ClipboardItems *removed);
     void setWriteFailing(bool failing);
     void publishNotSaved();
     void reportStoreTrouble();
@@ -226,8 +225,8 @@ private:
     // When the oldest change not yet handed to the store was made.
     std::optional<std::chrono::steady_clock::time_point> m_firstUnwritten;
     QList<RecordChanges> m_journal; // changes not yet handed to the store, in order
-    bool m_rewrite = false;         // the next write writes the whole list
-    QSet<RecordKey> m_unwritten;    // records added and not yet written
+    bool m_rewrite = false; // the next write writes the whole list
+    QSet<RecordKey> m_unwritten; // records added and not yet written
     QSet<RecordKey> m_notSavedKeys; // `notSaved` as keys
     bool m_writeFailing = false;
     bool m_writeWanted = false; // a write was asked for before the first load finished
@@ -237,8 +236,8 @@ private:
     std::optional<QFuture<StoredList>> m_pendingLoad;
     WriteTiming m_timing;
     QSet<QString> m_filesToDelete; // of records removed, not yet handed to a write
-    QSet<QString> m_filesInWrite;  // handed to a write not yet finished
-    bool m_dropBackups = false;    // the next write removes the backups
+    QSet<QString> m_filesInWrite; // handed to a write not yet finished
+    bool m_dropBackups = false; // the next write removes the backups
     QList<Removal> m_removedBeforeLoad;
 };
 

@@ -41,7 +41,7 @@ bool SnippetStore::addSnippet(const RecordKey &trimmed)
     next.reserve(current.size() + 1);
     next.append(snippet);
     next.append(current);
-    changeRecords(std::move(next), {.inserted = {snippet}, .updated = {}, .removed = {}});
+    changeRecords(std::move(next), { .inserted = { snippet }, .updated = {}, .removed = {} });
     return true;
 }
 

@@ -25,7 +25,7 @@ QString describeWriteProblem(const WriteProblem &problem);
 
 // A problem with writing comes first; a set-aside file shows until the
 // user closes its notice (`closedSetAside` holds the file last closed).
-StorageNotice storageNoticeFor(const std::optional<WriteProblem> &problem, const QString &setAsideTo,
-                               const QString &closedSetAside);
+StorageNotice storageNoticeFor(
+    const std::optional<WriteProblem> &problem, const QString &setAsideTo, const QString &closedSetAside);
 
 } // namespace tavelo

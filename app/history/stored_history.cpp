@@ -8,7 +8,7 @@ ClipboardItems readStoredHistory(const QString &prefsPath, qsizetype maxRecords)
 {
     // Read-only and without the store's worker: a starting or running
     // instance is never blocked, and nothing is created or migrated.
-    return readHistoryFile(prefsPath, maxRecords).value_or(ClipboardItems{});
+    return readHistoryFile(prefsPath, maxRecords).value_or(ClipboardItems {});
 }
 
 } // namespace tavelo

@@ -8,11 +8,11 @@
 #include <chrono>
 
 #include "capture/app_state.h"
-#include "instance/command_output.h"
 #include "capture/copy_item_to_clipboard.h"
 #include "history/history_store.h"
-#include "instance/instance_protocol.h"
 #include "history/long_text_work.h"
+#include "instance/command_output.h"
+#include "instance/instance_protocol.h"
 #include "models/time_form.h"
 
 namespace tavelo {
@@ -99,8 +99,8 @@ QCoro::Task<QByteArray> InstanceCommands::whyHistoryNotLoaded()
     if (store.loaded())
         co_return QByteArray();
     if (!store.loadFailure().isEmpty())
-        co_return failed(QStringLiteral("NOT_LOADED"),
-                         QStringLiteral("the history cannot be loaded: %1").arg(store.loadFailure()));
+        co_return failed(
+            QStringLiteral("NOT_LOADED"), QStringLiteral("the history cannot be loaded: %1").arg(store.loadFailure()));
     co_return failed(QStringLiteral("NOT_LOADED"), QStringLiteral("the history has not finished loading"));
 }
 

@@ -58,7 +58,7 @@ QString stringOf(const rapidjson::Value &object, const char *name, const QString
 // A member as QJsonValue::toInteger(fallback) reads it: a whole number
 // (also one written as a double) within the range, else the fallback.
 qint64 integerOf(const rapidjson::Value &object, const char *name, qint64 fallback,
-                 qint64 lowest = std::numeric_limits<qint64>::min(), qint64 highest = std::numeric_limits<qint64>::max())
+    qint64 lowest = std::numeric_limits<qint64>::min(), qint64 highest = std::numeric_limits<qint64>::max())
 {
     const auto it = object.FindMember(name);
     if (it == object.MemberEnd())
@@ -71,7 +71,6 @@ qint64 integerOf(const rapidjson::Value &object, const char *name, qint64 fallba
         n = qint64(v.GetDouble());
     return n && *n >= lowest && *n <= highest ? *n : fallback;
 }
-
 
 } // namespace
 
@@ -112,14 +111,13 @@ DecodedRequest decodeRequest(QByteArray line)
     // then becomes the text: a request of tens of megabytes is never copied.
     // Like QJsonDocument, the parser refuses bytes that are not UTF-8.
     rapidjson::Document document;
-    if (line.contains('\0')
-        || document.ParseInsitu<rapidjson::kParseValidateEncodingFlag>(line.data()).HasParseError()
+    if (line.contains('\0') || document.ParseInsitu<rapidjson::kParseValidateEncodingFlag>(line.data()).HasParseError()
         || !document.IsObject()) {
         decoded.error = QStringLiteral("the request is not a JSON object");
         return decoded;
     }
-    decoded.protocol = int(integerOf(document, "protocol", 0, std::numeric_limits<int>::min(),
-                                     std::numeric_limits<int>::max()));
+    decoded.protocol
+        = int(integerOf(document, "protocol", 0, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     if (decoded.protocol != kInstanceProtocol) {
         decoded.error = protocolMismatchMessage(kInstanceProtocol, decoded.protocol);
         return decoded;
@@ -189,8 +187,8 @@ ReplyLine decodeReplyLine(const QByteArray &text)
         || document.Parse<rapidjson::kParseValidateEncodingFlag>(text.constData(), size_t(text.size())).HasParseError()
         || !document.IsObject())
         return reply;
-    reply.protocol = int(integerOf(document, "protocol", 0, std::numeric_limits<int>::min(),
-                                   std::numeric_limits<int>::max()));
+    reply.protocol
+        = int(integerOf(document, "protocol", 0, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     if (document.HasMember("record")) {
         reply.kind = ReplyLine::Kind::Entry;
         reply.index = qsizetype(integerOf(document, "index", -1));

@@ -6,14 +6,14 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "capture/app_state.h"
+#include "capture/clipboard_capture.h"
+#include "capture/ocr_queue.h"
+#include "capture/orphaned_images.h"
 #include "core/data_folder.h"
 #include "core/environment.h"
 #include "core/preference_store.h"
-#include "capture/app_state.h"
-#include "capture/clipboard_capture.h"
 #include "history/history_store.h"
-#include "capture/ocr_queue.h"
-#include "capture/orphaned_images.h"
 #include "instance/instance_commands.h"
 #include "main/runtime_window.h"
 #include "platform/linux/clipboard_backend.h"
@@ -32,17 +32,17 @@ namespace {
 class NoWindow : public InstanceWindow {
 public:
     bool isInFront() const override { return false; }
-    void showNextToPointer() override {}
-    void hide() override {}
-    void bringToFront() override {}
+    void showNextToPointer() override { }
+    void hide() override { }
+    void bringToFront() override { }
 };
 
 } // namespace
 
 AppRuntime::AppRuntime(QWidget *root, ChannelRegistry &channels)
-    : m_prefs(std::make_unique<PreferenceStore>(preferenceStorePath())),
-      m_clipboard(createSystemClipboard()),
-      m_state(std::make_unique<AppState>(*m_prefs, channels, *m_clipboard))
+    : m_prefs(std::make_unique<PreferenceStore>(preferenceStorePath()))
+    , m_clipboard(createSystemClipboard())
+    , m_state(std::make_unique<AppState>(*m_prefs, channels, *m_clipboard))
 {
     // With a window, the root view runs the settings loaders at each build.
     if (!root || !startUp(root)) {
@@ -76,11 +76,11 @@ void AppRuntime::restoreOrphanedImages()
     // whose removal is stored never comes back).
     AppState *state = m_state.get();
     QCoro::connect(tavelo::restoreOrphanedImages(state->historyStore(), dataFolder()), &state->historyStore(),
-                   [state](const QStringList &restored) {
-                       if (state->ocrEnabledFlag.read())
-                           for (const QString &path : restored)
-                               state->ocrQueue().enqueue(path);
-                   });
+        [state](const QStringList &restored) {
+            if (state->ocrEnabledFlag.read())
+                for (const QString &path : restored)
+                    state->ocrQueue().enqueue(path);
+        });
 }
 
 AppRuntime::~AppRuntime()
@@ -122,7 +122,7 @@ bool AppRuntime::startUp(QWidget *root)
     // 8, 9: the window's options; once applied, the window shows and takes focus.
     m_window = std::make_unique<WindowManager>(root->window());
     WindowManager *window = m_window.get();
-    window->waitUntilReadyToShow(WindowOptions{}, [window] {
+    window->waitUntilReadyToShow(WindowOptions {}, [window] {
         window->show();
         window->focus();
     });
@@ -132,7 +132,7 @@ bool AppRuntime::startUp(QWidget *root)
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
     }
-    m_ui = new AppRoot(ScreenContext{*m_state, *m_window}, root);
+    m_ui = new AppRoot(ScreenContext { *m_state, *m_window }, root);
     root->layout()->addWidget(m_ui);
 
     // Start-up timing (bench/startup_time.sh): quit once the stored history
@@ -140,7 +140,8 @@ bool AppRuntime::startUp(QWidget *root)
     if (qEnvironmentVariableIntValue("TAVELO_QUIT_AFTER_FIRST_FRAME") == 1) {
         WindowManager *window = m_window.get();
         AppRoot *ui = m_ui;
-        m_state->historyStore().whenLoaded(ui, [ui, window] { runAfterNextFrame(ui, [window] { window->destroy(); }); });
+        m_state->historyStore().whenLoaded(
+            ui, [ui, window] { runAfterNextFrame(ui, [window] { window->destroy(); }); });
     }
     return true;
 }

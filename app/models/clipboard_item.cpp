@@ -54,10 +54,13 @@ const QString &emptyString()
 
 } // namespace
 
-ClipboardItem::ClipboardItem() : ClipboardItem(QString(), QString()) {}
+ClipboardItem::ClipboardItem()
+    : ClipboardItem(QString(), QString())
+{
+}
 
 ClipboardItem::ClipboardItem(const QString &text, const QString &createdAt, const QString &type, bool pinned,
-                             QStringList tags, QString ocrText, bool ocrDone)
+    QStringList tags, QString ocrText, bool ocrDone)
 {
     auto *data = new Data;
     data->text = text.toUtf8();
@@ -299,7 +302,7 @@ QString ClipboardItem::toString() const
     return QStringLiteral("ClipboardItem(text: %1, createdAt: %2, type: %3, pinned: %4, tags: [%5], "
                           "ocrText: %6, ocrDone: %7)")
         .arg(text(), createdAt(), type(), flag(d->pinned), tags().join(QStringLiteral(", ")), ocrText(),
-             flag(d->ocrDone));
+            flag(d->ocrDone));
 }
 
 bool operator==(const ClipboardItem &a, const ClipboardItem &b)

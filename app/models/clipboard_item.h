@@ -29,8 +29,8 @@ public:
     static inline const QString kTypeImage = QStringLiteral("image");
 
     ClipboardItem();
-    ClipboardItem(const QString &text, const QString &createdAt, const QString &type = kTypeText,
-                  bool pinned = false, QStringList tags = {}, QString ocrText = {}, bool ocrDone = false);
+    ClipboardItem(const QString &text, const QString &createdAt, const QString &type = kTypeText, bool pinned = false,
+        QStringList tags = {}, QString ocrText = {}, bool ocrDone = false);
     // A record whose text is the key's: it shares the key's bytes and hash,
     // so making it costs nothing in proportion to the text.
     ClipboardItem(const RecordKey &text, const QString &createdAt, const QString &type = kTypeText);
@@ -85,7 +85,7 @@ private:
     enum class Kind : quint8 { text, image, other };
     // What few records have; shared between the copies a with...() makes.
     struct Extra : QSharedData {
-        QString type;      // when kind is other
+        QString type; // when kind is other
         QString createdAt; // when it is not a time form packTimeForm takes
         QStringList tags;
         QString ocrText;
@@ -100,7 +100,10 @@ private:
         quint64 createdAt = 0; // packTimeForm's form; 0 when the text is in extra
         QExplicitlySharedDataPointer<const Extra> extra;
     };
-    explicit ClipboardItem(const Data *data) : d(data) {}
+    explicit ClipboardItem(const Data *data)
+        : d(data)
+    {
+    }
     static void setType(Data &data, Extra &extra, const QString &type);
     static void setCreatedAt(Data &data, Extra &extra, const QString &createdAt);
     static void attach(Data &data, Extra *extra); // keeps `extra` only when it holds something

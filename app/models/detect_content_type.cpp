@@ -25,8 +25,8 @@ constexpr bool isWhiteSpace(char16_t c)
         return c == 0x20 || (c >= 0x09 && c <= 0x0D);
     if (c < 0xA0)
         return false;
-    return c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029
-        || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+    return c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F
+        || c == 0x205F || c == 0x3000 || c == 0xFEFF;
 }
 
 // The same set spelled for the inside of a PCRE2 character class. PCRE's own
@@ -50,15 +50,15 @@ QRegularExpression compiled(const QString &pattern)
 // Patterns built once and kept for the life of the program.
 const QRegularExpression &emailRe()
 {
-    static const QRegularExpression re =
-        compiled(QStringLiteral("^[A-Za-z0-9._%+\\-]+@[A-Za-z0-9.\\-]+\\.[A-Za-z]{2,}\\z"));
+    static const QRegularExpression re
+        = compiled(QStringLiteral("^[A-Za-z0-9._%+\\-]+@[A-Za-z0-9.\\-]+\\.[A-Za-z]{2,}\\z"));
     return re;
 }
 
 const QRegularExpression &hexRe()
 {
-    static const QRegularExpression re =
-        compiled(QStringLiteral("^#?([0-9a-fA-F]{3}|[0-9a-fA-F]{6}|[0-9a-fA-F]{8})\\z"));
+    static const QRegularExpression re
+        = compiled(QStringLiteral("^#?([0-9a-fA-F]{3}|[0-9a-fA-F]{6}|[0-9a-fA-F]{8})\\z"));
     return re;
 }
 
@@ -69,17 +69,17 @@ const QRegularExpression &rgbRe()
     static const QRegularExpression re = [] {
         const QString s = QLatin1Char('[') + spaceClassBody() + QStringLiteral("]*");
         const QString number = QStringLiteral("([0-9]{1,3})");
-        return compiled(QStringLiteral("^[Rr][Gg][Bb][Aa]?\\(") + s + number + s + QLatin1Char(',') + s + number
-                        + s + QLatin1Char(',') + s + number + s + QStringLiteral("(,") + s
-                        + QStringLiteral("(0|1|0?\\.[0-9]+)") + s + QStringLiteral(")?\\)\\z"));
+        return compiled(QStringLiteral("^[Rr][Gg][Bb][Aa]?\\(") + s + number + s + QLatin1Char(',') + s + number + s
+            + QLatin1Char(',') + s + number + s + QStringLiteral("(,") + s + QStringLiteral("(0|1|0?\\.[0-9]+)") + s
+            + QStringLiteral(")?\\)\\z"));
     }();
     return re;
 }
 
 const QRegularExpression &phoneRe()
 {
-    static const QRegularExpression re =
-        compiled(QStringLiteral("^\\+?[0-9().\\-") + spaceClassBody() + QStringLiteral("]{7,24}\\z"));
+    static const QRegularExpression re
+        = compiled(QStringLiteral("^\\+?[0-9().\\-") + spaceClassBody() + QStringLiteral("]{7,24}\\z"));
     return re;
 }
 
@@ -174,14 +174,14 @@ std::optional<UrlContent> webAddress(QStringView t)
     QString host = uri.host();
     if (host.isEmpty() || !host.contains(QLatin1Char('.')))
         return std::nullopt;
-    return UrlContent{std::move(uri), std::move(host)};
+    return UrlContent { std::move(uri), std::move(host) };
 }
 
 std::optional<EmailContent> emailAddress(QStringView t)
 {
     if (!t.contains(QLatin1Char('@')) || !emailRe().match(t).hasMatch())
         return std::nullopt;
-    return EmailContent{t.toString()};
+    return EmailContent { t.toString() };
 }
 
 std::optional<ColorContent> hexColour(QStringView t)
@@ -192,7 +192,8 @@ std::optional<ColorContent> hexColour(QStringView t)
     if (!m.hasMatch())
         return std::nullopt;
     const QStringView digits = m.capturedView(1);
-    const bool hasLetter = std::any_of(digits.begin(), digits.end(), [](QChar c) { return !isAsciiDigit(c.unicode()); });
+    const bool hasLetter
+        = std::any_of(digits.begin(), digits.end(), [](QChar c) { return !isAsciiDigit(c.unicode()); });
     // Bare 3 or 6 decimal digits are more likely numbers than colours.
     if (!t.startsWith(QLatin1Char('#')) && !hasLetter && digits.size() != 8)
         return std::nullopt;
@@ -200,12 +201,12 @@ std::optional<ColorContent> hexColour(QStringView t)
     switch (digits.size()) {
     case 3: {
         const quint32 r = (value >> 8) & 0xF, g = (value >> 4) & 0xF, b = value & 0xF;
-        return ColorContent{0xFF000000u | (r * 0x11) << 16 | (g * 0x11) << 8 | (b * 0x11)};
+        return ColorContent { 0xFF000000u | (r * 0x11) << 16 | (g * 0x11) << 8 | (b * 0x11) };
     }
     case 6:
-        return ColorContent{0xFF000000u | value};
+        return ColorContent { 0xFF000000u | value };
     default: // RRGGBBAA
-        return ColorContent{(value & 0xFF) << 24 | value >> 8};
+        return ColorContent { (value & 0xFF) << 24 | value >> 8 };
     }
 }
 
@@ -229,7 +230,7 @@ std::optional<ColorContent> rgbColour(QStringView t)
             alpha = read;
     }
     const auto a = static_cast<quint32>(std::lround(alpha * 255)); // halves away from zero
-    return ColorContent{a << 24 | r << 16 | g << 8 | b};
+    return ColorContent { a << 24 | r << 16 | g << 8 | b };
 }
 
 std::optional<PhoneContent> phoneNumber(QStringView t)
@@ -249,20 +250,35 @@ std::optional<PhoneContent> phoneNumber(QStringView t)
         if (isAsciiDigit(c.unicode()))
             digits += c;
     }
-    return PhoneContent{std::move(digits)};
+    return PhoneContent { std::move(digits) };
 }
 
 // A line counts as a keyword line when, without its leading white space, it
 // starts with one of these (the blank or bracket is part of the keyword).
 constexpr QLatin1StringView kCodeKeywords[] = {
-    QLatin1StringView("import "),  QLatin1StringView("from "),    QLatin1StringView("def "),
-    QLatin1StringView("func "),    QLatin1StringView("function "), QLatin1StringView("class "),
-    QLatin1StringView("const "),   QLatin1StringView("let "),     QLatin1StringView("var "),
-    QLatin1StringView("public "),  QLatin1StringView("private "), QLatin1StringView("return "),
-    QLatin1StringView("if ("),     QLatin1StringView("for ("),    QLatin1StringView("while ("),
-    QLatin1StringView("#include"), QLatin1StringView("package "), QLatin1StringView("using "),
-    QLatin1StringView("SELECT "),  QLatin1StringView("select "),  QLatin1StringView("<?"),
-    QLatin1StringView("</"),       QLatin1StringView("@override"),
+    QLatin1StringView("import "),
+    QLatin1StringView("from "),
+    QLatin1StringView("def "),
+    QLatin1StringView("func "),
+    QLatin1StringView("function "),
+    QLatin1StringView("class "),
+    QLatin1StringView("const "),
+    QLatin1StringView("let "),
+    QLatin1StringView("var "),
+    QLatin1StringView("public "),
+    QLatin1StringView("private "),
+    QLatin1StringView("return "),
+    QLatin1StringView("if ("),
+    QLatin1StringView("for ("),
+    QLatin1StringView("while ("),
+    QLatin1StringView("#include"),
+    QLatin1StringView("package "),
+    QLatin1StringView("using "),
+    QLatin1StringView("SELECT "),
+    QLatin1StringView("select "),
+    QLatin1StringView("<?"),
+    QLatin1StringView("</"),
+    QLatin1StringView("@override"),
 };
 
 // The first characters of the keywords, to skip most lines without comparing.
@@ -274,7 +290,7 @@ bool startsWithCodeKeyword(QStringView line)
     if (text.isEmpty() || !kCodeKeywordStarts.contains(text.front()))
         return false;
     return std::any_of(std::begin(kCodeKeywords), std::end(kCodeKeywords),
-                       [text](QLatin1StringView keyword) { return text.startsWith(keyword); });
+        [text](QLatin1StringView keyword) { return text.startsWith(keyword); });
 }
 
 // Whether the text holds one of "=>", "->", "==", "!=", "::" and whether it holds "()".
@@ -295,7 +311,7 @@ SymbolPairs findSymbolPairs(QStringView t)
         if (a == u'(') {
             found.emptyParentheses = found.emptyParentheses || b == u')';
         } else if ((a == u'=' && (b == u'>' || b == u'=')) || (a == u'-' && b == u'>') || (a == u'!' && b == u'=')
-                   || (a == u':' && b == u':')) {
+            || (a == u':' && b == u':')) {
             found.operatorPair = true;
         }
         if (found.operatorPair && found.emptyParentheses)
@@ -354,10 +370,10 @@ bool looksLikeCode(QStringView t)
 DetectedContent detectContentType(const QString &text)
 {
     if (text.size() > kMaxExaminedLength)
-        return PlainTextContent{};
+        return PlainTextContent {};
     const QStringView t = trimmed(text);
     if (t.isEmpty())
-        return PlainTextContent{};
+        return PlainTextContent {};
 
     if (!t.contains(QLatin1Char('\n'))) {
         if (auto url = webAddress(t))
@@ -370,11 +386,11 @@ DetectedContent detectContentType(const QString &text)
             return *colour;
         if (auto phone = phoneNumber(t))
             return *std::move(phone);
-        return PlainTextContent{};
+        return PlainTextContent {};
     }
     if (looksLikeCode(t))
-        return CodeContent{};
-    return PlainTextContent{};
+        return CodeContent {};
+    return PlainTextContent {};
 }
 
 } // namespace tavelo

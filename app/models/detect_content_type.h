@@ -48,8 +48,8 @@ struct PlainTextContent {
 // What a text entry holds, as its card shows it: exactly one of the six kinds.
 // A plain value (no heap for the field-less kinds), so cards can ask for it
 // while they paint. Test with std::get_if / std::holds_alternative.
-using DetectedContent =
-    std::variant<PlainTextContent, UrlContent, EmailContent, PhoneContent, ColorContent, CodeContent>;
+using DetectedContent
+    = std::variant<PlainTextContent, UrlContent, EmailContent, PhoneContent, ColorContent, CodeContent>;
 
 // Texts longer than this many UTF-16 code units are plain text.
 inline constexpr qsizetype kMaxDetectedLength = 10000;

@@ -19,7 +19,7 @@ namespace {
 const std::array<quint32, 256> &crcTable()
 {
     static const std::array<quint32, 256> table = [] {
-        std::array<quint32, 256> t{};
+        std::array<quint32, 256> t {};
         for (quint32 n = 0; n < 256; ++n) {
             quint32 c = n;
             for (int k = 0; k < 8; ++k)
@@ -144,10 +144,11 @@ int channels(int colourType)
 // (an empty pass has no rows).
 class RowWalker {
 public:
-    explicit RowWalker(const PngHeader &h) : m_bitsPerPixel(quint64(channels(h.colourType)) * quint64(h.bitDepth))
+    explicit RowWalker(const PngHeader &h)
+        : m_bitsPerPixel(quint64(channels(h.colourType)) * quint64(h.bitDepth))
     {
-        static constexpr int kAdam7[7][4] = {
-            {0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        static constexpr int kAdam7[7][4] = { { 0, 0, 8, 8 }, { 4, 0, 8, 8 }, { 0, 4, 4, 8 }, { 2, 0, 4, 4 },
+            { 0, 2, 2, 4 }, { 1, 0, 2, 2 }, { 0, 1, 1, 2 } };
         const auto span = [](quint32 size, int start, int step) -> quint64 {
             return size > quint32(start) ? (quint64(size) - quint64(start) + quint64(step) - 1) / quint64(step) : 0;
         };
@@ -160,7 +161,8 @@ public:
         // Saturating: a header may promise more than any file could hold.
         for (const Pass &p : m_passes) {
             quint64 bytes = 0;
-            if (__builtin_mul_overflow(p.rows, p.rowBytes + 1, &bytes) || __builtin_add_overflow(m_total, bytes, &m_total))
+            if (__builtin_mul_overflow(p.rows, p.rowBytes + 1, &bytes)
+                || __builtin_add_overflow(m_total, bytes, &m_total))
                 m_total = std::numeric_limits<quint64>::max();
         }
         startPass();
@@ -203,7 +205,7 @@ private:
     void addPass(quint64 width, quint64 height)
     {
         if (width > 0 && height > 0)
-            m_passes.push_back({height, (width * m_bitsPerPixel + 7) / 8});
+            m_passes.push_back({ height, (width * m_bitsPerPixel + 7) / 8 });
     }
     void startPass() { m_rowsLeft = m_pass < m_passes.size() ? m_passes[m_pass].rows : 0; }
     void endRow()
@@ -228,7 +230,7 @@ private:
 bool imageDataDecodes(const PngHeader &header, const std::vector<std::pair<const uchar *, quint32>> &chunks)
 {
     RowWalker rows(header);
-    z_stream zs{};
+    z_stream zs {};
     if (inflateInit(&zs) != Z_OK)
         return false;
     std::array<uchar, 64 * 1024> out;

@@ -19,9 +19,16 @@ public:
     RecordKey() = default;
     // Encodes and hashes `text` (in proportion to its length): for texts that
     // come from outside a record (a command, a test).
-    explicit RecordKey(const QString &text) : RecordKey(text.toUtf8()) {}
+    explicit RecordKey(const QString &text)
+        : RecordKey(text.toUtf8())
+    {
+    }
     // `utf8` is taken as it is (the caller makes sure it is UTF-8).
-    explicit RecordKey(QByteArray utf8) : m_utf8(std::move(utf8)), m_hash(hashOf(m_utf8)) {}
+    explicit RecordKey(QByteArray utf8)
+        : m_utf8(std::move(utf8))
+        , m_hash(hashOf(m_utf8))
+    {
+    }
 
     const QByteArray &utf8() const { return m_utf8; }
     // Decodes the whole text.
@@ -41,7 +48,11 @@ public:
 
 private:
     friend class ClipboardItem;
-    RecordKey(QByteArray utf8, size_t hash) : m_utf8(std::move(utf8)), m_hash(hash) {}
+    RecordKey(QByteArray utf8, size_t hash)
+        : m_utf8(std::move(utf8))
+        , m_hash(hash)
+    {
+    }
 
     QByteArray m_utf8;
     size_t m_hash = hashOf({});

@@ -24,8 +24,8 @@ QString timeForm(std::chrono::system_clock::time_point when)
         subMicros += 1000;
         millis -= 1;
     }
-    QString text = QDateTime::fromMSecsSinceEpoch(millis, Qt::LocalTime)
-                       .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    QString text
+        = QDateTime::fromMSecsSinceEpoch(millis, Qt::LocalTime).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     if (subMicros != 0)
         text += QStringLiteral("%1").arg(subMicros, 3, 10, QLatin1Char('0'));
     return text;
@@ -41,13 +41,12 @@ struct Field {
     int lowest;
     int radix; // one past the highest
 };
-constexpr Field kFields[] = { { 0, 4, 0, 10000 }, { 5, 2, 1, 13 },  { 8, 2, 1, 32 },
-                              { 11, 2, 0, 24 },   { 14, 2, 0, 60 }, { 17, 2, 0, 60 } };
+constexpr Field kFields[]
+    = { { 0, 4, 0, 10000 }, { 5, 2, 1, 13 }, { 8, 2, 1, 32 }, { 11, 2, 0, 24 }, { 14, 2, 0, 60 }, { 17, 2, 0, 60 } };
 constexpr qsizetype kShortForm = 23; // to the milliseconds
-constexpr qsizetype kLongForm = 26;  // to the microseconds
+constexpr qsizetype kLongForm = 26; // to the microseconds
 
-template <typename Text>
-quint64 packFields(const Text &text)
+template <typename Text> quint64 packFields(const Text &text)
 {
     const qsizetype size = text.size();
     if (size != kShortForm && size != kLongForm)

@@ -71,7 +71,7 @@ std::optional<AppcastItem> toItem(const ItemFields &f, const QUrl &base)
 
 AppcastParseResult refused(const QString &why)
 {
-    return {std::nullopt, why};
+    return { std::nullopt, why };
 }
 
 } // namespace
@@ -99,7 +99,7 @@ AppcastParseResult parseAppcast(const QByteArray &document, const QUrl &base)
 
     // Where we are: 0 outside <rss>, 1 inside <rss>, 2 inside <channel>, 3 inside <item>.
     int level = 0;
-    int depth = 0;          // element depth, to find the ends of rss/channel/item
+    int depth = 0; // element depth, to find the ends of rss/channel/item
     int rssDepth = 0, channelDepth = 0, itemDepth = 0;
     ItemFields fields;
 
@@ -133,8 +133,8 @@ AppcastParseResult parseAppcast(const QByteArray &document, const QUrl &base)
                     const QXmlStreamAttributes attrs = xml.attributes();
                     fields.enclosureUrl = attrs.value(QLatin1String("url")).toString();
                     fields.enclosureVersion = attrs.value(kSparkleNs, QLatin1String("version")).toString().trimmed();
-                    fields.enclosureShortVersion =
-                        attrs.value(kSparkleNs, QLatin1String("shortVersionString")).toString().trimmed();
+                    fields.enclosureShortVersion
+                        = attrs.value(kSparkleNs, QLatin1String("shortVersionString")).toString().trimmed();
                 } else if (ns.isEmpty() && name == QLatin1String("title")) {
                     fields.title = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
                     --depth; // readElementText consumed the end element
@@ -176,7 +176,7 @@ AppcastParseResult parseAppcast(const QByteArray &document, const QUrl &base)
         return refused(QStringLiteral("the feed has no channel"));
     if (itemsSeen > 0 && feed.items.isEmpty())
         return refused(QStringLiteral("no item of the feed names a version"));
-    return {feed, {}};
+    return { feed, {} };
 }
 
 } // namespace tavelo

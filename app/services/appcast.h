@@ -13,8 +13,8 @@ namespace tavelo {
 // One release announced by an update feed.
 struct AppcastItem {
     QString title;
-    QString version;    // as the feed writes it ("1.10", "2.0.1")
-    QUrl downloadUrl;   // http(s) only; empty when the feed gives none we can offer
+    QString version; // as the feed writes it ("1.10", "2.0.1")
+    QUrl downloadUrl; // http(s) only; empty when the feed gives none we can offer
     QUrl releaseNotesUrl;
 
     QVersionNumber versionNumber() const { return QVersionNumber::fromString(version); }
@@ -32,7 +32,7 @@ struct Appcast {
 
 struct AppcastParseResult {
     std::optional<Appcast> feed; // empty when the document was refused
-    QString error;               // why it was refused
+    QString error; // why it was refused
 };
 
 // Reads a feed. The document is untrusted: a document type declaration (and

@@ -8,7 +8,7 @@ namespace tavelo {
 
 QCoro::Task<> syncNativeAppearance(ChannelRegistry &channels, bool dark)
 {
-    const QVariantMap arguments{{QStringLiteral("dark"), dark}};
+    const QVariantMap arguments { { QStringLiteral("dark"), dark } };
     co_await channels.invokeMethod(channels::kAppearance, QStringLiteral("setBrightness"), arguments);
 }
 

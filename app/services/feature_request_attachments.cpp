@@ -44,8 +44,7 @@ QUrl featureRequestMailLink(const QString &address, const QString &requestText)
             body.chop(1); // never half a character
     }
     const QByteArray link = "mailto:" + QUrl::toPercentEncoding(address, "@") + "?subject="
-                            + QUrl::toPercentEncoding(QStringLiteral("Tavelo feature request"))
-                            + "&body=" + QUrl::toPercentEncoding(body);
+        + QUrl::toPercentEncoding(QStringLiteral("Tavelo feature request")) + "&body=" + QUrl::toPercentEncoding(body);
     return QUrl::fromEncoded(link, QUrl::StrictMode);
 }
 

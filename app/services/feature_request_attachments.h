@@ -21,7 +21,7 @@ QString fileExtension(const QString &fileName);
 // The outcome of offering candidate images to a request that holds `held`.
 struct AttachmentIntake {
     QList<FeatureRequestAttachment> accepted; // in the order offered
-    QStringList refusals;                     // one message per candidate left out
+    QStringList refusals; // one message per candidate left out
 };
 
 // Takes candidates in order while fewer than three are attached; each one is

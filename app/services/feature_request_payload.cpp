@@ -22,7 +22,7 @@ void writeAscii(JsonWriter &w, const QByteArray &s)
 
 FeatureRequestPayloadResult refused(const QString &why)
 {
-    return {std::nullopt, why};
+    return { std::nullopt, why };
 }
 
 } // namespace
@@ -65,8 +65,7 @@ QByteArray FeatureRequestPayload::toJsonUtf8() const
 }
 
 FeatureRequestPayloadResult buildFeatureRequestPayload(const QString &text, const QString &email,
-                                                       const QList<FeatureRequestAttachment> &attachments,
-                                                       const QString &appVersion, const QString &osVersion)
+    const QList<FeatureRequestAttachment> &attachments, const QString &appVersion, const QString &osVersion)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
@@ -87,9 +86,9 @@ FeatureRequestPayloadResult buildFeatureRequestPayload(const QString &text, cons
     payload.appVersion = appVersion;
     payload.osVersion = osVersion;
     for (const FeatureRequestAttachment &a : attachments)
-        payload.images.append({a.name, a.mime, a.bytes.toBase64()});
+        payload.images.append({ a.name, a.mime, a.bytes.toBase64() });
     payload.email = email.trimmed();
-    return {std::move(payload), {}};
+    return { std::move(payload), {} };
 }
 
 } // namespace tavelo

@@ -46,14 +46,13 @@ struct FeatureRequestPayload {
 
 struct FeatureRequestPayloadResult {
     std::optional<FeatureRequestPayload> payload; // empty when refused
-    QString error;                                // why, as "text: required"
+    QString error; // why, as "text: required"
 };
 
 // Checks a request against the limits, in a fixed order (the text, the number
 // of images, then each image's type and size in turn) and builds the payload.
 // The first failed check gives the error.
 FeatureRequestPayloadResult buildFeatureRequestPayload(const QString &text, const QString &email,
-                                                       const QList<FeatureRequestAttachment> &attachments,
-                                                       const QString &appVersion, const QString &osVersion);
+    const QList<FeatureRequestAttachment> &attachments, const QString &appVersion, const QString &osVersion);
 
 } // namespace tavelo

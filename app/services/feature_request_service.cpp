@@ -39,8 +39,8 @@ bool isAllowedFeatureRequestUrl(const QUrl &url)
     return scheme == QLatin1String("http") && isLoopbackHost(url.host());
 }
 
-QCoro::Task<SubmitResult> postFeatureRequest(QNetworkAccessManager &network, QUrl endpoint, QByteArray body,
-                                             FeatureRequestTimeouts timeouts)
+QCoro::Task<SubmitResult> postFeatureRequest(
+    QNetworkAccessManager &network, QUrl endpoint, QByteArray body, FeatureRequestTimeouts timeouts)
 {
     if (!isAllowedFeatureRequestUrl(endpoint))
         co_return SubmitResult::Failed;
@@ -95,8 +95,8 @@ QCoro::Task<SubmitResult> postFeatureRequest(QNetworkAccessManager &network, QUr
     responseLimit.stop();
     if (!reply)
         co_return SubmitResult::Failed;
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> cleanup(reply.get(),
-                                                                      [](QNetworkReply *r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> cleanup(
+        reply.get(), [](QNetworkReply *r) { r->deleteLater(); });
     if (reply->isOpen())
         reply->readAll(); // never interpreted
     if (*aborted)
@@ -141,15 +141,14 @@ QNetworkAccessManager &FeatureRequestService::sharedNetwork()
     return *network;
 }
 
-QCoro::Task<SubmitResult> FeatureRequestService::submit(QString text, QString email,
-                                                        QList<FeatureRequestAttachment> attachments,
-                                                        QString appVersion, QString osVersion)
+QCoro::Task<SubmitResult> FeatureRequestService::submit(
+    QString text, QString email, QList<FeatureRequestAttachment> attachments, QString appVersion, QString osVersion)
 {
     const FeatureRequestPayloadResult built = buildPayload(text, email, attachments, appVersion, osVersion);
     if (!built.payload)
         co_return SubmitResult::Failed;
-    const SubmitResult result =
-        co_await postFeatureRequest(sharedNetwork(), endpoint(), built.payload->toJsonUtf8(), s_timeouts);
+    const SubmitResult result
+        = co_await postFeatureRequest(sharedNetwork(), endpoint(), built.payload->toJsonUtf8(), s_timeouts);
     if (result == SubmitResult::Ok)
         s_lastSend = now();
     co_return result;

@@ -20,7 +20,7 @@ QString describe(const ChannelResult &result)
 
 LaunchAtLogin::Outcome failed(QString why)
 {
-    return {false, std::move(why)};
+    return { false, std::move(why) };
 }
 
 LaunchAtLogin::Outcome unknownState()
@@ -30,7 +30,7 @@ LaunchAtLogin::Outcome unknownState()
 
 QVariantMap setEnabledArguments(bool enabled)
 {
-    return {{QStringLiteral("setEnabledValue"), enabled}};
+    return { { QStringLiteral("setEnabledValue"), enabled } };
 }
 
 } // namespace
@@ -56,12 +56,12 @@ QCoro::Task<LaunchAtLogin::Outcome> LaunchAtLogin::setEnabled(bool enabled)
     if (!now)
         co_return unknownState();
     if (*now == enabled)
-        co_return Outcome{true, {}};
-    const ChannelResult result = co_await registry.invokeMethod(channels::kLaunchAtStartup, kSetEnabledMethod,
-                                                                setEnabledArguments(enabled));
+        co_return Outcome { true, {} };
+    const ChannelResult result
+        = co_await registry.invokeMethod(channels::kLaunchAtStartup, kSetEnabledMethod, setEnabledArguments(enabled));
     if (!result.ok())
         co_return failed(describe(result));
-    co_return Outcome{true, {}};
+    co_return Outcome { true, {} };
 }
 
 } // namespace tavelo

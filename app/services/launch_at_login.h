@@ -19,7 +19,10 @@ public:
         QString error; // why it failed, for the debug log
     };
 
-    explicit LaunchAtLogin(ChannelRegistry &channels) : m_channels(channels) {}
+    explicit LaunchAtLogin(ChannelRegistry &channels)
+        : m_channels(channels)
+    {
+    }
 
     // The application whose start at login is switched: the running executable.
     static void setup(const QString &appName, const QString &appPath);

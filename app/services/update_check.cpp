@@ -16,9 +16,8 @@ UpdateCheckResult evaluateAppcast(const QByteArray &document, const QUrl &feedUr
 {
     const QVersionNumber current = QVersionNumber::fromString(currentVersion);
     if (current.isNull())
-        return UpdateCheckResult::failed(QStringLiteral("the running version \"%1\" is not a version number")
-                                             .arg(currentVersion),
-                                         currentVersion);
+        return UpdateCheckResult::failed(
+            QStringLiteral("the running version \"%1\" is not a version number").arg(currentVersion), currentVersion);
     const AppcastParseResult parsed = parseAppcast(document, feedUrl);
     if (!parsed.feed)
         return UpdateCheckResult::failed(parsed.error, currentVersion);
@@ -33,13 +32,13 @@ UpdateCheckResult evaluateAppcast(const QByteArray &document, const QUrl &feedUr
     return result;
 }
 
-QCoro::Task<UpdateCheckResult> checkForUpdates(QNetworkAccessManager &network, QUrl feedUrl,
-                                               QString currentVersion, UpdateCheckOptions options)
+QCoro::Task<UpdateCheckResult> checkForUpdates(
+    QNetworkAccessManager &network, QUrl feedUrl, QString currentVersion, UpdateCheckOptions options)
 {
     const QString scheme = feedUrl.scheme().toLower();
     if (!feedUrl.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        co_return UpdateCheckResult::failed(QStringLiteral("the update feed address is not an http(s) address"),
-                                            currentVersion);
+        co_return UpdateCheckResult::failed(
+            QStringLiteral("the update feed address is not an http(s) address"), currentVersion);
 
     QNetworkRequest request(feedUrl);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -59,9 +58,8 @@ QCoro::Task<UpdateCheckResult> checkForUpdates(QNetworkAccessManager &network, Q
 
     QTimer deadline;
     deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply, [abortWith] {
-        abortWith(QStringLiteral("the update server did not answer in time"));
-    });
+    QObject::connect(&deadline, &QTimer::timeout, reply,
+        [abortWith] { abortWith(QStringLiteral("the update server did not answer in time")); });
     deadline.start(options.timeout);
 
     const qint64 limit = options.maxFeedBytes;
@@ -72,18 +70,18 @@ QCoro::Task<UpdateCheckResult> checkForUpdates(QNetworkAccessManager &network, Q
         if (known && announced > limit)
             abortWith(tooLarge);
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [abortWith, limit, tooLarge](qint64 received, qint64) {
-                         if (received > limit)
-                             abortWith(tooLarge);
-                     });
+    QObject::connect(
+        reply, &QNetworkReply::downloadProgress, reply, [abortWith, limit, tooLarge](qint64 received, qint64) {
+            if (received > limit)
+                abortWith(tooLarge);
+        });
 
     co_await reply.get();
     deadline.stop();
     if (!reply)
         co_return UpdateCheckResult::failed(QStringLiteral("the request was cancelled"), currentVersion);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> cleanup(reply.get(),
-                                                                      [](QNetworkReply *r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> cleanup(
+        reply.get(), [](QNetworkReply *r) { r->deleteLater(); });
 
     if (!abortReason->isEmpty())
         co_return UpdateCheckResult::failed(*abortReason, currentVersion);
@@ -91,8 +89,8 @@ QCoro::Task<UpdateCheckResult> checkForUpdates(QNetworkAccessManager &network, Q
         co_return UpdateCheckResult::failed(reply->errorString(), currentVersion);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status > 299)
-        co_return UpdateCheckResult::failed(QStringLiteral("the update server answered with status %1").arg(status),
-                                            currentVersion);
+        co_return UpdateCheckResult::failed(
+            QStringLiteral("the update server answered with status %1").arg(status), currentVersion);
     const QByteArray body = reply->readAll();
     if (body.size() > limit)
         co_return UpdateCheckResult::failed(tooLarge, currentVersion);

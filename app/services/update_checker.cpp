@@ -14,8 +14,7 @@ bool UpdateChecker::ensureInit()
         return true;
     const QUrl url(Environment::current().updateFeedUrl().trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return false;
     s_feedUrl = url;
     s_initialized = true;

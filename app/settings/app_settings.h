@@ -12,7 +12,7 @@ inline const QString kFeatureFlagKeyPrefix = QStringLiteral("tavelo.flag.");
 
 inline SettingDeclaration<bool> featureFlag(const QString &key, bool defaultValue)
 {
-    return {.loader = SettingsLoader::FeatureFlags, .key = kFeatureFlagKeyPrefix + key, .defaultValue = defaultValue};
+    return { .loader = SettingsLoader::FeatureFlags, .key = kFeatureFlagKeyPrefix + key, .defaultValue = defaultValue };
 }
 
 // Tavelo's settings table: every setting declared once, with its stored key
@@ -23,14 +23,15 @@ inline SettingDeclaration<bool> featureFlag(const QString &key, bool defaultValu
 class AppSettings : public SettingsTable {
 public:
     // Theme
-    Setting<bool> darkMode{this, {.loader = SettingsLoader::Theme, .key = QStringLiteral("tavleotheme"),
-                                  .defaultValue = true}}; // true = dark
-    Setting<bool> alwaysTrimCopiedText{this, {.loader = SettingsLoader::Theme,
-                                              .key = QStringLiteral("taveloalwaystrim"), .defaultValue = false}};
+    Setting<bool> darkMode {
+        this, { .loader = SettingsLoader::Theme, .key = QStringLiteral("tavleotheme"), .defaultValue = true }
+    }; // true = dark
+    Setting<bool> alwaysTrimCopiedText { this,
+        { .loader = SettingsLoader::Theme, .key = QStringLiteral("taveloalwaystrim"), .defaultValue = false } };
 
     // Capture
-    Setting<bool> captureEnabled{this, {.loader = SettingsLoader::Capture,
-                                        .key = QStringLiteral("tavelo.captureEnabled"), .defaultValue = true}};
+    Setting<bool> captureEnabled { this,
+        { .loader = SettingsLoader::Capture, .key = QStringLiteral("tavelo.captureEnabled"), .defaultValue = true } };
 
     // General. Starting paused switches capture off, whatever the stored
     // capture switch (loaded before) says. A stored cap outside the range the
@@ -38,39 +39,49 @@ public:
     // evict: a large cap never turns into a smaller default.
     static constexpr qint64 kMinMaxUnpinned = 500;
     static constexpr qint64 kMaxMaxUnpinned = 10000;
-    Setting<int, qint64> maxUnpinned{this, {.loader = SettingsLoader::General,
-                                            .key = QStringLiteral("tavelo.maxUnpinned"), .defaultValue = 5000,
-                                            .check = clampedTo<qint64>(kMinMaxUnpinned, kMaxMaxUnpinned)}};
-    Setting<bool> startPaused{this, {.loader = SettingsLoader::General, .key = QStringLiteral("tavelo.startPaused"),
-                                     .defaultValue = false,
-                                     .whenLoaded = [this](bool paused, const SettingsRead &read) {
-                                         if (paused && read.mayApply(captureEnabled))
-                                             captureEnabled.write(false);
-                                     }}};
+    Setting<int, qint64> maxUnpinned { this,
+        { .loader = SettingsLoader::General,
+            .key = QStringLiteral("tavelo.maxUnpinned"),
+            .defaultValue = 5000,
+            .check = clampedTo<qint64>(kMinMaxUnpinned, kMaxMaxUnpinned) } };
+    Setting<bool> startPaused { this,
+        { .loader = SettingsLoader::General,
+            .key = QStringLiteral("tavelo.startPaused"),
+            .defaultValue = false,
+            .whenLoaded = [this](bool paused, const SettingsRead &read) {
+                if (paused && read.mayApply(captureEnabled))
+                    captureEnabled.write(false);
+            } } };
 
     // FeatureFlags: the optional features, in the order of the settings rows.
-    Setting<bool> ocrEnabledFlag{this, featureFlag(QStringLiteral("ocrEnabled"), true)};
-    Setting<bool> smartTypeDetectionFlag{this, featureFlag(QStringLiteral("smartTypeDetection"), true)};
-    Setting<bool> urlFaviconsFlag{this, featureFlag(QStringLiteral("urlFavicons"), false)};
-    Setting<bool> updateCheckFlag{this, featureFlag(QStringLiteral("updateCheck"), true)};
-    Setting<bool> dragOutFlag{this, featureFlag(QStringLiteral("dragOut"), true)};
-    Setting<bool> featureRequestsFlag{this, featureFlag(QStringLiteral("featureRequests"), true)};
+    Setting<bool> ocrEnabledFlag { this, featureFlag(QStringLiteral("ocrEnabled"), true) };
+    Setting<bool> smartTypeDetectionFlag { this, featureFlag(QStringLiteral("smartTypeDetection"), true) };
+    Setting<bool> urlFaviconsFlag { this, featureFlag(QStringLiteral("urlFavicons"), false) };
+    Setting<bool> updateCheckFlag { this, featureFlag(QStringLiteral("updateCheck"), true) };
+    Setting<bool> dragOutFlag { this, featureFlag(QStringLiteral("dragOut"), true) };
+    Setting<bool> featureRequestsFlag { this, featureFlag(QStringLiteral("featureRequests"), true) };
 
     // Sidebar
-    Setting<bool> sidebarCollapsed{this, {.loader = SettingsLoader::Sidebar,
-                                          .key = QStringLiteral("tavelo.sidebarCollapsed"), .defaultValue = false}};
+    Setting<bool> sidebarCollapsed {
+        this,
+        { .loader = SettingsLoader::Sidebar, .key = QStringLiteral("tavelo.sidebarCollapsed"), .defaultValue = false }
+    };
 
     // Appearance: an accent index out of range is ignored; the card width is
     // kept within 250 to 390.
-    Setting<AccentColor, qint64> accentColor{this, {.loader = SettingsLoader::Appearance,
-                                                    .key = QStringLiteral("tavelo.accentColor"),
-                                                    .defaultValue = AccentColor::blue,
-                                                    .check = indexBelow(kAccentColorCount)}};
-    Setting<double> cardWidth{this, {.loader = SettingsLoader::Appearance, .key = QStringLiteral("tavelo.cardWidth"),
-                                     .defaultValue = 310.0, .check = clampedTo(250.0, 390.0)}};
+    Setting<AccentColor, qint64> accentColor { this,
+        { .loader = SettingsLoader::Appearance,
+            .key = QStringLiteral("tavelo.accentColor"),
+            .defaultValue = AccentColor::blue,
+            .check = indexBelow(kAccentColorCount) } };
+    Setting<double> cardWidth { this,
+        { .loader = SettingsLoader::Appearance,
+            .key = QStringLiteral("tavelo.cardWidth"),
+            .defaultValue = 310.0,
+            .check = clampedTo(250.0, 390.0) } };
 
     // Not stored: whether the autostart entry exists, as the host last said.
-    Setting<bool> launchAtLogin{this, {.defaultValue = false}};
+    Setting<bool> launchAtLogin { this, { .defaultValue = false } };
 };
 
 } // namespace tavelo

@@ -38,23 +38,23 @@ const QList<FeatureFlag> &kFeatureFlags()
     static const QList<FeatureFlag> flags = [] {
         const Environment &env = Environment::current();
         using S = AppSettings;
-        return QList<FeatureFlag>{
-            {QStringLiteral("ocrEnabled"), QStringLiteral("Image text recognition (OCR)"),
-             QStringLiteral("Extracts searchable text from images using on-device Tesseract. Heavy compute; "
-                            "never leaves your computer."),
-             &S::ocrEnabledFlag},
-            {QStringLiteral("smartTypeDetection"), QStringLiteral("Smart type detection"),
-             QStringLiteral("Detects URLs, colors, and code in copied text to render richer cards. Local only."),
-             &S::smartTypeDetectionFlag},
-            {QStringLiteral("urlFavicons"), QStringLiteral("Website icons on URL cards"),
-             faviconsFlagDescription(env.faviconBaseUrl()), &S::urlFaviconsFlag},
-            {QStringLiteral("updateCheck"), QStringLiteral("Check for updates at launch"),
-             updateCheckFlagDescription(env.updateFeedUrl()), &S::updateCheckFlag},
-            {QStringLiteral("dragOut"), QStringLiteral("Drag items out"),
-             QStringLiteral("Drag cards into other apps as text or files."), &S::dragOutFlag},
-            {QStringLiteral("featureRequests"), QStringLiteral("Feature requests"),
-             QStringLiteral("Lets you send feature requests to the developer (only when you press Send)."),
-             &S::featureRequestsFlag},
+        return QList<FeatureFlag> {
+            { QStringLiteral("ocrEnabled"), QStringLiteral("Image text recognition (OCR)"),
+                QStringLiteral("Extracts searchable text from images using on-device Tesseract. Heavy compute; "
+                               "never leaves your computer."),
+                &S::ocrEnabledFlag },
+            { QStringLiteral("smartTypeDetection"), QStringLiteral("Smart type detection"),
+                QStringLiteral("Detects URLs, colors, and code in copied text to render richer cards. Local only."),
+                &S::smartTypeDetectionFlag },
+            { QStringLiteral("urlFavicons"), QStringLiteral("Website icons on URL cards"),
+                faviconsFlagDescription(env.faviconBaseUrl()), &S::urlFaviconsFlag },
+            { QStringLiteral("updateCheck"), QStringLiteral("Check for updates at launch"),
+                updateCheckFlagDescription(env.updateFeedUrl()), &S::updateCheckFlag },
+            { QStringLiteral("dragOut"), QStringLiteral("Drag items out"),
+                QStringLiteral("Drag cards into other apps as text or files."), &S::dragOutFlag },
+            { QStringLiteral("featureRequests"), QStringLiteral("Feature requests"),
+                QStringLiteral("Lets you send feature requests to the developer (only when you press Send)."),
+                &S::featureRequestsFlag },
         };
     }();
     return flags;

@@ -17,7 +17,7 @@ struct FeatureFlag {
     Setting<bool> AppSettings::*setting;
 
     QString storedKey() const; // "tavelo.flag." + key
-    QString switchId() const;  // "flag_" + key + "Switch"
+    QString switchId() const; // "flag_" + key + "Switch"
 };
 
 // The flags in the order of the settings rows and of loading; the two

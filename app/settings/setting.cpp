@@ -7,7 +7,8 @@
 namespace tavelo {
 
 AbstractSetting::AbstractSetting(SettingsTable *table, SettingsLoader loader, QString key)
-    : m_loader(loader), m_key(std::move(key))
+    : m_loader(loader)
+    , m_key(std::move(key))
 {
     table->m_settings.append(this);
 }

@@ -37,8 +37,12 @@ namespace tavelo {
 enum class SettingsLoader { Theme, Capture, General, FeatureFlags, Sidebar, Appearance };
 
 inline constexpr SettingsLoader kSettingsLoaders[] = {
-    SettingsLoader::Theme, SettingsLoader::Capture, SettingsLoader::General,
-    SettingsLoader::FeatureFlags, SettingsLoader::Sidebar, SettingsLoader::Appearance,
+    SettingsLoader::Theme,
+    SettingsLoader::Capture,
+    SettingsLoader::General,
+    SettingsLoader::FeatureFlags,
+    SettingsLoader::Sidebar,
+    SettingsLoader::Appearance,
 };
 
 class SettingsTable;
@@ -96,7 +100,7 @@ public:
 
     // True once every loader has read the store (loadSettings); what waits
     // for the saved settings watches it.
-    Cell<bool> settingsLoaded{false};
+    Cell<bool> settingsLoaded { false };
 
 private:
     friend class AbstractSetting;
@@ -120,11 +124,10 @@ private:
 
 // A setting's declaration. The cell holds T and the store holds Stored; the
 // two convert with static_cast (int and qint64, an enumeration and its index).
-template <typename T, typename Stored = T>
-struct SettingDeclaration {
+template <typename T, typename Stored = T> struct SettingDeclaration {
     SettingsLoader loader = SettingsLoader::General;
     QString key = {}; // empty: not stored
-    T defaultValue{};
+    T defaultValue {};
     // Clamps a value read or saved, or refuses it (no value); none: every value is taken.
     std::function<std::optional<Stored>(Stored)> check = {};
     // Runs after a stored value has been loaded into the cell, with that
@@ -133,29 +136,27 @@ struct SettingDeclaration {
 };
 
 // Checks: keep a number within [low, high]; take only an index below `count`.
-template <typename V>
-std::function<std::optional<V>(V)> clampedTo(V low, V high)
+template <typename V> std::function<std::optional<V>(V)> clampedTo(V low, V high)
 {
     return [low, high](V value) { return std::optional<V>(std::clamp(value, low, high)); };
 }
 
 inline std::function<std::optional<qint64>(qint64)> indexBelow(qint64 count)
 {
-    return [count](qint64 index) {
-        return index >= 0 && index < count ? std::optional<qint64>(index) : std::nullopt;
-    };
+    return [count](qint64 index) { return index >= 0 && index < count ? std::optional<qint64>(index) : std::nullopt; };
 }
 
-template <typename T, typename Stored = T>
-class Setting final : public Cell<T>, public AbstractSetting {
+template <typename T, typename Stored = T> class Setting final : public Cell<T>, public AbstractSetting {
 public:
     using Declaration = SettingDeclaration<T, Stored>;
 
     Setting(SettingsTable *table, Declaration declaration)
-        : Cell<T>(declaration.defaultValue), AbstractSetting(table, declaration.loader, std::move(declaration.key)),
-          m_default(std::move(declaration.defaultValue)), m_check(std::move(declaration.check)),
-          m_whenLoaded(std::move(declaration.whenLoaded)),
-          m_writes(this->listen([this](const T &) { noteWrite(); }))
+        : Cell<T>(declaration.defaultValue)
+        , AbstractSetting(table, declaration.loader, std::move(declaration.key))
+        , m_default(std::move(declaration.defaultValue))
+        , m_check(std::move(declaration.check))
+        , m_whenLoaded(std::move(declaration.whenLoaded))
+        , m_writes(this->listen([this](const T &) { noteWrite(); }))
     {
     }
 

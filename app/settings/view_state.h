@@ -16,19 +16,19 @@ namespace tavelo {
 // filters of the history, the page shown, the search and the selection.
 // Never stored.
 struct ViewState {
-    Cell<DesiredLayout> desiredLayout{DesiredLayout::grid};
-    Cell<SortBy> sortOrder{SortBy::newest};
-    Cell<SortBy> historyFilter{SortBy::all};
-    Cell<int> viewIndex{0};
-    Cell<std::optional<QString>> selectedTag{std::nullopt};
-    Cell<QString> searchQuery{QString()};
+    Cell<DesiredLayout> desiredLayout { DesiredLayout::grid };
+    Cell<SortBy> sortOrder { SortBy::newest };
+    Cell<SortBy> historyFilter { SortBy::all };
+    Cell<int> viewIndex { 0 };
+    Cell<std::optional<QString>> selectedTag { std::nullopt };
+    Cell<QString> searchQuery { QString() };
     // The multi-selection: the records' keys (their texts), and the record a
     // Shift-click range extends from.
-    Cell<QSet<RecordKey>> selectedItems{QSet<RecordKey>()};
-    Cell<std::optional<RecordKey>> selectionAnchor{std::nullopt};
-    Cell<QList<ItemsToDelete>> itemsToDelete{QList<ItemsToDelete>()};
+    Cell<QSet<RecordKey>> selectedItems { QSet<RecordKey>() };
+    Cell<std::optional<RecordKey>> selectionAnchor { std::nullopt };
+    Cell<QList<ItemsToDelete>> itemsToDelete { QList<ItemsToDelete>() };
     // Whether the window shows its sidebar (the toolbar's sidebar button).
-    Cell<bool> sidebarShown{true};
+    Cell<bool> sidebarShown { true };
 };
 
 } // namespace tavelo

@@ -43,7 +43,8 @@ HotKeyRegistrar &HotKeyRegistrar::instance()
     return *registrar;
 }
 
-HotKeyRegistrar::HotKeyRegistrar(QObject *parent) : QObject(parent)
+HotKeyRegistrar::HotKeyRegistrar(QObject *parent)
+    : QObject(parent)
 {
     connect(qApp, &QCoreApplication::aboutToQuit, this, &HotKeyRegistrar::unregisterAll);
 }
@@ -69,8 +70,8 @@ void HotKeyRegistrar::dispatch(int id, bool pressed)
         Qt::QueuedConnection);
 }
 
-QCoro::Task<HotKeyRegistration> HotKeyRegistrar::registerHotKey(HotKey hotKey, std::function<void()> keyDown,
-                                                                std::function<void()> keyUp)
+QCoro::Task<HotKeyRegistration> HotKeyRegistrar::registerHotKey(
+    HotKey hotKey, std::function<void()> keyDown, std::function<void()> keyUp)
 {
     const int id = m_nextId++;
     const QString platform = QGuiApplication::platformName();
@@ -80,13 +81,13 @@ QCoro::Task<HotKeyRegistration> HotKeyRegistrar::registerHotKey(HotKey hotKey, s
         if (!x11 || !x11->connection())
             co_return HotKeyRegistration::Unsupported;
         if (!m_x11) {
-            m_x11 = std::make_unique<X11HotKeyGrabber>(x11->connection(),
-                                                       [this](int grabId, bool pressed) { dispatch(grabId, pressed); });
+            m_x11 = std::make_unique<X11HotKeyGrabber>(
+                x11->connection(), [this](int grabId, bool pressed) { dispatch(grabId, pressed); });
             qApp->installNativeEventFilter(m_x11.get());
         }
         const HotKeyRegistration outcome = m_x11->grab(id, hotKey);
         if (outcome == HotKeyRegistration::Registered)
-            m_handlers.insert(id, {std::move(keyDown), std::move(keyUp)});
+            m_handlers.insert(id, { std::move(keyDown), std::move(keyUp) });
         co_return outcome;
     }
 
@@ -98,14 +99,13 @@ QCoro::Task<HotKeyRegistration> HotKeyRegistrar::registerHotKey(HotKey hotKey, s
         if (!m_portal) {
             m_portal = std::make_unique<PortalGlobalShortcuts>(bus);
             connect(m_portal.get(), &PortalGlobalShortcuts::activated, this,
-                    [this](const QString &shortcut) { dispatch(shortcut.toInt(), true); });
+                [this](const QString &shortcut) { dispatch(shortcut.toInt(), true); });
             connect(m_portal.get(), &PortalGlobalShortcuts::deactivated, this,
-                    [this](const QString &shortcut) { dispatch(shortcut.toInt(), false); });
+                [this](const QString &shortcut) { dispatch(shortcut.toInt(), false); });
         }
         // Handlers first: the portal may report the key as soon as it is bound.
-        m_handlers.insert(id, {std::move(keyDown), std::move(keyUp)});
-        const HotKeyRegistration outcome = co_await m_portal->bind(
-            QString::number(id), hotKey, portalDescription());
+        m_handlers.insert(id, { std::move(keyDown), std::move(keyUp) });
+        const HotKeyRegistration outcome = co_await m_portal->bind(QString::number(id), hotKey, portalDescription());
         if (!self)
             co_return outcome;
         if (outcome != HotKeyRegistration::Registered)

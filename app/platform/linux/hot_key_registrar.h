@@ -26,8 +26,8 @@ public:
     static HotKeyRegistrar &instance();
     ~HotKeyRegistrar() override;
 
-    QCoro::Task<HotKeyRegistration> registerHotKey(HotKey hotKey, std::function<void()> keyDown,
-                                                   std::function<void()> keyUp = {});
+    QCoro::Task<HotKeyRegistration> registerHotKey(
+        HotKey hotKey, std::function<void()> keyDown, std::function<void()> keyUp = {});
     void unregisterAll();
 
 private:

@@ -23,8 +23,8 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, PortalShortcut &s
 class PortalRequestProxy : public QDBusAbstractInterface {
     Q_OBJECT
 public:
-    PortalRequestProxy(const QString &service, const QString &path, const QDBusConnection &bus,
-                       QObject *parent = nullptr)
+    PortalRequestProxy(
+        const QString &service, const QString &path, const QDBusConnection &bus, QObject *parent = nullptr)
         : QDBusAbstractInterface(service, path, "org.freedesktop.portal.Request", bus, parent)
     {
     }
@@ -36,17 +36,17 @@ Q_SIGNALS:
 class PortalShortcutsProxy : public QDBusAbstractInterface {
     Q_OBJECT
 public:
-    PortalShortcutsProxy(const QString &service, const QString &path, const QDBusConnection &bus,
-                         QObject *parent = nullptr)
+    PortalShortcutsProxy(
+        const QString &service, const QString &path, const QDBusConnection &bus, QObject *parent = nullptr)
         : QDBusAbstractInterface(service, path, "org.freedesktop.portal.GlobalShortcuts", bus, parent)
     {
     }
 
 Q_SIGNALS:
-    void Activated(const QDBusObjectPath &session, const QString &shortcutId, qulonglong timestamp,
-                   const QVariantMap &options);
-    void Deactivated(const QDBusObjectPath &session, const QString &shortcutId, qulonglong timestamp,
-                     const QVariantMap &options);
+    void Activated(
+        const QDBusObjectPath &session, const QString &shortcutId, qulonglong timestamp, const QVariantMap &options);
+    void Deactivated(
+        const QDBusObjectPath &session, const QString &shortcutId, qulonglong timestamp, const QVariantMap &options);
 };
 
 } // namespace tavelo

@@ -61,20 +61,20 @@ void registerPortalTypes()
 // compile with initializer lists inside.
 QVariantList createSessionArguments(const QString &token, const QString &sessionToken)
 {
-    return {QVariantMap{{kHandleToken, token}, {kSessionHandleToken, sessionToken}}};
+    return { QVariantMap { { kHandleToken, token }, { kSessionHandleToken, sessionToken } } };
 }
 
-QVariantList bindArguments(const QString &session, const QString &id, const QString &description,
-                           const QString &trigger, const QString &token)
+QVariantList bindArguments(
+    const QString &session, const QString &id, const QString &description, const QString &trigger, const QString &token)
 {
-    const QList<PortalShortcut> shortcuts{{id, {{kDescription, description}, {kPreferredTrigger, trigger}}}};
-    return {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(shortcuts), QString(),
-            QVariantMap{{kHandleToken, token}}};
+    const QList<PortalShortcut> shortcuts { { id, { { kDescription, description }, { kPreferredTrigger, trigger } } } };
+    return { QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(shortcuts), QString(),
+        QVariantMap { { kHandleToken, token } } };
 }
 
 QVariantList propertyArguments(const QString &interface, const QString &property)
 {
-    return {interface, property};
+    return { interface, property };
 }
 
 QString pathText(const QVariant &value)
@@ -87,20 +87,21 @@ QString pathText(const QVariant &value)
 } // namespace
 
 PortalGlobalShortcuts::PortalGlobalShortcuts(QDBusConnection bus, QObject *parent)
-    : QObject(parent), m_bus(std::move(bus))
+    : QObject(parent)
+    , m_bus(std::move(bus))
 {
     registerPortalTypes();
     m_shortcuts = std::make_unique<PortalShortcutsProxy>(kService, kPath, m_bus);
     connect(m_shortcuts.get(), &PortalShortcutsProxy::Activated, this,
-            [this](const QDBusObjectPath &session, const QString &id, qulonglong, const QVariantMap &) {
-                if (!m_session.isEmpty() && session.path() == m_session)
-                    Q_EMIT activated(id);
-            });
+        [this](const QDBusObjectPath &session, const QString &id, qulonglong, const QVariantMap &) {
+            if (!m_session.isEmpty() && session.path() == m_session)
+                Q_EMIT activated(id);
+        });
     connect(m_shortcuts.get(), &PortalShortcutsProxy::Deactivated, this,
-            [this](const QDBusObjectPath &session, const QString &id, qulonglong, const QVariantMap &) {
-                if (!m_session.isEmpty() && session.path() == m_session)
-                    Q_EMIT deactivated(id);
-            });
+        [this](const QDBusObjectPath &session, const QString &id, qulonglong, const QVariantMap &) {
+            if (!m_session.isEmpty() && session.path() == m_session)
+                Q_EMIT deactivated(id);
+        });
 }
 
 PortalGlobalShortcuts::~PortalGlobalShortcuts()
@@ -137,8 +138,8 @@ QString PortalGlobalShortcuts::newToken()
     return QStringLiteral("tavelo%1_%2").arg(quintptr(this)).arg(++m_tokens);
 }
 
-QCoro::Task<PortalGlobalShortcuts::Answer> PortalGlobalShortcuts::request(QString method, QVariantList arguments,
-                                                                          QString token)
+QCoro::Task<PortalGlobalShortcuts::Answer> PortalGlobalShortcuts::request(
+    QString method, QVariantList arguments, QString token)
 {
     // The portal answers on a request object whose path it derives from our
     // bus name and the token; listening there before the call means the
@@ -148,13 +149,14 @@ QCoro::Task<PortalGlobalShortcuts::Answer> PortalGlobalShortcuts::request(QStrin
     const QString path = kRequestPath.arg(kPath, sender, token);
     auto proxy = std::make_shared<PortalRequestProxy>(kService, path, m_bus);
     auto answer = std::make_shared<Answer>();
-    connect(proxy.get(), &PortalRequestProxy::Response, proxy.get(), [answer](uint response, const QVariantMap &results) {
-        if (answer->arrived)
-            return;
-        answer->arrived = true;
-        answer->response = response;
-        answer->results = results;
-    });
+    connect(
+        proxy.get(), &PortalRequestProxy::Response, proxy.get(), [answer](uint response, const QVariantMap &results) {
+            if (answer->arrived)
+                return;
+            answer->arrived = true;
+            answer->response = response;
+            answer->results = results;
+        });
 
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
     call.setArguments(arguments);
@@ -162,7 +164,7 @@ QCoro::Task<PortalGlobalShortcuts::Answer> PortalGlobalShortcuts::request(QStrin
     QDBusPendingCall pending = m_bus.asyncCall(call, int(timeout.count()));
     const QDBusMessage reply = co_await pending;
     if (reply.type() != QDBusMessage::ReplyMessage)
-        co_return Answer{};
+        co_return Answer {};
     if (!answer->arrived)
         co_await qCoro(proxy.get(), &PortalRequestProxy::Response, timeout);
     co_return *answer;
@@ -198,8 +200,8 @@ void PortalGlobalShortcuts::closeSession()
 {
     if (m_session.isEmpty())
         return;
-    m_bus.asyncCall(QDBusMessage::createMethodCall(kService, m_session, QStringLiteral("org.freedesktop.portal.Session"),
-                                                   QStringLiteral("Close")));
+    m_bus.asyncCall(QDBusMessage::createMethodCall(
+        kService, m_session, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close")));
     m_session.clear();
 }
 

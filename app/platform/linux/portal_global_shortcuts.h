@@ -61,7 +61,7 @@ private:
     QDBusConnection m_bus;
     std::unique_ptr<PortalShortcutsProxy> m_shortcuts;
     QString m_session; // object path of the session, empty before it exists
-    std::chrono::milliseconds m_timeout{120000};
+    std::chrono::milliseconds m_timeout { 120000 };
     int m_tokens = 0;
 };
 

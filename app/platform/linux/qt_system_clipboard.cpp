@@ -33,18 +33,18 @@ std::optional<QByteArray> imagePngOf(const QMimeData &mime)
 
 } // namespace
 
-QtSystemClipboard::QtSystemClipboard(QObject *parent) : SystemClipboard(parent)
+QtSystemClipboard::QtSystemClipboard(QObject *parent)
+    : SystemClipboard(parent)
 {
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
-            [this] {
-                if (m_fetching) {
-                    Q_EMIT changed(snapshotOf(QGuiApplication::clipboard()->mimeData()));
-                    return;
-                }
-                ClipboardSnapshot paused;
-                paused.withheld = ClipboardSnapshot::Withheld::WhilePaused;
-                Q_EMIT changed(paused);
-            });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        if (m_fetching) {
+            Q_EMIT changed(snapshotOf(QGuiApplication::clipboard()->mimeData()));
+            return;
+        }
+        ClipboardSnapshot paused;
+        paused.withheld = ClipboardSnapshot::Withheld::WhilePaused;
+        Q_EMIT changed(paused);
+    });
 }
 
 ClipboardSnapshot QtSystemClipboard::snapshotOf(const QMimeData *mime)
@@ -77,9 +77,13 @@ namespace {
 // the UI thread at every paste), and for the text within this program.
 class PreparedText : public QMimeData {
 public:
-    PreparedText(QString text, QByteArray utf8) : m_text(std::move(text)), m_utf8(std::move(utf8)) {}
+    PreparedText(QString text, QByteArray utf8)
+        : m_text(std::move(text))
+        , m_utf8(std::move(utf8))
+    {
+    }
 
-    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+    QStringList formats() const override { return { QStringLiteral("text/plain") }; }
     bool hasFormat(const QString &mimeType) const override { return mimeType == QLatin1String("text/plain"); }
 
 protected:

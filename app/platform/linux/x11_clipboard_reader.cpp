@@ -23,11 +23,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
+template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-template <typename T>
-Reply<T> own(T *reply)
+template <typename T> Reply<T> own(T *reply)
 {
     return Reply<T>(reply, &std::free);
 }
@@ -51,15 +49,15 @@ struct Transfer {
 // Targets that are requests rather than formats.
 bool isMetaTarget(const QByteArray &name)
 {
-    static const QList<QByteArray> meta{"TARGETS",        "MULTIPLE",         "TIMESTAMP",      "SAVE_TARGETS",
-                                        "DELETE",         "INSERT_SELECTION", "INSERT_PROPERTY"};
+    static const QList<QByteArray> meta { "TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS", "DELETE",
+        "INSERT_SELECTION", "INSERT_PROPERTY" };
     return meta.contains(name);
 }
 
 // The X11 names of a plain text, best first.
 const QList<QByteArray> &textTargets()
 {
-    static const QList<QByteArray> names{"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT"};
+    static const QList<QByteArray> names { "UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT" };
     return names;
 }
 
@@ -92,11 +90,11 @@ struct X11ClipboardReader::Connection {
     Deliver deliver;
     Client ownClient;
     X11ReadLimits limits;
-    std::atomic<bool> fetching{true};
+    std::atomic<bool> fetching { true };
     int wakeFd = -1;
 
     std::optional<Change> next; // the newest change not yet read
-    Change current;             // the change being read
+    Change current; // the change being read
     Clock::time_point clipDeadline;
 
     ~Connection()
@@ -107,8 +105,8 @@ struct X11ClipboardReader::Connection {
 
     xcb_atom_t atom(const char *name)
     {
-        auto reply = own(xcb_intern_atom_reply(
-            c, xcb_intern_atom(c, false, uint16_t(std::strlen(name)), name), nullptr));
+        auto reply
+            = own(xcb_intern_atom_reply(c, xcb_intern_atom(c, false, uint16_t(std::strlen(name)), name), nullptr));
         return reply ? reply->atom : xcb_atom_t(XCB_NONE);
     }
 
@@ -130,11 +128,11 @@ struct X11ClipboardReader::Connection {
         property = atom("_TAVELO_CLIP");
         listener = xcb_generate_id(c);
         xcb_create_window(c, XCB_COPY_FROM_PARENT, listener, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          XCB_COPY_FROM_PARENT, 0, nullptr);
+            XCB_COPY_FROM_PARENT, 0, nullptr);
         xcb_xfixes_select_selection_input(c, listener, clipboard,
-                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
-                                              | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
-                                              | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+            XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
+                | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+                | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
         xcb_flush(c);
         return !xcb_connection_has_error(c);
     }
@@ -160,7 +158,7 @@ struct X11ClipboardReader::Connection {
         const auto *notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t *>(event);
         if (notify->selection != clipboard)
             return false;
-        next = Change{notify->owner, notify->selection_timestamp};
+        next = Change { notify->owner, notify->selection_timestamp };
         return true;
     }
 
@@ -182,7 +180,7 @@ struct X11ClipboardReader::Connection {
                 std::min(deadline, clipDeadline) - Clock::now());
             if (match && left.count() <= 0)
                 return Wait::TimedOut;
-            pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+            pollfd fds[2] = { { xcb_get_file_descriptor(c), POLLIN, 0 }, { wakeFd, POLLIN, 0 } };
             if (::poll(fds, 2, match ? int(left.count()) + 1 : -1) < 0 && errno != EINTR)
                 return Wait::Broken;
             if (fds[1].revents & POLLIN)
@@ -208,11 +206,16 @@ struct X11ClipboardReader::Connection {
     static Transfer::Result resultOf(Wait wait)
     {
         switch (wait) {
-        case Wait::Answered: return Transfer::Ok;
-        case Wait::TimedOut: return Transfer::TimedOut;
-        case Wait::Replaced: return Transfer::Replaced;
-        case Wait::Stopped: return Transfer::Stopped;
-        case Wait::Broken: return Transfer::Broken;
+        case Wait::Answered:
+            return Transfer::Ok;
+        case Wait::TimedOut:
+            return Transfer::TimedOut;
+        case Wait::Replaced:
+            return Transfer::Replaced;
+        case Wait::Stopped:
+            return Transfer::Stopped;
+        case Wait::Broken:
+            return Transfer::Broken;
         }
         return Transfer::Broken;
     }
@@ -221,8 +224,8 @@ struct X11ClipboardReader::Connection {
     Transfer takeProperty(xcb_window_t window, qsizetype limit)
     {
         Transfer t;
-        auto reply = own(xcb_get_property_reply(
-            c, xcb_get_property(c, true, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, uint32_t(limit / 4 + 1)),
+        auto reply = own(xcb_get_property_reply(c,
+            xcb_get_property(c, true, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, uint32_t(limit / 4 + 1)),
             nullptr));
         if (!reply) {
             t.result = Transfer::Broken;
@@ -317,7 +320,7 @@ struct X11ClipboardReader::Connection {
         const xcb_window_t window = xcb_generate_id(c);
         const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+            XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
         std::optional<ClipboardSnapshot> result = readInto(window, clip) ? std::optional(clip) : std::nullopt;
         xcb_destroy_window(c, window);
         xcb_flush(c);
@@ -401,7 +404,7 @@ struct X11ClipboardReader::Connection {
 
     template <typename Failed>
     bool readImage(xcb_window_t window, const QHash<QByteArray, xcb_atom_t> &atoms, const QList<QByteArray> &order,
-                   ClipboardSnapshot &clip, const Failed &failed)
+        ClipboardSnapshot &clip, const Failed &failed)
     {
         const QByteArray target = imageFormatToRead(order);
         if (target.isEmpty())
@@ -443,8 +446,8 @@ struct X11ClipboardReader::Connection {
     }
 };
 
-std::unique_ptr<X11ClipboardReader> X11ClipboardReader::start(const QByteArray &display, Client ownClient,
-                                                              Deliver deliver, X11ReadLimits limits)
+std::unique_ptr<X11ClipboardReader> X11ClipboardReader::start(
+    const QByteArray &display, Client ownClient, Deliver deliver, X11ReadLimits limits)
 {
     auto connection = std::make_unique<Connection>();
     connection->c = xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
@@ -461,7 +464,8 @@ std::unique_ptr<X11ClipboardReader> X11ClipboardReader::start(const QByteArray &
 }
 
 X11ClipboardReader::X11ClipboardReader(std::unique_ptr<Connection> connection, int wakeFd)
-    : m_connection(std::move(connection)), m_wakeFd(wakeFd)
+    : m_connection(std::move(connection))
+    , m_wakeFd(wakeFd)
 {
     m_thread = std::thread([c = m_connection.get()] { c->run(); });
 }

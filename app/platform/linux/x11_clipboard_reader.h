@@ -13,7 +13,7 @@ namespace tavelo {
 
 // The most text and image data the reader takes from one clip.
 struct X11ReadLimits {
-    qsizetype textBytes = qsizetype(256) << 20;  // the texts users copy, with room
+    qsizetype textBytes = qsizetype(256) << 20; // the texts users copy, with room
     qsizetype imageBytes = qsizetype(256) << 20; // a PNG of a 20000 x 20000 picture
 };
 
@@ -37,8 +37,8 @@ class X11ClipboardReader {
 public:
     static constexpr std::chrono::milliseconds kRequestTimeout = kClipboardAnswerTimeout;
     static constexpr std::chrono::milliseconds kClipTimeout = kClipboardClipTimeout;
-    static constexpr qsizetype kMaxTextBytes = X11ReadLimits{}.textBytes;
-    static constexpr qsizetype kMaxImageBytes = X11ReadLimits{}.imageBytes;
+    static constexpr qsizetype kMaxTextBytes = X11ReadLimits {}.textBytes;
+    static constexpr qsizetype kMaxImageBytes = X11ReadLimits {}.imageBytes;
     static constexpr qsizetype kMaxTargetsBytes = 64 << 10;
     static constexpr qsizetype kMaxMarkerBytes = 4 << 10;
 
@@ -56,8 +56,8 @@ public:
 
     // Connects to `display` (the DISPLAY form) and starts following the
     // clipboard; nothing when the server cannot be reached or lacks XFixes.
-    static std::unique_ptr<X11ClipboardReader> start(const QByteArray &display, Client ownClient, Deliver deliver,
-                                                     X11ReadLimits limits = {});
+    static std::unique_ptr<X11ClipboardReader> start(
+        const QByteArray &display, Client ownClient, Deliver deliver, X11ReadLimits limits = {});
     ~X11ClipboardReader(); // stops the thread and closes its connection
 
     // Whether clips' data is read (on at start); takes effect from the next

@@ -22,23 +22,49 @@ constexpr quint32 kNumLockKeysym = 0xff7f;
 constexpr quint16 kLockMask = XCB_MOD_MASK_LOCK;
 constexpr quint16 kModifierBits = 0xff; // Shift .. Mod5; the rest are pointer buttons
 
-template <typename T>
-using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
+template <typename T> using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
 
 // XKB names the keys by their place on the keyboard ("AD02" is the second key
 // of the top letter row), independent of the layout.
 const char *keyPositionName(Qt::Key key)
 {
     static const QHash<int, const char *> names = {
-        {Qt::Key_Q, "AD01"}, {Qt::Key_W, "AD02"}, {Qt::Key_E, "AD03"}, {Qt::Key_R, "AD04"},
-        {Qt::Key_T, "AD05"}, {Qt::Key_Y, "AD06"}, {Qt::Key_U, "AD07"}, {Qt::Key_I, "AD08"},
-        {Qt::Key_O, "AD09"}, {Qt::Key_P, "AD10"}, {Qt::Key_A, "AC01"}, {Qt::Key_S, "AC02"},
-        {Qt::Key_D, "AC03"}, {Qt::Key_F, "AC04"}, {Qt::Key_G, "AC05"}, {Qt::Key_H, "AC06"},
-        {Qt::Key_J, "AC07"}, {Qt::Key_K, "AC08"}, {Qt::Key_L, "AC09"}, {Qt::Key_Z, "AB01"},
-        {Qt::Key_X, "AB02"}, {Qt::Key_C, "AB03"}, {Qt::Key_V, "AB04"}, {Qt::Key_B, "AB05"},
-        {Qt::Key_N, "AB06"}, {Qt::Key_M, "AB07"}, {Qt::Key_1, "AE01"}, {Qt::Key_2, "AE02"},
-        {Qt::Key_3, "AE03"}, {Qt::Key_4, "AE04"}, {Qt::Key_5, "AE05"}, {Qt::Key_6, "AE06"},
-        {Qt::Key_7, "AE07"}, {Qt::Key_8, "AE08"}, {Qt::Key_9, "AE09"}, {Qt::Key_0, "AE10"},
+        { Qt::Key_Q, "AD01" },
+        { Qt::Key_W, "AD02" },
+        { Qt::Key_E, "AD03" },
+        { Qt::Key_R, "AD04" },
+        { Qt::Key_T, "AD05" },
+        { Qt::Key_Y, "AD06" },
+        { Qt::Key_U, "AD07" },
+        { Qt::Key_I, "AD08" },
+        { Qt::Key_O, "AD09" },
+        { Qt::Key_P, "AD10" },
+        { Qt::Key_A, "AC01" },
+        { Qt::Key_S, "AC02" },
+        { Qt::Key_D, "AC03" },
+        { Qt::Key_F, "AC04" },
+        { Qt::Key_G, "AC05" },
+        { Qt::Key_H, "AC06" },
+        { Qt::Key_J, "AC07" },
+        { Qt::Key_K, "AC08" },
+        { Qt::Key_L, "AC09" },
+        { Qt::Key_Z, "AB01" },
+        { Qt::Key_X, "AB02" },
+        { Qt::Key_C, "AB03" },
+        { Qt::Key_V, "AB04" },
+        { Qt::Key_B, "AB05" },
+        { Qt::Key_N, "AB06" },
+        { Qt::Key_M, "AB07" },
+        { Qt::Key_1, "AE01" },
+        { Qt::Key_2, "AE02" },
+        { Qt::Key_3, "AE03" },
+        { Qt::Key_4, "AE04" },
+        { Qt::Key_5, "AE05" },
+        { Qt::Key_6, "AE06" },
+        { Qt::Key_7, "AE07" },
+        { Qt::Key_8, "AE08" },
+        { Qt::Key_9, "AE09" },
+        { Qt::Key_0, "AE10" },
     };
     return names.value(key, nullptr);
 }
@@ -77,10 +103,10 @@ quint8 keycodeByPosition(xcb_connection_t *c, const char *position)
         &std::free);
     if (!reply)
         return 0;
-    xcb_xkb_get_names_value_list_t list{};
-    xcb_xkb_get_names_value_list_unpack(xcb_xkb_get_names_value_list(reply.get()), reply->nTypes,
-                                        reply->indicators, reply->virtualMods, reply->groupNames, reply->nKeys,
-                                        reply->nKeyAliases, reply->nRadioGroups, reply->which, &list);
+    xcb_xkb_get_names_value_list_t list {};
+    xcb_xkb_get_names_value_list_unpack(xcb_xkb_get_names_value_list(reply.get()), reply->nTypes, reply->indicators,
+        reply->virtualMods, reply->groupNames, reply->nKeys, reply->nKeyAliases, reply->nRadioGroups, reply->which,
+        &list);
     if (!list.keyNames)
         return 0;
     for (int i = 0; i < reply->nKeys; ++i)
@@ -107,7 +133,9 @@ quint8 keycodeByKeysym(xcb_connection_t *c, quint32 keysym)
 } // namespace
 
 X11HotKeyGrabber::X11HotKeyGrabber(xcb_connection_t *connection, Handler handler)
-    : m_connection(connection), m_handler(std::move(handler)), m_numLockMask(numLockMask())
+    : m_connection(connection)
+    , m_handler(std::move(handler))
+    , m_numLockMask(numLockMask())
 {
 }
 
@@ -147,11 +175,11 @@ quint8 X11HotKeyGrabber::keycodeFor(Qt::Key key) const
 
 HotKeyRegistration X11HotKeyGrabber::grab(int id, const HotKey &hotKey)
 {
-    Grab grab{id, keycodeFor(hotKey.key), xModifiers(hotKey.modifiers), {}};
+    Grab grab { id, keycodeFor(hotKey.key), xModifiers(hotKey.modifiers), {} };
     if (grab.keycode == 0)
         return HotKeyRegistration::Failed;
 
-    std::vector<quint16> variants{0, kLockMask};
+    std::vector<quint16> variants { 0, kLockMask };
     if (m_numLockMask != 0) {
         variants.push_back(m_numLockMask);
         variants.push_back(kLockMask | m_numLockMask);
@@ -167,9 +195,9 @@ HotKeyRegistration X11HotKeyGrabber::grab(int id, const HotKey &hotKey)
             const quint16 mask = grab.modifiers | lock;
             // owner_events false: the key always comes to the root window, also
             // while one of our own windows has the focus.
-            pending.push_back({root, mask,
-                               xcb_grab_key_checked(m_connection, 0, root, mask, grab.keycode,
-                                                    XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)});
+            pending.push_back({ root, mask,
+                xcb_grab_key_checked(
+                    m_connection, 0, root, mask, grab.keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC) });
         }
 
     HotKeyRegistration outcome = HotKeyRegistration::Registered;

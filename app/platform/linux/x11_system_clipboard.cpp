@@ -10,21 +10,28 @@
 
 namespace tavelo {
 
-X11SystemClipboard::X11SystemClipboard(QObject *parent) : X11SystemClipboard(X11ReadLimits{}, parent) {}
+X11SystemClipboard::X11SystemClipboard(QObject *parent)
+    : X11SystemClipboard(X11ReadLimits {}, parent)
+{
+}
 
-X11SystemClipboard::X11SystemClipboard(X11ReadLimits limits, QObject *parent) : SystemClipboard(parent)
+X11SystemClipboard::X11SystemClipboard(X11ReadLimits limits, QObject *parent)
+    : SystemClipboard(parent)
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection())
         return;
     const xcb_setup_t *setup = xcb_get_setup(x11->connection());
-    const X11ClipboardReader::Client qtClient{setup->resource_id_base, setup->resource_id_mask};
+    const X11ClipboardReader::Client qtClient { setup->resource_id_base, setup->resource_id_mask };
     // Queued to the UI thread in the order read; dropped if this object is
     // gone by then.
-    m_reader = X11ClipboardReader::start(qgetenv("DISPLAY"), qtClient, [this](ClipboardSnapshot clip, bool ours) {
-        QMetaObject::invokeMethod(
-            this, [this, clip = std::move(clip), ours] { deliver(clip, ours); }, Qt::QueuedConnection);
-    }, limits);
+    m_reader = X11ClipboardReader::start(
+        qgetenv("DISPLAY"), qtClient,
+        [this](ClipboardSnapshot clip, bool ours) {
+            QMetaObject::invokeMethod(
+                this, [this, clip = std::move(clip), ours] { deliver(clip, ours); }, Qt::QueuedConnection);
+        },
+        limits);
 }
 
 void X11SystemClipboard::deliver(const ClipboardSnapshot &clip, bool ours)

@@ -16,8 +16,7 @@ namespace {
 
 using PropertyReply = std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)>;
 
-xcb_get_property_cookie_t askProperty(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property,
-                                      xcb_atom_t type)
+xcb_get_property_cookie_t askProperty(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
 {
     return xcb_get_property(c, false, window, property, type, 0, 64);
 }
@@ -27,14 +26,14 @@ QByteArray valueOf(xcb_connection_t *c, xcb_get_property_cookie_t cookie)
     PropertyReply reply(xcb_get_property_reply(c, cookie, nullptr), &std::free);
     if (!reply || reply->type == XCB_NONE)
         return {};
-    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
-                      xcb_get_property_value_length(reply.get()));
+    return QByteArray(
+        static_cast<const char *>(xcb_get_property_value(reply.get())), xcb_get_property_value_length(reply.get()));
 }
 
 xcb_atom_t atomNamed(xcb_connection_t *c, xcb_intern_atom_cookie_t cookie)
 {
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(xcb_intern_atom_reply(c, cookie, nullptr),
-                                                                         &std::free);
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(c, cookie, nullptr), &std::free);
     return reply ? reply->atom : xcb_atom_t(XCB_NONE);
 }
 

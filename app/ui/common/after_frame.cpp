@@ -14,7 +14,9 @@ namespace {
 class FrameWatcher : public QObject {
 public:
     FrameWatcher(QWidget *widget, std::function<void()> done)
-        : QObject(widget), m_topLevel(widget->window()), m_done(std::move(done))
+        : QObject(widget)
+        , m_topLevel(widget->window())
+        , m_done(std::move(done))
     {
         m_topLevel->installEventFilter(this);
         watchHandle();

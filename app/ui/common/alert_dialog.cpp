@@ -83,28 +83,28 @@ AlertDialog *confirmDialog(QWidget *parent, Confirmation confirmation)
 {
     auto *dialog = new AlertDialog(parent, confirmation.title, confirmation.symbol);
     dialog->addButton(confirmation.confirmText, AlertDialog::ButtonRole::primary,
-                      [dialog, confirmed = std::move(confirmation.confirmed)] {
-                          confirmed();
-                          dialog->accept();
-                      });
-    QPushButton *cancel = dialog->addButton(confirmation.cancelText, AlertDialog::ButtonRole::plain,
-                                            [dialog] { dialog->reject(); });
+        [dialog, confirmed = std::move(confirmation.confirmed)] {
+            confirmed();
+            dialog->accept();
+        });
+    QPushButton *cancel
+        = dialog->addButton(confirmation.cancelText, AlertDialog::ButtonRole::plain, [dialog] { dialog->reject(); });
     if (confirmation.cancelled)
-        QObject::connect(dialog, &QDialog::finished, dialog,
-                         [cancelled = std::move(confirmation.cancelled)](int result) {
-                             if (result != QDialog::Accepted)
-                                 cancelled();
-                         });
+        QObject::connect(
+            dialog, &QDialog::finished, dialog, [cancelled = std::move(confirmation.cancelled)](int result) {
+                if (result != QDialog::Accepted)
+                    cancelled();
+            });
     dialog->present();
     dialog->setDefaultButton(cancel);
     return dialog;
 }
 
 AlertDialog *confirmDialog(QWidget *parent, const QString &title, const QString &confirmText,
-                           std::function<void()> confirmed, const QString &symbol)
+    std::function<void()> confirmed, const QString &symbol)
 {
-    return confirmDialog(parent, {.title = title, .confirmText = confirmText, .symbol = symbol,
-                                  .confirmed = std::move(confirmed)});
+    return confirmDialog(
+        parent, { .title = title, .confirmText = confirmText, .symbol = symbol, .confirmed = std::move(confirmed) });
 }
 
 } // namespace tavelo

@@ -56,6 +56,6 @@ struct Confirmation {
 AlertDialog *confirmDialog(QWidget *parent, Confirmation confirmation);
 // The same with the plain button "Close" as the cancelling one.
 AlertDialog *confirmDialog(QWidget *parent, const QString &title, const QString &confirmText,
-                           std::function<void()> confirmed, const QString &symbol = QString());
+    std::function<void()> confirmed, const QString &symbol = QString());
 
 } // namespace tavelo

@@ -14,11 +14,13 @@ namespace tavelo {
 
 namespace {
 
-constexpr ItemsToDelete kChoices[] = {ItemsToDelete::text, ItemsToDelete::images, ItemsToDelete::pinned};
+constexpr ItemsToDelete kChoices[] = { ItemsToDelete::text, ItemsToDelete::images, ItemsToDelete::pinned };
 
 } // namespace
 
-DeleteDataDialog::DeleteDataDialog(AppState &state, QWidget *parent) : QDialog(parent), m_state(state)
+DeleteDataDialog::DeleteDataDialog(AppState &state, QWidget *parent)
+    : QDialog(parent)
+    , m_state(state)
 {
     setObjectName(QStringLiteral("deleteDataDialog"));
     setAccessibleName(QStringLiteral("Delete clipboard items"));
@@ -37,8 +39,8 @@ DeleteDataDialog::DeleteDataDialog(AppState &state, QWidget *parent) : QDialog(p
     title->setFont(bold);
     layout->addWidget(title);
 
-    const QStringList labels{QStringLiteral("Delete text"), QStringLiteral("Delete images"),
-                             QStringLiteral("Also delete PINNED items")};
+    const QStringList labels { QStringLiteral("Delete text"), QStringLiteral("Delete images"),
+        QStringLiteral("Also delete PINNED items") };
     for (int i = 0; i < 3; ++i) {
         const ItemsToDelete choice = kChoices[i];
         auto *row = new ClickableWidget(this);

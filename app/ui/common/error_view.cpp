@@ -9,7 +9,8 @@
 
 namespace tavelo {
 
-ErrorView::ErrorView(QWidget *parent) : QWidget(parent)
+ErrorView::ErrorView(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("errorView"));
     setMinimumSize(24, 24);

@@ -4,7 +4,9 @@
 
 namespace tavelo {
 
-FlowLayout::FlowLayout(QWidget *parent, int spacing) : QLayout(parent), m_gap(spacing)
+FlowLayout::FlowLayout(QWidget *parent, int spacing)
+    : QLayout(parent)
+    , m_gap(spacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }

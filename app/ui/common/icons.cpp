@@ -10,21 +10,21 @@ namespace tavelo {
 
 QString themeIconName(const QString &name)
 {
-    static const QHash<QString, QString> names{
-        {QStringLiteral("compass"), QStringLiteral("web-browser-symbolic")},
-        {QStringLiteral("envelope"), QStringLiteral("mail-send-symbolic")},
-        {QStringLiteral("phone"), QStringLiteral("call-start-symbolic")},
-        {QStringLiteral("xmark"), QStringLiteral("window-close-symbolic")},
-        {QStringLiteral("doc.on.doc"), QStringLiteral("edit-copy-symbolic")},
-        {QStringLiteral("bookmark"), QStringLiteral("bookmark-new-symbolic")},
-        {QStringLiteral("tag"), QStringLiteral("tag-symbolic")},
-        {QStringLiteral("arrow.up.forward.square"), QStringLiteral("window-new-symbolic")},
-        {QStringLiteral("plus"), QStringLiteral("list-add-symbolic")},
-        {QStringLiteral("square.and.arrow.down"), QStringLiteral("document-save-symbolic")},
-        {QStringLiteral("xmark.circle"), QStringLiteral("edit-clear-symbolic")},
-        {QStringLiteral("trash"), QStringLiteral("user-trash-symbolic")},
-        {QStringLiteral("globe"), QStringLiteral("web-browser-symbolic")},
-        {QStringLiteral("photo"), QStringLiteral("image-x-generic-symbolic")},
+    static const QHash<QString, QString> names {
+        { QStringLiteral("compass"), QStringLiteral("web-browser-symbolic") },
+        { QStringLiteral("envelope"), QStringLiteral("mail-send-symbolic") },
+        { QStringLiteral("phone"), QStringLiteral("call-start-symbolic") },
+        { QStringLiteral("xmark"), QStringLiteral("window-close-symbolic") },
+        { QStringLiteral("doc.on.doc"), QStringLiteral("edit-copy-symbolic") },
+        { QStringLiteral("bookmark"), QStringLiteral("bookmark-new-symbolic") },
+        { QStringLiteral("tag"), QStringLiteral("tag-symbolic") },
+        { QStringLiteral("arrow.up.forward.square"), QStringLiteral("window-new-symbolic") },
+        { QStringLiteral("plus"), QStringLiteral("list-add-symbolic") },
+        { QStringLiteral("square.and.arrow.down"), QStringLiteral("document-save-symbolic") },
+        { QStringLiteral("xmark.circle"), QStringLiteral("edit-clear-symbolic") },
+        { QStringLiteral("trash"), QStringLiteral("user-trash-symbolic") },
+        { QStringLiteral("globe"), QStringLiteral("web-browser-symbolic") },
+        { QStringLiteral("photo"), QStringLiteral("image-x-generic-symbolic") },
     };
     return names.value(name);
 }

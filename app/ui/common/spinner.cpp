@@ -4,7 +4,8 @@
 
 namespace tavelo {
 
-Spinner::Spinner(int size, QWidget *parent) : QWidget(parent)
+Spinner::Spinner(int size, QWidget *parent)
+    : QWidget(parent)
 {
     setFixedSize(size, size);
     m_timer.setInterval(50);

@@ -7,8 +7,10 @@
 namespace tavelo {
 
 SymbolButton::SymbolButton(const QString &symbol, int iconSize, QWidget *parent)
-    : QToolButton(parent), m_symbol(symbol), m_iconSize(iconSize),
-      m_colorFor([](const QPalette &palette) { return palette.color(QPalette::PlaceholderText); })
+    : QToolButton(parent)
+    , m_symbol(symbol)
+    , m_iconSize(iconSize)
+    , m_colorFor([](const QPalette &palette) { return palette.color(QPalette::PlaceholderText); })
 {
     setAutoRaise(true);
     setFocusPolicy(Qt::NoFocus);

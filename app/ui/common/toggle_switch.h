@@ -11,7 +11,7 @@ class ToggleSwitch : public QAbstractButton {
 public:
     explicit ToggleSwitch(QWidget *parent = nullptr);
 
-    QSize sizeHint() const override { return {36, 20}; }
+    QSize sizeHint() const override { return { 36, 20 }; }
     QSize minimumSizeHint() const override { return sizeHint(); }
     // Shows a value without telling the toggled/clicked listeners.
     void showValue(bool on);

@@ -21,7 +21,10 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    explicit WheelFocusGuard(QObject *parent) : QObject(parent) {}
+    explicit WheelFocusGuard(QObject *parent)
+        : QObject(parent)
+    {
+    }
 };
 
 } // namespace tavelo

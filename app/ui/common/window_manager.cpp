@@ -11,7 +11,8 @@
 namespace tavelo {
 
 WindowManager::WindowManager(QWidget *window, QObject *parent)
-    : QObject(parent), m_window(window)
+    : QObject(parent)
+    , m_window(window)
 {
     m_destroy = [this] {
         m_quitting = true;
@@ -61,8 +62,8 @@ void WindowManager::waitUntilReadyToShow(const WindowOptions &options, std::func
     if (options.centered) {
         QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
         if (screen)
-            m_window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, options.size,
-                                                      screen->availableGeometry()));
+            m_window->setGeometry(
+                QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, options.size, screen->availableGeometry()));
     }
     QTimer::singleShot(0, this, [ready = std::move(ready)] { ready(); });
 }

@@ -14,8 +14,8 @@ namespace tavelo {
 
 // How the main window starts.
 struct WindowOptions {
-    QSize size{800, 650};
-    QSize minimumSize{650, 650};
+    QSize size { 800, 650 };
+    QSize minimumSize { 650, 650 };
     bool centered = true;
 };
 

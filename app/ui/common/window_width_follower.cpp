@@ -5,7 +5,9 @@
 namespace tavelo {
 
 WindowWidthFollower::WindowWidthFollower(QWidget *view, std::function<void()> resized)
-    : QObject(view), m_view(view), m_resized(std::move(resized))
+    : QObject(view)
+    , m_view(view)
+    , m_resized(std::move(resized))
 {
 }
 

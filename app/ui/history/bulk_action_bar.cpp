@@ -30,7 +30,9 @@ QPushButton *smallButton(const QString &name, QWidget *parent)
 
 } // namespace
 
-BulkActionBar::BulkActionBar(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
+BulkActionBar::BulkActionBar(AppState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
 {
     setObjectName(QStringLiteral("bulkActionBar"));
     setFixedHeight(38);
@@ -54,7 +56,7 @@ BulkActionBar::BulkActionBar(AppState &state, QWidget *parent) : QWidget(parent)
     m_clear->setAutoRaise(true);
     m_clear->setFixedSize(26, 26);
     m_clear->setToolTip(QStringLiteral("Clear selection (Esc)"));
-    for (QWidget *w : std::initializer_list<QWidget *>{m_pin, m_tag, m_delete, m_clear})
+    for (QWidget *w : std::initializer_list<QWidget *> { m_pin, m_tag, m_delete, m_clear })
         row->addWidget(w);
 
     connect(m_pin, &QPushButton::clicked, this, [this] { bulkPin(m_state); });

@@ -76,12 +76,12 @@ void requestBulkDelete(QWidget *parent, AppState &state)
     const QString title = anyPinned
         ? QStringLiteral("%1 items include pinned items \u2014 delete anyway?").arg(selection.size())
         : QStringLiteral("Delete %1 items?").arg(selection.size());
-    AlertDialog *dialog = confirmDialog(
-        parent, {.title = title,
-                 .confirmText = QStringLiteral("Delete"),
-                 .cancelText = anyPinned ? QStringLiteral("Close") : QStringLiteral("Cancel"),
-                 .symbol = QStringLiteral("trash"),
-                 .confirmed = [&state, selection] { deleteSelection(state, selection); }});
+    AlertDialog *dialog = confirmDialog(parent,
+        { .title = title,
+            .confirmText = QStringLiteral("Delete"),
+            .cancelText = anyPinned ? QStringLiteral("Close") : QStringLiteral("Cancel"),
+            .symbol = QStringLiteral("trash"),
+            .confirmed = [&state, selection] { deleteSelection(state, selection); } });
     dialog->setObjectName(QStringLiteral("bulkDeleteDialog"));
 }
 

@@ -6,12 +6,12 @@
 #include <QUrl>
 
 #include "capture/app_state.h"
-#include "history/card_selection.h"
 #include "capture/copy_item_to_clipboard.h"
-#include "history/drag_payload.h"
-#include "history/long_text_work.h"
 #include "core/system_clipboard.h"
+#include "history/card_selection.h"
+#include "history/drag_payload.h"
 #include "history/history_store.h"
+#include "history/long_text_work.h"
 #include "history/snippet_store.h"
 #include "ui/common/alert_dialog.h"
 #include "ui/history/edit_item_dialog.h"
@@ -32,7 +32,7 @@ void onCardClicked(AppState &state, const ClipboardItem &record, Qt::KeyboardMod
         copyItem(state, record, modifiers);
         return;
     }
-    const CardSelection current{state.selectedItems.read(), state.selectionAnchor.read()};
+    const CardSelection current { state.selectedItems.read(), state.selectionAnchor.read() };
     const CardSelection next = toggleCardSelection(current, shownHistory(state), record.key(), shift);
     state.selectedItems.write(next.items);
     state.selectionAnchor.write(next.anchor);
@@ -45,18 +45,31 @@ void onPinPressed(AppState &state, const ClipboardItem &record)
 }
 
 void onCardActionPressed(QWidget *parent, AppState &state, const ClipboardItem &record, const DetectedContent &kind,
-                         CardPart part, Qt::KeyboardModifiers modifiers)
+    CardPart part, Qt::KeyboardModifiers modifiers)
 {
     switch (part) {
-    case CardPart::contentAction: runContentAction(state, kind); break;
-    case CardPart::deleteButton: requestDeleteItem(parent, state, record); break;
-    case CardPart::copyButton: copyItem(state, record, modifiers); break;
-    case CardPart::snippetButton: saveItemAsSnippet(state, record); break;
-    case CardPart::tagsButton: showTagEditor(parent, state, record); break;
-    case CardPart::openButton: openItem(parent, state, record); break;
+    case CardPart::contentAction:
+        runContentAction(state, kind);
+        break;
+    case CardPart::deleteButton:
+        requestDeleteItem(parent, state, record);
+        break;
+    case CardPart::copyButton:
+        copyItem(state, record, modifiers);
+        break;
+    case CardPart::snippetButton:
+        saveItemAsSnippet(state, record);
+        break;
+    case CardPart::tagsButton:
+        showTagEditor(parent, state, record);
+        break;
+    case CardPart::openButton:
+        openItem(parent, state, record);
+        break;
     case CardPart::none:
     case CardPart::card:
-    case CardPart::pinButton: break;
+    case CardPart::pinButton:
+        break;
     }
 }
 
@@ -83,7 +96,7 @@ void requestDeleteItem(QWidget *parent, AppState &state, const ClipboardItem &re
         return;
     }
     confirmDialog(parent, QStringLiteral("This item is pinned, are you sure you want to delete it?"),
-                  QStringLiteral("Delete"), [&state, record] { deleteItem(state, record); });
+        QStringLiteral("Delete"), [&state, record] { deleteItem(state, record); });
 }
 
 void deleteItem(AppState &state, const ClipboardItem &record)
@@ -139,13 +152,13 @@ std::unique_ptr<QMimeData> dragMimeDataFor(const ClipboardItem &record)
     if (!payload)
         return nullptr;
     auto mime = std::make_unique<QMimeData>();
-    const QJsonObject local{{QStringLiteral("key"), record.text()}};
+    const QJsonObject local { { QStringLiteral("key"), record.text() } };
     mime->setData(QString::fromLatin1(kLocalDataMimeType), QJsonDocument(local).toJson(QJsonDocument::Compact));
     if (const auto *text = std::get_if<TextDragPayload>(&*payload)) {
         mime->setData(QStringLiteral("text/plain;charset=utf-8"), text->text.toUtf8());
         mime->setText(text->text);
     } else if (const auto *file = std::get_if<FileDragPayload>(&*payload)) {
-        mime->setUrls({QUrl::fromLocalFile(file->path)});
+        mime->setUrls({ QUrl::fromLocalFile(file->path) });
         mime->setProperty("suggestedName", file->path.section(QLatin1Char('/'), -1));
     }
     return mime;

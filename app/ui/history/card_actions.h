@@ -27,7 +27,7 @@ void onPinPressed(AppState &state, const ClipboardItem &record);
 // A press on a button of the card's action row (`kind` is the card's content
 // kind). Dialogs open over the window of `parent`.
 void onCardActionPressed(QWidget *parent, AppState &state, const ClipboardItem &record, const DetectedContent &kind,
-                         CardPart part, Qt::KeyboardModifiers modifiers);
+    CardPart part, Qt::KeyboardModifiers modifiers);
 
 // The content action: opens the web address or "mailto:" the address with
 // the desktop (QDesktopServices), or puts a phone number's digits on the

@@ -11,7 +11,7 @@ namespace tavelo {
 DetectedContent cardContentKind(const ClipboardItem &item, bool detectionOn)
 {
     if (!detectionOn || !item.isText())
-        return PlainTextContent{};
+        return PlainTextContent {};
     // Only the start decides: a longer text is plain whatever it holds.
     return detectContentType(item.textLeft(kMaxDetectedLength + 1));
 }
@@ -43,14 +43,15 @@ CardContent describeCard(const ClipboardItem &item, const DetectedContent &kind,
 
 namespace {
 
-const CardAction kOpenUrl{CardPart::contentAction, QStringLiteral("compass"), 14, QStringLiteral("Open in browser")};
-const CardAction kSendEmail{CardPart::contentAction, QStringLiteral("envelope"), 14, QStringLiteral("Send email")};
-const CardAction kCopyDigits{CardPart::contentAction, QStringLiteral("phone"), 14, QStringLiteral("Copy digits")};
-const CardAction kDelete{CardPart::deleteButton, QStringLiteral("xmark"), 15, QStringLiteral("Delete")};
-const CardAction kCopy{CardPart::copyButton, QStringLiteral("doc.on.doc"), 15, QStringLiteral("Copy (Alt to trim)")};
-const CardAction kSnippet{CardPart::snippetButton, QStringLiteral("bookmark"), 14, QStringLiteral("Save as snippet")};
-const CardAction kTags{CardPart::tagsButton, QStringLiteral("tag"), 14, QStringLiteral("Tags")};
-const CardAction kOpen{CardPart::openButton, QStringLiteral("arrow.up.forward.square"), 15, QStringLiteral("Open")};
+const CardAction kOpenUrl { CardPart::contentAction, QStringLiteral("compass"), 14, QStringLiteral("Open in browser") };
+const CardAction kSendEmail { CardPart::contentAction, QStringLiteral("envelope"), 14, QStringLiteral("Send email") };
+const CardAction kCopyDigits { CardPart::contentAction, QStringLiteral("phone"), 14, QStringLiteral("Copy digits") };
+const CardAction kDelete { CardPart::deleteButton, QStringLiteral("xmark"), 15, QStringLiteral("Delete") };
+const CardAction kCopy { CardPart::copyButton, QStringLiteral("doc.on.doc"), 15, QStringLiteral("Copy (Alt to trim)") };
+const CardAction kSnippet { CardPart::snippetButton, QStringLiteral("bookmark"), 14,
+    QStringLiteral("Save as snippet") };
+const CardAction kTags { CardPart::tagsButton, QStringLiteral("tag"), 14, QStringLiteral("Tags") };
+const CardAction kOpen { CardPart::openButton, QStringLiteral("arrow.up.forward.square"), 15, QStringLiteral("Open") };
 
 const CardAction *contentActionFor(const DetectedContent &kind)
 {
@@ -88,18 +89,25 @@ CardActionRow cardActions(const ClipboardItem &item, const DetectedContent &kind
 QString cardPartTooltip(CardPart part, const DetectedContent &kind, bool pinned)
 {
     switch (part) {
-    case CardPart::pinButton: return pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin");
+    case CardPart::pinButton:
+        return pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin");
     case CardPart::contentAction: {
         const CardAction *content = contentActionFor(kind);
         return content ? content->tooltip : QString();
     }
-    case CardPart::deleteButton: return kDelete.tooltip;
-    case CardPart::copyButton: return kCopy.tooltip;
-    case CardPart::snippetButton: return kSnippet.tooltip;
-    case CardPart::tagsButton: return kTags.tooltip;
-    case CardPart::openButton: return kOpen.tooltip;
+    case CardPart::deleteButton:
+        return kDelete.tooltip;
+    case CardPart::copyButton:
+        return kCopy.tooltip;
+    case CardPart::snippetButton:
+        return kSnippet.tooltip;
+    case CardPart::tagsButton:
+        return kTags.tooltip;
+    case CardPart::openButton:
+        return kOpen.tooltip;
     case CardPart::none:
-    case CardPart::card: break;
+    case CardPart::card:
+        break;
     }
     return QString();
 }
@@ -136,7 +144,7 @@ CardGeometry cardGeometry(const QRectF &cell, const CardContent &content, const 
     g.time = QRectF(footer.left(), footer.top(), footer.width() - actions, footer.height());
     qreal x = g.actionRow.left();
     for (const CardAction *action : actionRow) {
-        g.actions.append({action->part, QRectF(x, footer.top(), action->width(), footer.height())});
+        g.actions.append({ action->part, QRectF(x, footer.top(), action->width(), footer.height()) });
         x += action->width();
     }
     g.dividerY = footer.top() - 0.5; // a line 1 high just above the footer

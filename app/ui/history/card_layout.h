@@ -2,9 +2,9 @@
 
 #include <QList>
 #include <QRectF>
-#include <QVarLengthArray>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QtGlobal>
 
 #include "models/clipboard_item.h"
@@ -23,12 +23,12 @@ enum class CardTopRow { none, favicon, swatch };
 struct CardContent {
     bool image = false;
     CardTopRow topRow = CardTopRow::none;
-    QString host;          // favicon row
+    QString host; // favicon row
     quint32 swatchArgb = 0; // swatch row
-    bool code = false;     // body in the monospaced font
-    QString body;          // text trimmed at both ends (text entries), its first kCardTextLimit code units
+    bool code = false; // body in the monospaced font
+    QString body; // text trimmed at both ends (text entries), its first kCardTextLimit code units
     QStringList tags;
-    QString time;          // "Mar 5 14:07"
+    QString time; // "Mar 5 14:07"
     bool pinned = false;
     bool selected = false;
 };
@@ -74,10 +74,10 @@ QString cardPartTooltip(CardPart part, const DetectedContent &kind, bool pinned)
 
 // Where everything of one card lies inside its grid cell.
 struct CardGeometry {
-    QRectF frame;     // the rounded frame (cell minus the outer margin)
+    QRectF frame; // the rounded frame (cell minus the outer margin)
     QRectF pinButton; // over the frame's top-right corner
-    QRectF topRow;    // empty when there is none
-    QRectF body;      // text or image
+    QRectF topRow; // empty when there is none
+    QRectF body; // text or image
     QList<QRectF> chips;
     qreal dividerY = 0;
     QRectF time;

@@ -51,7 +51,7 @@ QFont cardBodyFont(bool code)
     // font (a name the font database does not know would resolve to any font).
     static const QFont mono = [] {
         QStringList families;
-        for (const QString &family : {QStringLiteral("Menlo"), QStringLiteral("Courier New")})
+        for (const QString &family : { QStringLiteral("Menlo"), QStringLiteral("Courier New") })
             if (QFontDatabase::hasFamily(family))
                 families.append(family);
         QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -84,8 +84,8 @@ void paintNotSavedMark(QPainter *p, const QRectF &area, bool alignRight)
     p->setBrush(kAmber);
     p->drawEllipse(QRectF(left, area.center().y() - dot / 2, dot, dot));
     p->setPen(kAmber);
-    p->drawText(QRectF(left + dot + gap, area.top(), width - dot - gap, area.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                label);
+    p->drawText(QRectF(left + dot + gap, area.top(), width - dot - gap, area.height()),
+        Qt::AlignLeft | Qt::AlignVCenter, label);
     p->restore();
 }
 

@@ -16,7 +16,7 @@ struct CardStyle {
     QColor background;
     QColor border;
     QColor shadow; // black at the appearance's opacity
-    QColor muted;  // capture time, site row, swatch label
+    QColor muted; // capture time, site row, swatch label
     QColor text;
     QColor placeholder; // an image that cannot be shown
     bool dark = false;

@@ -41,9 +41,8 @@ QImage decodeForCard(const ImageRequest &request)
         const qreal scale = qreal(request.decodeWidth) / size.width();
         reader.setScaledSize(QSize(request.decodeWidth, qMax(1, qRound(size.height() * scale))));
     } else if (size.isValid() && !size.isEmpty() && request.decodeWidth == 0) {
-        const QSize needed = size.scaled(request.box, request.fit == ImageFit::contain
-                                                          ? Qt::KeepAspectRatio
-                                                          : Qt::KeepAspectRatioByExpanding);
+        const QSize needed = size.scaled(
+            request.box, request.fit == ImageFit::contain ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
         if (needed.width() < size.width())
             reader.setScaledSize(needed);
     }
@@ -56,14 +55,15 @@ QImage decodeForCard(const ImageRequest &request)
     const bool cover = request.fit != ImageFit::contain;
     const qreal scale = cover ? qMax(box.width() / source.width(), box.height() / source.height())
                               : qMin(box.width() / source.width(), box.height() / source.height());
-    const QSize scaled(qMax(1, int(std::ceil(source.width() * scale))), qMax(1, int(std::ceil(source.height() * scale))));
+    const QSize scaled(
+        qMax(1, int(std::ceil(source.width() * scale))), qMax(1, int(std::ceil(source.height() * scale))));
     QImage fitted = decoded.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QSize outSize = scaled;
     QPoint offset(0, 0);
     if (cover) {
         outSize = request.box;
         offset = QPoint((scaled.width() - outSize.width()) / 2,
-                        request.fit == ImageFit::coverCentre ? (scaled.height() - outSize.height()) / 2 : 0);
+            request.fit == ImageFit::coverCentre ? (scaled.height() - outSize.height()) / 2 : 0);
     }
 
     QImage out(outSize, QImage::Format_ARGB32_Premultiplied);
@@ -80,7 +80,8 @@ QImage decodeForCard(const ImageRequest &request)
     return out;
 }
 
-DecodedImageCache::DecodedImageCache(QObject *parent) : QObject(parent)
+DecodedImageCache::DecodedImageCache(QObject *parent)
+    : QObject(parent)
 {
     m_cache.setMaxCost(kDefaultLimitBytes);
     m_pool.setMaxThreadCount(kWorkers);
@@ -137,8 +138,9 @@ void DecodedImageCache::pump()
         const ImageRequest request = m_queued.take(key);
         m_inFlight.insert(key);
         ++m_running;
-        QtConcurrent::run(&m_pool, [request] { return decodeForCard(request); })
-            .then(this, [this, key, path = request.path](QImage image) { finish(key, path, std::move(image)); });
+        QtConcurrent::run(&m_pool, [request] {
+            return decodeForCard(request);
+        }).then(this, [this, key, path = request.path](QImage image) { finish(key, path, std::move(image)); });
     }
 }
 

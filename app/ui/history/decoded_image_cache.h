@@ -14,9 +14,9 @@ namespace tavelo {
 
 // How a decoded image fills its box.
 enum class ImageFit {
-    coverTop,    // fills the box, cropped, aligned to the top centre
+    coverTop, // fills the box, cropped, aligned to the top centre
     coverCentre, // fills the box, cropped, centred
-    contain,     // fits inside the box, not cropped
+    contain, // fits inside the box, not cropped
 };
 
 // One image as a card (or any other view of an entry's image) draws it: the

@@ -17,7 +17,9 @@
 namespace tavelo {
 
 EditItemDialog::EditItemDialog(QWidget *parent, AppState &state, ClipboardItem record)
-    : QDialog(parent ? parent->window() : nullptr), m_state(state), m_record(std::move(record))
+    : QDialog(parent ? parent->window() : nullptr)
+    , m_state(state)
+    , m_record(std::move(record))
 {
     setObjectName(QStringLiteral("editItemDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -39,13 +41,13 @@ EditItemDialog::EditItemDialog(QWidget *parent, AppState &state, ClipboardItem r
 
     auto *buttons = new QHBoxLayout;
     const QColor iconColor = palette().color(QPalette::ButtonText);
-    auto *saveAsNewButton = new QPushButton(symbolQIcon(QStringLiteral("plus"), iconColor),
-                                            QStringLiteral("Save as new item"), this);
+    auto *saveAsNewButton
+        = new QPushButton(symbolQIcon(QStringLiteral("plus"), iconColor), QStringLiteral("Save as new item"), this);
     saveAsNewButton->setObjectName(QStringLiteral("saveAsNewItemButton"));
-    auto *saveButton = new QPushButton(symbolQIcon(QStringLiteral("square.and.arrow.down"), iconColor),
-                                       QStringLiteral("Save"), this);
+    auto *saveButton = new QPushButton(
+        symbolQIcon(QStringLiteral("square.and.arrow.down"), iconColor), QStringLiteral("Save"), this);
     saveButton->setObjectName(QStringLiteral("saveItemButton"));
-    for (QPushButton *button : {saveAsNewButton, saveButton}) {
+    for (QPushButton *button : { saveAsNewButton, saveButton }) {
         button->setAutoDefault(false);
         buttons->addWidget(button, 1);
     }

@@ -16,7 +16,8 @@ const QString kServicePath = QStringLiteral("/s2/favicons");
 } // namespace
 
 FaviconCache::FaviconCache(QString baseUrl, QObject *parent)
-    : QObject(parent), m_baseUrl(baseUrl.isEmpty() ? Environment::current().faviconBaseUrl() : std::move(baseUrl))
+    : QObject(parent)
+    , m_baseUrl(baseUrl.isEmpty() ? Environment::current().faviconBaseUrl() : std::move(baseUrl))
 {
 }
 

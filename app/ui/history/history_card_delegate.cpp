@@ -61,10 +61,14 @@ struct HistoryCardDelegate::BodyText {
     bool overflows = false;
 };
 
-HistoryCardDelegate::HistoryCardDelegate(AppState &state, DecodedImageCache &images,
-                                                     FaviconCache &favicons, QObject *parent)
-    : QStyledItemDelegate(parent), m_state(state), m_images(images), m_favicons(favicons), m_bodies(400),
-      m_shadows(16)
+HistoryCardDelegate::HistoryCardDelegate(
+    AppState &state, DecodedImageCache &images, FaviconCache &favicons, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_state(state)
+    , m_images(images)
+    , m_favicons(favicons)
+    , m_bodies(400)
+    , m_shadows(16)
 {
 }
 
@@ -78,7 +82,7 @@ QSize HistoryCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIn
 DetectedContent HistoryCardDelegate::contentKind(const ClipboardItem &record) const
 {
     if (!record.isText() || !m_state.smartTypeDetectionFlag.read())
-        return PlainTextContent{};
+        return PlainTextContent {};
     const RecordKey key = record.key();
     if (auto it = m_kinds.constFind(key); it != m_kinds.constEnd())
         return *it;
@@ -127,8 +131,7 @@ void HistoryCardDelegate::setPressed(int row, CardPart part)
     m_pressPart = part;
 }
 
-void HistoryCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                                      const QModelIndex &index) const
+void HistoryCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const std::optional<ClipboardItem> record = HistoryListModel::recordOf(index);
     if (!record)
@@ -154,8 +157,8 @@ void HistoryCardDelegate::paintFocus(QPainter *p, const QRectF &cell) const
     p->restore();
 }
 
-void HistoryCardDelegate::paintCard(QPainter *p, const QRectF &cell, const ClipboardItem &record,
-                                          bool withPinButton, CardPart hovered, CardPart pressed) const
+void HistoryCardDelegate::paintCard(QPainter *p, const QRectF &cell, const ClipboardItem &record, bool withPinButton,
+    CardPart hovered, CardPart pressed) const
 {
     const CardStyle style = CardStyle::forAppearance(m_state.darkMode.read());
     const DetectedContent kind = contentKind(record);
@@ -207,12 +210,11 @@ void HistoryCardDelegate::paintCard(QPainter *p, const QRectF &cell, const Clipb
     p->setPen(pen);
     p->setBrush(Qt::NoBrush);
     const qreal half = borderWidth / 2;
-    p->drawRoundedRect(g.frame.adjusted(half, half, -half, -half), CardStyle::kCornerRadius - half,
-                       CardStyle::kCornerRadius - half);
+    p->drawRoundedRect(
+        g.frame.adjusted(half, half, -half, -half), CardStyle::kCornerRadius - half, CardStyle::kCornerRadius - half);
 
     if (withPinButton)
-        paintPinButton(p, g.pinButton, c.pinned, hovered == CardPart::pinButton,
-                       pressed == CardPart::pinButton, style);
+        paintPinButton(p, g.pinButton, c.pinned, hovered == CardPart::pinButton, pressed == CardPart::pinButton, style);
     p->restore();
 }
 
@@ -230,8 +232,8 @@ void HistoryCardDelegate::paintShadow(QPainter *p, const QRectF &frame, const Ca
             sp.setRenderHint(QPainter::Antialiasing);
             sp.setPen(Qt::NoPen);
             sp.setBrush(QColor(0, 0, 0, style.shadow.alpha()));
-            sp.drawRoundedRect(QRectF(e, e, size.width(), size.height()), CardStyle::kCornerRadius,
-                               CardStyle::kCornerRadius);
+            sp.drawRoundedRect(
+                QRectF(e, e, size.width(), size.height()), CardStyle::kCornerRadius, CardStyle::kCornerRadius);
         }
         blurAlpha(*image, 2);
         m_shadows.insert(key, image);
@@ -256,8 +258,7 @@ void HistoryCardDelegate::paintShadow(QPainter *p, const QRectF &frame, const Ca
             p->drawImage(origin + QPointF(band.topLeft()), *shadow, band);
 }
 
-void HistoryCardDelegate::paintImage(QPainter *p, const QRectF &box, const QString &path,
-                                            const CardStyle &style) const
+void HistoryCardDelegate::paintImage(QPainter *p, const QRectF &box, const QString &path, const CardStyle &style) const
 {
     if (box.width() < 1 || box.height() < 1)
         return;
@@ -283,8 +284,7 @@ void HistoryCardDelegate::paintImage(QPainter *p, const QRectF &box, const QStri
         ImageRequest previous = request;
         previous.box = m_lastImageBox.value(path);
         QImage stale;
-        if (previous.box.isValid() && previous.box != request.box
-            && m_images.peek(previous, &stale)) {
+        if (previous.box.isValid() && previous.box != request.box && m_images.peek(previous, &stale)) {
             p->drawImage(box, stale);
             return;
         }
@@ -296,13 +296,12 @@ void HistoryCardDelegate::paintImage(QPainter *p, const QRectF &box, const QStri
     drawSymbol(*p, box, QStringLiteral("photo"), 28, style.muted);
 }
 
-void HistoryCardDelegate::paintFaviconRow(QPainter *p, const QRectF &row, const QString &host,
-                                                 const CardStyle &style) const
+void HistoryCardDelegate::paintFaviconRow(
+    QPainter *p, const QRectF &row, const QString &host, const CardStyle &style) const
 {
     const QRectF iconBox(row.left(), row.top(), kTopRowHeight, kTopRowHeight);
     QImage icon;
-    const bool fetched = m_state.urlFaviconsFlag.read()
-        && m_favicons.icon(host, &icon) == FaviconCache::Status::ready;
+    const bool fetched = m_state.urlFaviconsFlag.read() && m_favicons.icon(host, &icon) == FaviconCache::Status::ready;
     if (fetched) {
         p->save();
         p->setRenderHint(QPainter::SmoothPixmapTransform);
@@ -320,8 +319,7 @@ void HistoryCardDelegate::paintFaviconRow(QPainter *p, const QRectF &row, const 
     p->drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(host, Qt::ElideRight, textBox.width()));
 }
 
-void HistoryCardDelegate::paintSwatchRow(QPainter *p, const QRectF &row, quint32 argb,
-                                                const CardStyle &style) const
+void HistoryCardDelegate::paintSwatchRow(QPainter *p, const QRectF &row, quint32 argb, const CardStyle &style) const
 {
     const QRectF swatch(row.left() + 0.5, row.top() + 0.5, kTopRowHeight - 1, kTopRowHeight - 1);
     p->setPen(QPen(style.border, 1));
@@ -332,11 +330,11 @@ void HistoryCardDelegate::paintSwatchRow(QPainter *p, const QRectF &row, quint32
     p->setFont(small);
     p->setPen(style.muted);
     p->drawText(QRectF(textLeft, row.top() - 2, row.right() - textLeft, row.height() + 4),
-                Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("color"));
+        Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("color"));
 }
 
-const HistoryCardDelegate::BodyText &HistoryCardDelegate::bodyText(const QString &text, bool code,
-                                                                                const QSizeF &box) const
+const HistoryCardDelegate::BodyText &HistoryCardDelegate::bodyText(
+    const QString &text, bool code, const QSizeF &box) const
 {
     const qreal lineHeight = cardBodyLineHeight(code);
     const int maxLines = cardBodyMaxLines(box.height(), lineHeight);
@@ -376,8 +374,7 @@ const HistoryCardDelegate::BodyText &HistoryCardDelegate::bodyText(const QString
     return *body;
 }
 
-void HistoryCardDelegate::paintBody(QPainter *p, const QRectF &box, const CardContent &c,
-                                           const CardStyle &style) const
+void HistoryCardDelegate::paintBody(QPainter *p, const QRectF &box, const CardContent &c, const CardStyle &style) const
 {
     if (box.width() < 1 || box.height() < 1 || c.body.isEmpty())
         return;
@@ -414,8 +411,8 @@ void HistoryCardDelegate::paintChips(QPainter *p, const CardGeometry &g, const Q
     }
 }
 
-void HistoryCardDelegate::paintButtonFeedback(QPainter *p, const QRectF &button, bool hovered, bool pressed,
-                                              const CardStyle &style) const
+void HistoryCardDelegate::paintButtonFeedback(
+    QPainter *p, const QRectF &button, bool hovered, bool pressed, const CardStyle &style) const
 {
     if (!hovered && !pressed)
         return;
@@ -426,8 +423,7 @@ void HistoryCardDelegate::paintButtonFeedback(QPainter *p, const QRectF &button,
 }
 
 void HistoryCardDelegate::paintActionRow(QPainter *p, const CardGeometry &g, const ClipboardItem &record,
-                                         const DetectedContent &kind, CardPart hovered, CardPart pressed,
-                                         const CardStyle &style) const
+    const DetectedContent &kind, CardPart hovered, CardPart pressed, const CardStyle &style) const
 {
     const CardActionRow row = cardActions(record, kind);
     for (int i = 0; i < row.size() && i < g.actions.size(); ++i) {
@@ -440,8 +436,8 @@ void HistoryCardDelegate::paintActionRow(QPainter *p, const CardGeometry &g, con
     }
 }
 
-void HistoryCardDelegate::paintPinButton(QPainter *p, const QRectF &button, bool pinned, bool hovered,
-                                                bool pressed, const CardStyle &style) const
+void HistoryCardDelegate::paintPinButton(
+    QPainter *p, const QRectF &button, bool pinned, bool hovered, bool pressed, const CardStyle &style) const
 {
     paintButtonFeedback(p, button, hovered, pressed, style);
     if (pinned) {
@@ -454,11 +450,11 @@ void HistoryCardDelegate::paintPinButton(QPainter *p, const QRectF &button, bool
     }
 }
 
-bool HistoryCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
-                                          const QStyleOptionViewItem &option, const QModelIndex &index)
+bool HistoryCardDelegate::helpEvent(
+    QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    const std::optional<ClipboardItem> found =
-        event->type() == QEvent::ToolTip ? HistoryListModel::recordOf(index) : std::nullopt;
+    const std::optional<ClipboardItem> found
+        = event->type() == QEvent::ToolTip ? HistoryListModel::recordOf(index) : std::nullopt;
     if (!found)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const ClipboardItem &record = *found;

@@ -24,14 +24,13 @@ class FaviconCache;
 class HistoryCardDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    HistoryCardDelegate(AppState &state, DecodedImageCache &images, FaviconCache &favicons,
-                              QObject *parent = nullptr);
+    HistoryCardDelegate(AppState &state, DecodedImageCache &images, FaviconCache &favicons, QObject *parent = nullptr);
     ~HistoryCardDelegate() override;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                   const QModelIndex &index) override;
+        const QModelIndex &index) override;
 
     void setCellSize(const QSize &size) { m_cellSize = size; }
     QSize cellSize() const { return m_cellSize; }
@@ -47,7 +46,7 @@ public:
     // Draws one card; without the pin button and the action row for the drag
     // image. `hovered` and `pressed` light up a button of the card.
     void paintCard(QPainter *painter, const QRectF &cell, const ClipboardItem &record, bool withPinButton,
-                   CardPart hovered = CardPart::none, CardPart pressed = CardPart::none) const;
+        CardPart hovered = CardPart::none, CardPart pressed = CardPart::none) const;
 
     // The pointer is over this row's part (hover highlight of its buttons).
     void setHovered(int row, CardPart part);
@@ -71,18 +70,18 @@ private:
     void paintSwatchRow(QPainter *p, const QRectF &row, quint32 argb, const CardStyle &style) const;
     void paintBody(QPainter *p, const QRectF &box, const CardContent &c, const CardStyle &style) const;
     void paintChips(QPainter *p, const CardGeometry &g, const QStringList &tags) const;
-    void paintPinButton(QPainter *p, const QRectF &button, bool pinned, bool hovered, bool pressed,
-                        const CardStyle &style) const;
-    void paintButtonFeedback(QPainter *p, const QRectF &button, bool hovered, bool pressed,
-                             const CardStyle &style) const;
+    void paintPinButton(
+        QPainter *p, const QRectF &button, bool pinned, bool hovered, bool pressed, const CardStyle &style) const;
+    void paintButtonFeedback(
+        QPainter *p, const QRectF &button, bool hovered, bool pressed, const CardStyle &style) const;
     void paintActionRow(QPainter *p, const CardGeometry &g, const ClipboardItem &record, const DetectedContent &kind,
-                        CardPart hovered, CardPart pressed, const CardStyle &style) const;
+        CardPart hovered, CardPart pressed, const CardStyle &style) const;
     void paintFocus(QPainter *p, const QRectF &cell) const;
 
     AppState &m_state;
     DecodedImageCache &m_images;
     FaviconCache &m_favicons;
-    QSize m_cellSize{310, 230};
+    QSize m_cellSize { 310, 230 };
     int m_hoverRow = -1;
     CardPart m_hoverPart = CardPart::none;
     int m_pressRow = -1;

@@ -11,21 +11,22 @@
 #include <cmath>
 
 #include "capture/app_state.h"
-#include "history/card_selection.h"
 #include "capture/copy_item_to_clipboard.h"
+#include "history/card_selection.h"
 #include "history/history_store.h"
 #include "ui/common/icons.h"
 #include "ui/history/bulk_actions.h"
 #include "ui/history/card_actions.h"
-#include "ui/history/history_source.h"
-#include "ui/history/tag_editor_dialog.h"
 #include "ui/history/history_card_delegate.h"
 #include "ui/history/history_list_model.h"
+#include "ui/history/history_source.h"
+#include "ui/history/tag_editor_dialog.h"
 
 namespace tavelo {
 
 HistoryGridView::HistoryGridView(AppState &state, HistoryListModel &model, HistoryCardDelegate &card, QWidget *parent)
-    : HistoryItemView(state, model, NoItemsPlacement::centred, parent), m_card(card)
+    : HistoryItemView(state, model, NoItemsPlacement::centred, parent)
+    , m_card(card)
 {
     setObjectName(QStringLiteral("historyGrid"));
     setUniformItemSizes(true);
@@ -196,40 +197,40 @@ QMenu *HistoryGridView::cardContextMenu(const ClipboardItem &record)
     menu->setObjectName(QStringLiteral("cardContextMenu"));
     const DetectedContent kind = m_card.contentKind(record);
     menu->addAction(symbolQIcon(QStringLiteral("doc.on.doc"), grey), QStringLiteral("Copy"), this,
-                    [this, record] { copyItemToClipboard(m_state, record, m_state.alwaysTrimCopiedText.read()); });
+        [this, record] { copyItemToClipboard(m_state, record, m_state.alwaysTrimCopiedText.read()); });
     if (record.isText())
-        menu->addAction(QStringLiteral("Copy trimmed"), this, [this, record] { copyItemToClipboard(m_state, record, true); });
+        menu->addAction(
+            QStringLiteral("Copy trimmed"), this, [this, record] { copyItemToClipboard(m_state, record, true); });
     menu->addSeparator();
     if (onSelection) {
         const SelectionSummary summary = summarizeSelection(selection, m_state.historyStore().read());
         const QString n = QString::number(summary.count);
         menu->addAction(symbolQIcon(QStringLiteral("pin"), grey),
-                        (summary.allPinned ? QStringLiteral("Unpin ") : QStringLiteral("Pin ")) + n, this,
-                        [this] { bulkPin(m_state); });
+            (summary.allPinned ? QStringLiteral("Unpin ") : QStringLiteral("Pin ")) + n, this,
+            [this] { bulkPin(m_state); });
         menu->addAction(symbolQIcon(QStringLiteral("tag"), grey), QStringLiteral("Tag ") + n + QStringLiteral("…"),
-                        this, [this] { showBulkTagDialog(this, m_state); });
+            this, [this] { showBulkTagDialog(this, m_state); });
     } else {
         menu->addAction(symbolQIcon(QStringLiteral("pin"), grey),
-                        record.pinned() ? QStringLiteral("Unpin") : QStringLiteral("Pin"), this,
-                        [this, record] { onPinPressed(m_state, record); });
+            record.pinned() ? QStringLiteral("Unpin") : QStringLiteral("Pin"), this,
+            [this, record] { onPinPressed(m_state, record); });
         menu->addAction(symbolQIcon(QStringLiteral("tag"), grey), QStringLiteral("Tags…"), this,
-                        [this, record] { showTagEditor(this, m_state, record); });
+            [this, record] { showTagEditor(this, m_state, record); });
     }
     if (record.isText())
         menu->addAction(symbolQIcon(QStringLiteral("bookmark"), grey), QStringLiteral("Save as snippet"), this,
-                        [this, record] { saveItemAsSnippet(m_state, record); });
+            [this, record] { saveItemAsSnippet(m_state, record); });
     if (const QString tip = cardPartTooltip(CardPart::contentAction, kind, false); record.isText() && !tip.isEmpty())
         menu->addAction(tip, this, [this, kind] { runContentAction(m_state, kind); });
     menu->addAction(symbolQIcon(QStringLiteral("arrow.up.forward.square"), grey), QStringLiteral("Open"), this,
-                    [this, record] { openItem(this, m_state, record); });
+        [this, record] { openItem(this, m_state, record); });
     menu->addSeparator();
     if (onSelection)
-        menu->addAction(symbolQIcon(QStringLiteral("xmark"), grey),
-                        QStringLiteral("Delete %1").arg(selection.size()), this,
-                        [this] { requestBulkDelete(this, m_state); });
+        menu->addAction(symbolQIcon(QStringLiteral("xmark"), grey), QStringLiteral("Delete %1").arg(selection.size()),
+            this, [this] { requestBulkDelete(this, m_state); });
     else
         menu->addAction(symbolQIcon(QStringLiteral("xmark"), grey), QStringLiteral("Delete"), this,
-                        [this, record] { requestDeleteItem(this, m_state, record); });
+            [this, record] { requestDeleteItem(this, m_state, record); });
     return menu;
 }
 
@@ -263,7 +264,8 @@ void HistoryGridView::keyPressEvent(QKeyEvent *event)
             menu->popup(viewport()->mapToGlobal(visualRect(current).center()));
         }
         return;
-    default: break;
+    default:
+        break;
     }
     // Arrow keys and paging move the current card; its ring shows from now on.
     m_card.setShowFocus(true);

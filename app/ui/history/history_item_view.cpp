@@ -12,10 +12,11 @@
 
 namespace tavelo {
 
-HistoryItemView::HistoryItemView(AppState &state, HistoryListModel &model, NoItemsPlacement noItems,
-                                 QWidget *parent)
-    : QListView(parent), m_state(state), m_model(model),
-      m_windowWidth(new WindowWidthFollower(this, [this] { windowWidthChanged(); }))
+HistoryItemView::HistoryItemView(AppState &state, HistoryListModel &model, NoItemsPlacement noItems, QWidget *parent)
+    : QListView(parent)
+    , m_state(state)
+    , m_model(model)
+    , m_windowWidth(new WindowWidthFollower(this, [this] { windowWidthChanged(); }))
 {
     setViewMode(QListView::ListMode);
     setFlow(QListView::LeftToRight);
@@ -121,7 +122,7 @@ void HistoryItemView::mousePressEvent(QMouseEvent *event)
     const int part = partAt(pos, &index);
     if (part == kNoPart)
         return;
-    m_press = {QPersistentModelIndex(index), part, pos};
+    m_press = { QPersistentModelIndex(index), part, pos };
     pressChanged(index, part);
 }
 
@@ -130,8 +131,7 @@ void HistoryItemView::mouseMoveEvent(QMouseEvent *event)
     event->accept();
     const QPoint pos = event->position().toPoint();
     if (dragsEntries() && m_press.index.isValid() && (event->buttons() & Qt::LeftButton)) {
-        if ((pos - m_press.pos).manhattanLength() >= QApplication::startDragDistance()
-            && canDragFrom(m_press.part)) {
+        if ((pos - m_press.pos).manhattanLength() >= QApplication::startDragDistance() && canDragFrom(m_press.part)) {
             const QModelIndex index = m_press.index;
             m_press = {};
             dragEntry(index);

@@ -84,9 +84,10 @@ ClipboardItemExpandableHeader ClipboardItemExpandableHeader::place(const QRectF 
     return h;
 }
 
-HistoryListDelegate::HistoryListDelegate(AppState &state, DecodedImageCache &images,
-                                                             QObject *parent)
-    : QStyledItemDelegate(parent), m_state(state), m_images(images)
+HistoryListDelegate::HistoryListDelegate(AppState &state, DecodedImageCache &images, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_state(state)
+    , m_images(images)
 {
 }
 
@@ -177,8 +178,7 @@ QSize HistoryListDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIn
     return sizeFor(*record);
 }
 
-ExpandablePart HistoryListDelegate::hitTest(const QRectF &cell, const ClipboardItem &record,
-                                                      const QPointF &pos) const
+ExpandablePart HistoryListDelegate::hitTest(const QRectF &cell, const ClipboardItem &record, const QPointF &pos) const
 {
     const QRectF box = cardBox(cell);
     if (!box.contains(pos))
@@ -196,8 +196,7 @@ ExpandablePart HistoryListDelegate::hitTest(const QRectF &cell, const ClipboardI
     return ExpandablePart::body;
 }
 
-void HistoryListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
-                                          const QModelIndex &index) const
+void HistoryListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const std::optional<ClipboardItem> found = HistoryListModel::recordOf(index);
     if (!found)
@@ -232,9 +231,9 @@ void HistoryListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
         p->restore();
     };
     button(header.copyButton, ExpandablePart::copyButton,
-           record.isImage() ? QStringLiteral("doc.richtext") : QStringLiteral("doc.plaintext"));
+        record.isImage() ? QStringLiteral("doc.richtext") : QStringLiteral("doc.plaintext"));
     button(header.pinButton, ExpandablePart::pinButton,
-           record.pinned() ? QStringLiteral("pin.fill") : QStringLiteral("pin"));
+        record.pinned() ? QStringLiteral("pin.fill") : QStringLiteral("pin"));
     button(header.deleteButton, ExpandablePart::deleteButton, QStringLiteral("trash"));
     const bool expanded = isExpanded(record);
     if (arrow) {
@@ -242,9 +241,9 @@ void HistoryListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
         p->translate(header.arrow.center());
         if (expanded)
             p->rotate(180);
-        drawSymbol(*p, QRectF(-header.arrow.width() / 2, -header.arrow.height() / 2, header.arrow.width(),
-                              header.arrow.height()),
-                   QStringLiteral("chevron.down"), int(ClipboardItemExpandableHeader::kArrowSize), kGrey);
+        drawSymbol(*p,
+            QRectF(-header.arrow.width() / 2, -header.arrow.height() / 2, header.arrow.width(), header.arrow.height()),
+            QStringLiteral("chevron.down"), int(ClipboardItemExpandableHeader::kArrowSize), kGrey);
         p->restore();
     }
 
@@ -258,10 +257,9 @@ void HistoryListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
         p->setFont(dateFont);
         p->setPen(kGrey);
         const QRectF r(content.left() + kDatePadding, top + kDatePadding, content.width() - 2 * kDatePadding,
-                       dateH - 2 * kDatePadding);
+            dateH - 2 * kDatePadding);
         p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetricsF(dateFont).elidedText(creationDateLabel(record.createdAt()), Qt::ElideRight,
-                                                       r.width()));
+            QFontMetricsF(dateFont).elidedText(creationDateLabel(record.createdAt()), Qt::ElideRight, r.width()));
         if (m_state.historyStore().isNotSaved(record))
             paintNotSavedMark(p, r, true);
     };
@@ -282,8 +280,8 @@ void HistoryListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
         if (status == DecodedImageCache::Status::ready) {
             image.setDevicePixelRatio(dpr);
             const QSizeF shown = QSizeF(image.size()) / dpr;
-            p->drawImage(QPointF(imageBox.center().x() - shown.width() / 2, imageBox.center().y() - shown.height() / 2),
-                         image);
+            p->drawImage(
+                QPointF(imageBox.center().x() - shown.width() / 2, imageBox.center().y() - shown.height() / 2), image);
         } else if (status == DecodedImageCache::Status::failed) {
             drawSymbol(*p, imageBox, QStringLiteral("photo"), 28, kGrey);
         }
@@ -324,7 +322,7 @@ void HistoryListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
                 rest.replace(QChar::LineSeparator, QLatin1Char(' '));
                 const QRectF r(textBox.left(), textBox.top() + i * lh, textBox.width(), lh);
                 p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
-                            QFontMetricsF(textFont()).elidedText(rest, Qt::ElideRight, r.width()));
+                    QFontMetricsF(textFont()).elidedText(rest, Qt::ElideRight, r.width()));
             } else {
                 line.draw(p, textBox.topLeft());
             }
@@ -335,11 +333,11 @@ void HistoryListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     p->restore();
 }
 
-bool HistoryListDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
-                                              const QStyleOptionViewItem &option, const QModelIndex &index)
+bool HistoryListDelegate::helpEvent(
+    QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    const std::optional<ClipboardItem> record =
-        event->type() == QEvent::ToolTip ? HistoryListModel::recordOf(index) : std::nullopt;
+    const std::optional<ClipboardItem> record
+        = event->type() == QEvent::ToolTip ? HistoryListModel::recordOf(index) : std::nullopt;
     if (record) {
         const ExpandablePart part = hitTest(QRectF(option.rect), *record, event->pos());
         if (part == ExpandablePart::pinButton) {

@@ -66,7 +66,7 @@ void HistoryListModel::resetRows(const ClipboardItems &items)
     m_items = items;
     m_rowIndexValid = false;
     endResetModel();
-    m_lastUpdate = UpdateStats{0, 0, 0, true};
+    m_lastUpdate = UpdateStats { 0, 0, 0, true };
 }
 
 namespace {
@@ -222,7 +222,7 @@ void HistoryListModel::relayRows(const ClipboardItems &next, const QList<int> &r
     }
     changePersistentIndexList(from, to);
     Q_EMIT layoutChanged();
-    m_lastUpdate = UpdateStats{};
+    m_lastUpdate = UpdateStats {};
     m_lastUpdate.relaid = true;
 }
 

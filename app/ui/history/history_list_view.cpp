@@ -8,7 +8,8 @@
 namespace tavelo {
 
 HistoryListView::HistoryListView(AppState &state, HistoryListModel &model, DecodedImageCache &images, QWidget *parent)
-    : HistoryItemView(state, model, NoItemsPlacement::topLeft, parent), m_entry(state, images)
+    : HistoryItemView(state, model, NoItemsPlacement::topLeft, parent)
+    , m_entry(state, images)
 {
     setObjectName(QStringLiteral("expandableList"));
     setItemDelegate(&m_entry);

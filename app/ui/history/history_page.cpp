@@ -19,7 +19,9 @@
 
 namespace tavelo {
 
-HistoryPage::HistoryPage(ScreenContext context, QWidget *parent) : QWidget(parent), m_context(context)
+HistoryPage::HistoryPage(ScreenContext context, QWidget *parent)
+    : QWidget(parent)
+    , m_context(context)
 {
     setObjectName(QStringLiteral("historyPage"));
     AppState &state = m_context.state;

@@ -6,8 +6,8 @@
 #include <QMenu>
 #include <QUrl>
 
-#include "core/data_folder.h"
 #include "capture/app_state.h"
+#include "core/data_folder.h"
 #include "models/window_views.h"
 #include "ui/common/delete_data_dialog.h"
 #include "ui/common/symbol_button.h"
@@ -22,7 +22,9 @@ const QString kNoMenuArrow = QStringLiteral("QToolButton::menu-indicator { image
 
 } // namespace
 
-HistoryToolbar::HistoryToolbar(ScreenContext context, QWidget *parent) : QWidget(parent), m_context(context)
+HistoryToolbar::HistoryToolbar(ScreenContext context, QWidget *parent)
+    : QWidget(parent)
+    , m_context(context)
 {
     setObjectName(QStringLiteral("historyToolbar"));
     AppState &state = m_context.state;
@@ -31,8 +33,8 @@ HistoryToolbar::HistoryToolbar(ScreenContext context, QWidget *parent) : QWidget
     layout->setSpacing(2);
 
     layout->addSpacing(6);
-    SymbolButton *sidebar = addButton(QStringLiteral("toolbarSidebarButton"), QStringLiteral("sidebar.left"), 17,
-                                      QStringLiteral("Toggle sidebar"));
+    SymbolButton *sidebar = addButton(
+        QStringLiteral("toolbarSidebarButton"), QStringLiteral("sidebar.left"), 17, QStringLiteral("Toggle sidebar"));
     connect(sidebar, &QToolButton::clicked, this, [&state] { state.sidebarShown.write(!state.sidebarShown.read()); });
     layout->addWidget(sidebar);
     layout->addSpacing(6);
@@ -49,30 +51,31 @@ HistoryToolbar::HistoryToolbar(ScreenContext context, QWidget *parent) : QWidget
 
     SymbolButton *capture = addButton(QStringLiteral("toolbarCaptureButton"), QStringLiteral("pause"), 16, {});
     connect(capture, &QToolButton::clicked, this,
-            [&state] { state.captureEnabled.save(state.prefs(), !state.captureEnabled.read()); });
+        [&state] { state.captureEnabled.save(state.prefs(), !state.captureEnabled.read()); });
     layout->addWidget(capture);
 
     // Sort order (not stored) and trimming (stored).
-    SymbolButton *sort = addButton(QStringLiteral("toolbarSortButton"), QStringLiteral("slider.horizontal"), 16,
-                                   QStringLiteral("Sort by"));
+    SymbolButton *sort = addButton(
+        QStringLiteral("toolbarSortButton"), QStringLiteral("slider.horizontal"), 16, QStringLiteral("Sort by"));
     m_sortMenu = new QMenu(sort);
     m_sortMenu->setObjectName(QStringLiteral("sortMenu"));
-    const QList<std::pair<QString, SortBy>> orders{
-        {QStringLiteral("Newest"), SortBy::newest}, {QStringLiteral("Oldest"), SortBy::oldest},
-        {QStringLiteral("Pinned"), SortBy::pinned}, {QStringLiteral("Images"), SortBy::images},
-        {QStringLiteral("Text"), SortBy::text},
+    const QList<std::pair<QString, SortBy>> orders {
+        { QStringLiteral("Newest"), SortBy::newest },
+        { QStringLiteral("Oldest"), SortBy::oldest },
+        { QStringLiteral("Pinned"), SortBy::pinned },
+        { QStringLiteral("Images"), SortBy::images },
+        { QStringLiteral("Text"), SortBy::text },
     };
     for (const auto &[label, order] : orders) {
         const SortBy value = order;
         m_sortMenu->addAction(label, this, [&state, value] { state.sortOrder.write(value); });
     }
     m_sortMenu->addSeparator();
-    m_trimAction = m_sortMenu->addAction(QString(), this, [&state] {
-        state.alwaysTrimCopiedText.save(state.prefs(), !state.alwaysTrimCopiedText.read());
-    });
+    m_trimAction = m_sortMenu->addAction(QString(), this,
+        [&state] { state.alwaysTrimCopiedText.save(state.prefs(), !state.alwaysTrimCopiedText.read()); });
     auto showTrim = [this](bool on) {
-        m_trimAction->setText(on ? QStringLiteral("\u2713 Always trim copied text")
-                                 : QStringLiteral("Always trim copied text"));
+        m_trimAction->setText(
+            on ? QStringLiteral("\u2713 Always trim copied text") : QStringLiteral("Always trim copied text"));
     };
     showTrim(state.alwaysTrimCopiedText.read());
     state.alwaysTrimCopiedText.watch(this, showTrim);
@@ -81,31 +84,31 @@ HistoryToolbar::HistoryToolbar(ScreenContext context, QWidget *parent) : QWidget
     sort->setStyleSheet(kNoMenuArrow);
     layout->addWidget(sort);
 
-    SymbolButton *layoutButton = addButton(QStringLiteral("toolbarLayoutButton"), QStringLiteral("square.grid"), 16,
-                                           QStringLiteral("Layout"));
+    SymbolButton *layoutButton
+        = addButton(QStringLiteral("toolbarLayoutButton"), QStringLiteral("square.grid"), 16, QStringLiteral("Layout"));
     m_layoutMenu = new QMenu(layoutButton);
     m_layoutMenu->setObjectName(QStringLiteral("layoutMenu"));
     m_layoutMenu->addAction(QStringLiteral("Grid"), this, [&state] { state.desiredLayout.write(DesiredLayout::grid); });
-    m_layoutMenu->addAction(QStringLiteral("Expandable"), this,
-                            [&state] { state.desiredLayout.write(DesiredLayout::expandable); });
+    m_layoutMenu->addAction(
+        QStringLiteral("Expandable"), this, [&state] { state.desiredLayout.write(DesiredLayout::expandable); });
     layoutButton->setMenu(m_layoutMenu);
     layoutButton->setPopupMode(QToolButton::InstantPopup);
     layoutButton->setStyleSheet(kNoMenuArrow);
     layout->addWidget(layoutButton);
 
-    SymbolButton *theme = addButton(QStringLiteral("toolbarThemeButton"), QStringLiteral("sun.max"), 17,
-                                    QStringLiteral("Theme Mode"));
-    connect(theme, &QToolButton::clicked, this,
-            [&state] { state.darkMode.save(state.prefs(), !state.darkMode.read()); });
+    SymbolButton *theme
+        = addButton(QStringLiteral("toolbarThemeButton"), QStringLiteral("sun.max"), 17, QStringLiteral("Theme Mode"));
+    connect(
+        theme, &QToolButton::clicked, this, [&state] { state.darkMode.save(state.prefs(), !state.darkMode.read()); });
     layout->addWidget(theme);
 
-    SymbolButton *folder = addButton(QStringLiteral("toolbarFolderButton"), QStringLiteral("folder"), 17,
-                                     QStringLiteral("Open App Folder"));
+    SymbolButton *folder = addButton(
+        QStringLiteral("toolbarFolderButton"), QStringLiteral("folder"), 17, QStringLiteral("Open App Folder"));
     connect(folder, &QToolButton::clicked, this, &HistoryToolbar::openDataFolder);
     layout->addWidget(folder);
 
-    SymbolButton *remove = addButton(QStringLiteral("toolbarDeleteButton"), QStringLiteral("trash"), 17,
-                                     QStringLiteral("Delete items"));
+    SymbolButton *remove
+        = addButton(QStringLiteral("toolbarDeleteButton"), QStringLiteral("trash"), 17, QStringLiteral("Delete items"));
     connect(remove, &QToolButton::clicked, this, [this] { openDeleteDataDialog(m_context.state, this); });
     layout->addWidget(remove);
 

@@ -12,7 +12,8 @@
 namespace tavelo {
 
 NewSnippetSheet::NewSnippetSheet(AppState &state, QWidget *parent)
-    : QDialog(parent ? parent->window() : nullptr), m_state(state)
+    : QDialog(parent ? parent->window() : nullptr)
+    , m_state(state)
 {
     setObjectName(QStringLiteral("newSnippetSheet"));
     setAttribute(Qt::WA_DeleteOnClose);

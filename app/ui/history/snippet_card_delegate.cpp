@@ -46,7 +46,7 @@ QRectF bodyOf(const QRect &cell)
 {
     const QRectF inner = innerOf(cell);
     return QRectF(inner.left(), inner.top(), inner.width(),
-                  qMax<qreal>(0, dividerOf(cell).top() - kGapAboveDivider - inner.top()));
+        qMax<qreal>(0, dividerOf(cell).top() - kGapAboveDivider - inner.top()));
 }
 
 // Draws the text wrapped into `box` at the card's line height; fades the
@@ -94,7 +94,9 @@ void paintBody(QPainter *p, const QRectF &box, const QString &text, const CardSt
 } // namespace
 
 SnippetCardDelegate::SnippetCardDelegate(std::function<bool()> dark, std::function<QSize()> cellSize, QObject *parent)
-    : QStyledItemDelegate(parent), m_dark(std::move(dark)), m_cellSize(std::move(cellSize))
+    : QStyledItemDelegate(parent)
+    , m_dark(std::move(dark))
+    , m_cellSize(std::move(cellSize))
 {
 }
 
@@ -107,17 +109,21 @@ QRectF SnippetCardDelegate::partRect(const QRect &cell, Part part)
 {
     const QRectF footer = footerOf(cell);
     switch (part) {
-    case Part::deleteButton: return QRectF(footer.right() - kButton, footer.top(), kButton, kButton);
-    case Part::copyButton: return QRectF(footer.right() - 2 * kButton, footer.top(), kButton, kButton);
-    case Part::card: return frameOf(cell);
-    case Part::none: break;
+    case Part::deleteButton:
+        return QRectF(footer.right() - kButton, footer.top(), kButton, kButton);
+    case Part::copyButton:
+        return QRectF(footer.right() - 2 * kButton, footer.top(), kButton, kButton);
+    case Part::card:
+        return frameOf(cell);
+    case Part::none:
+        break;
     }
     return {};
 }
 
 SnippetCardDelegate::Part SnippetCardDelegate::partAt(const QRect &cell, const QPoint &pos)
 {
-    for (Part part : {Part::copyButton, Part::deleteButton, Part::card})
+    for (Part part : { Part::copyButton, Part::deleteButton, Part::card })
         if (partRect(cell, part).contains(pos))
             return part;
     return Part::none;
@@ -131,8 +137,8 @@ void SnippetCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     QPainterPath shadow;
-    shadow.addRoundedRect(frame.translated(0, CardStyle::kShadowOffsetY), CardStyle::kCornerRadius,
-                          CardStyle::kCornerRadius);
+    shadow.addRoundedRect(
+        frame.translated(0, CardStyle::kShadowOffsetY), CardStyle::kCornerRadius, CardStyle::kCornerRadius);
     p->fillPath(shadow, style.shadow);
     QPainterPath path;
     path.addRoundedRect(frame, CardStyle::kCornerRadius, CardStyle::kCornerRadius);
@@ -152,9 +158,8 @@ void SnippetCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     p->setPen(style.muted);
     const QRectF time(footer.left(), footer.top(), copy.left() - footer.left() - 4, footer.height());
     p->drawText(time, Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetricsF(caption).elidedText(
-                    captureTimeLabel(index.data(SnippetListModel::CreatedAtRole).toString()), Qt::ElideRight,
-                    time.width()));
+        QFontMetricsF(caption).elidedText(
+            captureTimeLabel(index.data(SnippetListModel::CreatedAtRole).toString()), Qt::ElideRight, time.width()));
     drawSymbol(*p, copy, QStringLiteral("doc.on.doc"), kIconSize, kButtonGrey);
     drawSymbol(*p, partRect(cell, Part::deleteButton), QStringLiteral("trash"), kIconSize, kButtonGrey);
     p->restore();

@@ -31,7 +31,8 @@ SnippetGridView::SnippetGridView(SnippetListModel *model, std::function<bool()> 
     viewport()->setAutoFillBackground(false);
     viewport()->setMouseTracking(true);
     styleSlimScrollBar(verticalScrollBar());
-    setItemDelegate(new SnippetCardDelegate(std::move(dark), [this] { return m_cell; }, this));
+    setItemDelegate(new SnippetCardDelegate(
+        std::move(dark), [this] { return m_cell; }, this));
     setModel(model);
     layoutCells();
 }
@@ -42,8 +43,8 @@ void SnippetGridView::layoutCells()
     // scroll bar whether shown or not (so it never blinks), and wraps a row
     // once it would reach the last pixel column.
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarOverlap, nullptr, verticalScrollBar())
-                              ? 0
-                              : style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+        ? 0
+        : style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
     const int available = qMax(1, maximumViewportSize().width() - scrollBar - 1);
     const int columns = qMax(1, int(std::ceil(double(available) / kMaxCellWidth)));
     const int width = qMax(1, available / columns);
@@ -77,8 +78,8 @@ void SnippetGridView::mouseMoveEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
     const bool onCard = index.isValid()
-                        && SnippetCardDelegate::partAt(visualRect(index), event->position().toPoint())
-                               != SnippetCardDelegate::Part::none;
+        && SnippetCardDelegate::partAt(visualRect(index), event->position().toPoint())
+            != SnippetCardDelegate::Part::none;
     viewport()->setCursor(onCard ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
@@ -92,10 +93,15 @@ void SnippetGridView::mouseReleaseEvent(QMouseEvent *event)
         return;
     // Modifier keys change nothing.
     switch (SnippetCardDelegate::partAt(visualRect(index), pos)) {
-    case SnippetCardDelegate::Part::deleteButton: Q_EMIT deleteRequested(index.row()); break;
+    case SnippetCardDelegate::Part::deleteButton:
+        Q_EMIT deleteRequested(index.row());
+        break;
     case SnippetCardDelegate::Part::copyButton:
-    case SnippetCardDelegate::Part::card: Q_EMIT copyRequested(index.row()); break;
-    case SnippetCardDelegate::Part::none: break;
+    case SnippetCardDelegate::Part::card:
+        Q_EMIT copyRequested(index.row());
+        break;
+    case SnippetCardDelegate::Part::none:
+        break;
     }
 }
 

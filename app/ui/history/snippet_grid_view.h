@@ -38,7 +38,7 @@ protected:
 private:
     void layoutCells();
 
-    QSize m_cell{kMaxCellWidth, int(kMaxCellWidth / kCellAspect)};
+    QSize m_cell { kMaxCellWidth, int(kMaxCellWidth / kCellAspect) };
 };
 
 } // namespace tavelo

@@ -3,7 +3,8 @@
 namespace tavelo {
 
 SnippetListModel::SnippetListModel(Cell<ClipboardItems> &shown, QObject *parent)
-    : QAbstractListModel(parent), m_items(shown.read())
+    : QAbstractListModel(parent)
+    , m_items(shown.read())
 {
     shown.watch(this, [this](const ClipboardItems &items) {
         beginResetModel();
@@ -23,9 +24,12 @@ QVariant SnippetListModel::data(const QModelIndex &index, int role) const
     if (!snippet || !index.isValid())
         return {};
     switch (role) {
-    case Qt::DisplayRole: return snippet->textLeft(kDisplayedLength);
-    case CreatedAtRole: return snippet->createdAt();
-    default: return {};
+    case Qt::DisplayRole:
+        return snippet->textLeft(kDisplayedLength);
+    case CreatedAtRole:
+        return snippet->createdAt();
+    default:
+        return {};
     }
 }
 

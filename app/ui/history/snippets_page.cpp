@@ -17,7 +17,9 @@
 
 namespace tavelo {
 
-SnippetsPage::SnippetsPage(ScreenContext context, QWidget *parent) : QWidget(parent), m_context(context)
+SnippetsPage::SnippetsPage(ScreenContext context, QWidget *parent)
+    : QWidget(parent)
+    , m_context(context)
 {
     setObjectName(QStringLiteral("snippetsPage"));
     AppState &state = m_context.state;
@@ -54,7 +56,7 @@ SnippetsPage::SnippetsPage(ScreenContext context, QWidget *parent) : QWidget(par
     auto mute = [this, icon](bool dark) {
         const QColor muted = CardStyle::forAppearance(dark).muted;
         icon->setPixmap(symbolIcon(QStringLiteral("bookmark"), 36, muted, devicePixelRatioF()));
-        for (QLabel *label : {icon, m_emptyText}) {
+        for (QLabel *label : { icon, m_emptyText }) {
             label->setAlignment(Qt::AlignCenter);
             QPalette pal = label->palette();
             pal.setColor(QPalette::WindowText, muted);
@@ -71,7 +73,8 @@ SnippetsPage::SnippetsPage(ScreenContext context, QWidget *parent) : QWidget(par
     layout->addWidget(m_empty, 1);
 
     m_model = new SnippetListModel(state.snippetsView(), this);
-    m_grid = new SnippetGridView(m_model, [&state] { return state.darkMode.read(); }, this);
+    m_grid = new SnippetGridView(
+        m_model, [&state] { return state.darkMode.read(); }, this);
     connect(m_grid, &SnippetGridView::copyRequested, this, &SnippetsPage::copySnippet);
     connect(m_grid, &SnippetGridView::deleteRequested, this, &SnippetsPage::confirmDelete);
     layout->addWidget(m_grid, 1);
@@ -128,8 +131,8 @@ AlertDialog *SnippetsPage::confirmDelete(int row)
         state.snippetStore().removeSnippet(key);
         dialog->close();
     });
-    QPushButton *cancel = dialog->addButton(QStringLiteral("Cancel"), AlertDialog::ButtonRole::secondary,
-                                            [dialog] { dialog->close(); });
+    QPushButton *cancel = dialog->addButton(
+        QStringLiteral("Cancel"), AlertDialog::ButtonRole::secondary, [dialog] { dialog->close(); });
     dialog->present();
     dialog->setDefaultButton(cancel); // Return keeps the snippet
     return dialog;

@@ -34,7 +34,9 @@ QStringList tagsInUse(const ClipboardItems &items)
 } // namespace
 
 TagEditorDialog::TagEditorDialog(QWidget *parent, AppState &state, ClipboardItem record)
-    : AlertDialog(parent, QStringLiteral("Tags"), QStringLiteral("tag")), m_state(state), m_record(std::move(record))
+    : AlertDialog(parent, QStringLiteral("Tags"), QStringLiteral("tag"))
+    , m_state(state)
+    , m_record(std::move(record))
 {
     setObjectName(QStringLiteral("tagEditorDialog"));
     auto *content = new QWidget;
@@ -105,7 +107,8 @@ void TagEditorDialog::rebuildChips()
         chip->setToolTip(tag);
         chip->setMaximumWidth(kMaxChipWidth);
         chip->setProperty("tag", tag);
-        connect(chip, &QPushButton::clicked, this, [this, tag] { m_state.historyStore().toggleTag(m_record.key(), tag); });
+        connect(
+            chip, &QPushButton::clicked, this, [this, tag] { m_state.historyStore().toggleTag(m_record.key(), tag); });
         m_chipLayout->addWidget(chip);
     }
     m_chips->setVisible(!tags.isEmpty());

@@ -23,7 +23,10 @@ constexpr int kIconSize = 18;
 
 } // namespace
 
-TagCard::TagCard(AppState &state, TagCount tag, QWidget *parent) : QWidget(parent), m_state(state), m_tag(std::move(tag))
+TagCard::TagCard(AppState &state, TagCount tag, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_tag(std::move(tag))
 {
     setObjectName(QStringLiteral("tag_") + m_tag.tag);
     setCursor(Qt::PointingHandCursor);
@@ -49,8 +52,8 @@ void TagCard::paintEvent(QPaintEvent *)
     const QRectF frame = QRectF(rect()).adjusted(m, m, -m, -m);
     // A soft shadow below, then the frame.
     QPainterPath shadow;
-    shadow.addRoundedRect(frame.translated(0, CardStyle::kShadowOffsetY), CardStyle::kCornerRadius,
-                          CardStyle::kCornerRadius);
+    shadow.addRoundedRect(
+        frame.translated(0, CardStyle::kShadowOffsetY), CardStyle::kCornerRadius, CardStyle::kCornerRadius);
     p.fillPath(shadow, style.shadow);
     QPainterPath path;
     path.addRoundedRect(frame, CardStyle::kCornerRadius, CardStyle::kCornerRadius);
@@ -59,7 +62,7 @@ void TagCard::paintEvent(QPaintEvent *)
     p.setPen(QPen(selected ? primary : style.border, border));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(frame.adjusted(border / 2, border / 2, -border / 2, -border / 2), CardStyle::kCornerRadius,
-                      CardStyle::kCornerRadius);
+        CardStyle::kCornerRadius);
     if (hasFocus()) {
         p.setPen(QPen(primary, 1, Qt::DashLine));
         p.drawRoundedRect(frame.adjusted(-3, -3, 3, 3), CardStyle::kCornerRadius + 2, CardStyle::kCornerRadius + 2);
@@ -77,7 +80,7 @@ void TagCard::paintEvent(QPaintEvent *)
     const qreal left = frame.left() + kPaddingH;
     const qreal width = frame.width() - 2 * kPaddingH;
     drawSymbol(p, QRectF(left, top, kIconSize, lineHeight), QStringLiteral("tag"), kIconSize,
-               selected ? primary : style.muted);
+        selected ? primary : style.muted);
     const QRectF tagBox(left + kIconSize + 8, top, width - kIconSize - 8, lineHeight);
     p.setFont(title);
     p.setPen(style.text);
@@ -85,7 +88,7 @@ void TagCard::paintEvent(QPaintEvent *)
     p.setFont(body);
     p.setPen(style.muted);
     p.drawText(QRectF(left, top + lineHeight + 6, width, bfm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               countLabel(m_tag.count));
+        countLabel(m_tag.count));
 }
 
 void TagCard::open()
@@ -109,7 +112,9 @@ void TagCard::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
 }
 
-TagsPage::TagsPage(ScreenContext context, QWidget *parent) : QWidget(parent), m_context(context)
+TagsPage::TagsPage(ScreenContext context, QWidget *parent)
+    : QWidget(parent)
+    , m_context(context)
 {
     setObjectName(QStringLiteral("tagsPage"));
     auto *layout = new QVBoxLayout(this);
@@ -139,7 +144,7 @@ TagsPage::TagsPage(ScreenContext context, QWidget *parent) : QWidget(parent), m_
     auto mute = [this, icon, none, hint](bool dark) {
         const QColor muted = CardStyle::forAppearance(dark).muted;
         icon->setPixmap(symbolIcon(QStringLiteral("tag"), 36, muted, devicePixelRatioF()));
-        for (QLabel *label : {icon, none, hint}) {
+        for (QLabel *label : { icon, none, hint }) {
             label->setAlignment(Qt::AlignCenter);
             QPalette pal = label->palette();
             pal.setColor(QPalette::WindowText, muted);

@@ -16,7 +16,9 @@
 
 namespace tavelo {
 
-AppEntry::AppEntry(ScreenContext context, QWidget *parent) : QWidget(parent), m_context(context)
+AppEntry::AppEntry(ScreenContext context, QWidget *parent)
+    : QWidget(parent)
+    , m_context(context)
 {
     setObjectName(QStringLiteral("appEntry"));
     // Application-wide presentation.
@@ -59,9 +61,8 @@ void AppEntry::rebuild()
     QApplication::setPalette(palette);
     setPalette(palette);
     // After the frame: the host follows with the value the frame was drawn with.
-    runAfterNextFrame(this, [this] {
-        syncNativeAppearance(m_context.state.channels(), m_context.state.darkMode.read());
-    });
+    runAfterNextFrame(
+        this, [this] { syncNativeAppearance(m_context.state.channels(), m_context.state.darkMode.read()); });
 }
 
 } // namespace tavelo

@@ -9,7 +9,9 @@
 
 namespace tavelo {
 
-AppRoot::AppRoot(ScreenContext context, QWidget *parent) : QWidget(parent), m_context(context)
+AppRoot::AppRoot(ScreenContext context, QWidget *parent)
+    : QWidget(parent)
+    , m_context(context)
 {
     setObjectName(QStringLiteral("myApp"));
     auto *layout = new QVBoxLayout(this);

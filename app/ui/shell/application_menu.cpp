@@ -27,8 +27,8 @@ QMenuBar *applicationMenu(ScreenContext screens, QWidget *context)
     about->setMenuRole(QAction::AboutRole);
     QObject::connect(about, &QAction::triggered, app, [dialogContext] {
         QMessageBox::about(dialogContext, QStringLiteral("About Tavelo"),
-                           QStringLiteral("<b>Tavelo</b><br>Version %1<br>Clipboard history for your desktop.")
-                               .arg(Environment::current().version().toHtmlEscaped()));
+            QStringLiteral("<b>Tavelo</b><br>Version %1<br>Clipboard history for your desktop.")
+                .arg(Environment::current().version().toHtmlEscaped()));
     });
     QAction *quit = app->addAction(QStringLiteral("Quit"));
     quit->setObjectName(QStringLiteral("quitAction"));
@@ -38,13 +38,13 @@ QMenuBar *applicationMenu(ScreenContext screens, QWidget *context)
     QMenu *windowMenu = bar->addMenu(QStringLiteral("Window"));
     windowMenu->setObjectName(QStringLiteral("windowMenu"));
     QObject::connect(windowMenu->addAction(QStringLiteral("Minimize")), &QAction::triggered, windowMenu,
-                     [window] { window->minimize(); });
+        [window] { window->minimize(); });
     QObject::connect(windowMenu->addAction(QStringLiteral("Zoom")), &QAction::triggered, windowMenu,
-                     [window] { window->toggleZoom(); });
+        [window] { window->toggleZoom(); });
     QObject::connect(windowMenu->addAction(QStringLiteral("Toggle Full Screen")), &QAction::triggered, windowMenu,
-                     [window] { window->toggleFullScreen(); });
+        [window] { window->toggleFullScreen(); });
     QObject::connect(windowMenu->addAction(QStringLiteral("Bring to front")), &QAction::triggered, windowMenu,
-                     [window] { centerWindow(*window); });
+        [window] { centerWindow(*window); });
     return bar;
 }
 

@@ -5,7 +5,9 @@
 
 namespace tavelo {
 
-CaptureWidget::CaptureWidget(AppState &state, QWidget *parent) : QWidget(parent), m_capture(state.capture())
+CaptureWidget::CaptureWidget(AppState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_capture(state.capture())
 {
     setObjectName(QStringLiteral("initalizeClipboardWidget"));
     setFixedSize(0, 0);

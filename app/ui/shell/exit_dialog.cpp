@@ -31,7 +31,9 @@ QPushButton *largeButton(const QString &text, const QString &id, bool primary, Q
 }
 } // namespace
 
-ExitDialog::ExitDialog(WindowManager &window, QWidget *parent) : QDialog(parent), m_window(window)
+ExitDialog::ExitDialog(WindowManager &window, QWidget *parent)
+    : QDialog(parent)
+    , m_window(window)
 {
     setObjectName(QStringLiteral("exitDialog"));
     setWindowTitle(QStringLiteral("Tavelo"));
@@ -53,7 +55,8 @@ ExitDialog::ExitDialog(WindowManager &window, QWidget *parent) : QDialog(parent)
     layout->addWidget(title);
     layout->addSpacing(8);
 
-    auto *minimize = largeButton(QStringLiteral("No, minimize to taskbar."), QStringLiteral("exitMinimizeButton"), true, this);
+    auto *minimize
+        = largeButton(QStringLiteral("No, minimize to taskbar."), QStringLiteral("exitMinimizeButton"), true, this);
     auto *quit = largeButton(QStringLiteral("Yes, quit the app."), QStringLiteral("exitQuitButton"), false, this);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("exitCancelButton"));

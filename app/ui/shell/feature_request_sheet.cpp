@@ -16,8 +16,8 @@
 #include <QSysInfo>
 #include <QVBoxLayout>
 
-#include "core/environment.h"
 #include "capture/app_state.h"
+#include "core/environment.h"
 #include "history/history_store.h"
 #include "services/feature_request_attachments.h"
 #include "services/feature_request_service.h"
@@ -72,7 +72,8 @@ public:
     static constexpr int kSize = 56;
 
     AttachmentThumb(QImage image, std::function<void()> remove, QWidget *parent)
-        : QWidget(parent), m_image(std::move(image))
+        : QWidget(parent)
+        , m_image(std::move(image))
     {
         setObjectName(QStringLiteral("attachmentThumb"));
         setFixedSize(kSize + 6, kSize + 6); // room for the button's overhang
@@ -148,7 +149,9 @@ QString appVersion()
 } // namespace
 
 FeatureRequestSheet::FeatureRequestSheet(ScreenContext context, QWidget *parent)
-    : QDialog(parent ? parent->window() : nullptr), m_context(context), m_pickFiles(pickWithFileDialog)
+    : QDialog(parent ? parent->window() : nullptr)
+    , m_context(context)
+    , m_pickFiles(pickWithFileDialog)
 {
     setObjectName(QStringLiteral("featureRequestSheet"));
     setWindowModality(Qt::WindowModal);
@@ -195,8 +198,8 @@ FeatureRequestSheet::FeatureRequestSheet(ScreenContext context, QWidget *parent)
     column->addWidget(m_email);
     auto *emailNote = secondaryLabel(QStringLiteral("Optional. Used only to reply to you, never shared, deleted on "
                                                     "request — email ")
-                                         + Environment::current().supportEmail() + QLatin1Char('.'),
-                                     body);
+            + Environment::current().supportEmail() + QLatin1Char('.'),
+        body);
     emailNote->setObjectName(QStringLiteral("requestEmailNote"));
     column->addWidget(emailNote);
     m_emailHint = new QLabel(QStringLiteral("That doesn't look like an email — you can still send."), body);
@@ -230,8 +233,8 @@ FeatureRequestSheet::FeatureRequestSheet(ScreenContext context, QWidget *parent)
     column->addSpacing(8);
     auto *footer = new QHBoxLayout;
     footer->setSpacing(8);
-    auto *promise = secondaryLabel(QStringLiteral("Sent to the developer's own server (EU). No account, no tracking."),
-                                   body);
+    auto *promise
+        = secondaryLabel(QStringLiteral("Sent to the developer's own server (EU). No account, no tracking."), body);
     promise->setObjectName(QStringLiteral("requestServerNote"));
     footer->addWidget(promise, 1);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), body);
@@ -296,7 +299,7 @@ void FeatureRequestSheet::refresh()
     const int lines = qBound(3, int(m_text->document()->size().height()), 8);
     const QMargins margins = m_text->contentsMargins();
     const int textHeight = lines * m_text->fontMetrics().lineSpacing() + 2 * int(m_text->document()->documentMargin())
-                           + margins.top() + margins.bottom() + 2 * m_text->frameWidth();
+        + margins.top() + margins.bottom() + 2 * m_text->frameWidth();
     if (textHeight != m_text->height())
         m_text->setFixedHeight(textHeight);
     if (m_column)
@@ -317,7 +320,8 @@ void FeatureRequestSheet::rebuildThumbs()
         delete item;
     }
     for (int i = 0; i < m_attachments.size(); ++i)
-        flow->addWidget(new AttachmentThumb(m_thumbnails.value(i), [this, i] { removeAttachment(i); }, m_thumbs));
+        flow->addWidget(new AttachmentThumb(
+            m_thumbnails.value(i), [this, i] { removeAttachment(i); }, m_thumbs));
     m_thumbs->setVisible(!m_attachments.isEmpty());
     fitHeight();
 }
@@ -370,7 +374,7 @@ void FeatureRequestSheet::attachFiles(const QStringList &paths)
         QByteArray content = file.read(kFeatureRequestMaxImageBytes + 1);
         if (content.isEmpty())
             continue;
-        candidates.append({info.fileName(), *mime, std::move(content)});
+        candidates.append({ info.fileName(), *mime, std::move(content) });
     }
     addAttachments(candidates);
 }
@@ -403,8 +407,8 @@ void FeatureRequestSheet::attachHistoryPaths(const QStringList &paths)
             ++missing;
             continue;
         }
-        made.append({path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), QStringLiteral("image/png"),
-                     file.read(kFeatureRequestMaxImageBytes + 1)});
+        made.append({ path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), QStringLiteral("image/png"),
+            file.read(kFeatureRequestMaxImageBytes + 1) });
     }
     if (missing > 0)
         m_context.state.showToast(QStringLiteral("Some images are no longer on disk — skipped."));
@@ -416,8 +420,8 @@ void FeatureRequestSheet::setSending(bool sending)
     m_sending = sending;
     m_send->setText(sending ? QString() : QStringLiteral("Send"));
     if (sending)
-        m_sendSpinner->move((m_send->width() - m_sendSpinner->width()) / 2,
-                            (m_send->height() - m_sendSpinner->height()) / 2);
+        m_sendSpinner->move(
+            (m_send->width() - m_sendSpinner->width()) / 2, (m_send->height() - m_sendSpinner->height()) / 2);
     m_sendSpinner->setVisible(sending);
     refresh();
 }

@@ -6,9 +6,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "capture/app_state.h"
 #include "core/environment.h"
 #include "core/system_clipboard.h"
-#include "capture/app_state.h"
 
 namespace tavelo {
 
@@ -25,22 +25,27 @@ QStringList helpTexts(const QString &supportEmail, const QString &privacyUrl)
     const QString mark = QStringLiteral("\u229B ");
     return {
         mark + QStringLiteral("To bring window to front use the following key combination: [control]+[shift]+[w]"),
-        mark + QStringLiteral("Right click on the tray icon, and select Launch at Login, to make it start "
-                              "automatically."),
+        mark
+            + QStringLiteral("Right click on the tray icon, and select Launch at Login, to make it start "
+                             "automatically."),
         mark + QStringLiteral("Tavelo will work in the background and monitor texts you copy or screenshots you take."),
-        mark + QStringLiteral("Press any container image/text, it will be copied to your clipboard, then paste it in "
-                              "your desired location or app."),
+        mark
+            + QStringLiteral("Press any container image/text, it will be copied to your clipboard, then paste it in "
+                             "your desired location or app."),
         mark + QStringLiteral("Tavelo is still in development, please report any bugs or suggestions to: ")
             + supportEmail,
-        mark + QStringLiteral("The app does not require any third party services or internet connection, you data "
-                              "is secure, as no data what-so-ever is collected from the app."),
-        mark + QStringLiteral("If your phone shares its clipboard with this computer (KDE Connect, GSConnect), the "
-                              "texts you copy there are recorded here too. Not through us. [PRETTY COOL INDEED]."),
+        mark
+            + QStringLiteral("The app does not require any third party services or internet connection, you data "
+                             "is secure, as no data what-so-ever is collected from the app."),
+        mark
+            + QStringLiteral("If your phone shares its clipboard with this computer (KDE Connect, GSConnect), the "
+                             "texts you copy there are recorded here too. Not through us. [PRETTY COOL INDEED]."),
         mark + QStringLiteral("If you have any questions, please contact me at: ") + supportEmail,
-        mark + QStringLiteral("Privacy: everything you copy stays on this computer. No accounts, no telemetry, no "
-                              "tracking. The app only touches the network to check for updates (a plain request "
-                              "with no personal data) and when you explicitly send a feature request. Full "
-                              "details: ")
+        mark
+            + QStringLiteral("Privacy: everything you copy stays on this computer. No accounts, no telemetry, no "
+                             "tracking. The app only touches the network to check for updates (a plain request "
+                             "with no personal data) and when you explicitly send a feature request. Full "
+                             "details: ")
             + withoutScheme(privacyUrl),
     };
 }
@@ -60,7 +65,9 @@ void HelpPage::addCaptureNotice(QWidget *area, QVBoxLayout *column)
     column->addWidget(label);
 }
 
-HelpPage::HelpPage(ScreenContext context, QWidget *parent) : QWidget(parent), m_context(context)
+HelpPage::HelpPage(ScreenContext context, QWidget *parent)
+    : QWidget(parent)
+    , m_context(context)
 {
     setObjectName(QStringLiteral("helpPage"));
     auto *outer = new QVBoxLayout(this);

@@ -37,7 +37,9 @@ QStringList historyImagePaths(const QList<ClipboardItem> &history, int limit)
     return paths;
 }
 
-HistoryThumb::HistoryThumb(const QString &path, QWidget *parent) : QAbstractButton(parent), m_path(path)
+HistoryThumb::HistoryThumb(const QString &path, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_path(path)
 {
     setObjectName(QStringLiteral("historyThumb"));
     setFixedSize(kSize, kSize);
@@ -52,7 +54,7 @@ HistoryThumb::HistoryThumb(const QString &path, QWidget *parent) : QAbstractButt
         update();
     });
     // Decoded as the cards decode (at the size needed, off the UI thread).
-    const ImageRequest request{path, 0, QSize(2 * kSize, 2 * kSize), ImageFit::coverCentre, 0};
+    const ImageRequest request { path, 0, QSize(2 * kSize, 2 * kSize), ImageFit::coverCentre, 0 };
     watcher->setFuture(QtConcurrent::run([request] { return decodeForCard(request); }));
 }
 
@@ -84,8 +86,8 @@ void HistoryThumb::paintEvent(QPaintEvent *)
     p.drawPath(clip);
 }
 
-HistoryImagePicker::HistoryImagePicker(const QStringList &paths, std::function<void(QStringList)> attach,
-                                       QWidget *parent)
+HistoryImagePicker::HistoryImagePicker(
+    const QStringList &paths, std::function<void(QStringList)> attach, QWidget *parent)
     : QDialog(parent ? parent->window() : nullptr)
 {
     setObjectName(QStringLiteral("historyImagePicker"));

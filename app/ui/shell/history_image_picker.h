@@ -27,7 +27,7 @@ public:
     const QString &path() const { return m_path; }
     bool hasImage() const { return !m_image.isNull(); }
     bool decodeFinished() const { return m_decoded; }
-    QSize sizeHint() const override { return {kSize, kSize}; }
+    QSize sizeHint() const override { return { kSize, kSize }; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

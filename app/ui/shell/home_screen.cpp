@@ -3,8 +3,8 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "capture/app_state.h"
 #include "ui/common/error_view.h"
@@ -21,7 +21,9 @@
 
 namespace tavelo {
 
-HomeScreen::HomeScreen(ScreenContext context, QWidget *parent) : QWidget(parent), m_context(context)
+HomeScreen::HomeScreen(ScreenContext context, QWidget *parent)
+    : QWidget(parent)
+    , m_context(context)
 {
     setObjectName(QStringLiteral("homeScreen"));
     AppState &state = m_context.state;
@@ -78,15 +80,19 @@ QWidget *HomeScreen::currentPage() const
 QWidget *HomeScreen::buildPage(const WindowView &view)
 {
     switch (view.page) {
-    case ContentPage::history: return new HistoryPage(m_context);
+    case ContentPage::history:
+        return new HistoryPage(m_context);
     case ContentPage::help: {
         auto *help = new HelpPage(m_context);
         connect(help, &HelpPage::requestFeatureClicked, this, [this] { openFeatureRequestSheet(m_context, this); });
         return help;
     }
-    case ContentPage::tags: return new TagsPage(m_context);
-    case ContentPage::snippets: return new SnippetsPage(m_context);
-    case ContentPage::settings: return new SettingsPage(m_context);
+    case ContentPage::tags:
+        return new TagsPage(m_context);
+    case ContentPage::snippets:
+        return new SnippetsPage(m_context);
+    case ContentPage::settings:
+        return new SettingsPage(m_context);
     }
     return nullptr;
 }
@@ -121,7 +127,7 @@ void HomeScreen::buildSidebar(bool collapsed)
     // The form starts at its smallest width; the content takes the rest.
     const int total = qMax(m_splitter->width(), width());
     const int side = collapsed ? kCollapsedSidebarWidth : kExpandedSidebarMin;
-    m_splitter->setSizes({side, qMax(kContentMinWidth, total - side)});
+    m_splitter->setSizes({ side, qMax(kContentMinWidth, total - side) });
 }
 
 void HomeScreen::limitSidebarWidth(bool collapsed)
@@ -144,8 +150,8 @@ void HomeScreen::slideSidebar(bool shown)
     const bool collapsed = m_context.state.sidebarCollapsed.read();
     if (!shown && sidebar->isVisible())
         m_shownWidth = sidebar->width();
-    const int full = collapsed ? kCollapsedSidebarWidth
-                               : qBound(kExpandedSidebarMin, m_shownWidth, kExpandedSidebarMax);
+    const int full
+        = collapsed ? kCollapsedSidebarWidth : qBound(kExpandedSidebarMin, m_shownWidth, kExpandedSidebarMax);
     const int from = sidebar->isVisible() ? sidebar->width() : 0;
     const int to = shown ? full : 0;
     sidebar->setMinimumWidth(0);
@@ -162,7 +168,7 @@ void HomeScreen::slideSidebar(bool shown)
         if (!sidebar)
             return;
         const int total = m_splitter->width();
-        m_splitter->setSizes({width, qMax(0, total - width)});
+        m_splitter->setSizes({ width, qMax(0, total - width) });
     };
     connect(slide, &QVariantAnimation::valueChanged, this, [place](const QVariant &v) { place(v.toInt()); });
     connect(slide, &QVariantAnimation::finished, this, [this, sidebar, shown, collapsed, to, place] {

@@ -11,7 +11,9 @@
 namespace tavelo {
 
 KeyboardShortcuts::KeyboardShortcuts(ScreenContext context, QWidget *child, QWidget *parent)
-    : QWidget(parent), m_context(context), m_child(child)
+    : QWidget(parent)
+    , m_context(context)
+    , m_child(child)
 {
     setObjectName(QStringLiteral("keyboardShortcuts"));
     auto *layout = new QVBoxLayout(this);
@@ -30,7 +32,7 @@ KeyboardShortcuts::KeyboardShortcuts(ScreenContext context, QWidget *child, QWid
         const int index = view.index;
         const int number = index + 1;
         bindShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + number)),
-                     QStringLiteral("section%1Shortcut").arg(number), [&state, index] { navigateSidebar(state, index); });
+            QStringLiteral("section%1Shortcut").arg(number), [&state, index] { navigateSidebar(state, index); });
     }
 }
 

@@ -59,7 +59,8 @@ QVariant SearchSuggestionModel::data(const QModelIndex &index, int role) const
     }
 }
 
-SearchDropDown::SearchDropDown(SearchSuggestionModel *model, QWidget *parent) : QListView(parent)
+SearchDropDown::SearchDropDown(SearchSuggestionModel *model, QWidget *parent)
+    : QListView(parent)
 {
     setObjectName(QStringLiteral("searchDropDown"));
     // A floating list that never takes the keyboard: the field keeps it and

@@ -5,8 +5,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "core/system_clipboard.h"
 #include "capture/app_state.h"
+#include "core/system_clipboard.h"
 #include "history/copied_text.h"
 #include "history/long_text_work.h"
 #include "ui/common/icons.h"
@@ -15,7 +15,9 @@
 
 namespace tavelo {
 
-SearchWidget::SearchWidget(ScreenContext context, QWidget *parent) : QWidget(parent), m_context(context)
+SearchWidget::SearchWidget(ScreenContext context, QWidget *parent)
+    : QWidget(parent)
+    , m_context(context)
 {
     setObjectName(QStringLiteral("searchWidget"));
     AppState &state = m_context.state;
@@ -29,8 +31,8 @@ SearchWidget::SearchWidget(ScreenContext context, QWidget *parent) : QWidget(par
     m_field->setClearButtonEnabled(true);
     m_field->setMinimumHeight(28);
     m_field->addAction(QIcon(symbolIcon(QStringLiteral("magnifyingglass"), 14,
-                                        palette().color(QPalette::PlaceholderText), devicePixelRatioF())),
-                       QLineEdit::LeadingPosition);
+                           palette().color(QPalette::PlaceholderText), devicePixelRatioF())),
+        QLineEdit::LeadingPosition);
     m_field->setText(state.searchQuery.read()); // the text outlives the field
     m_field->installEventFilter(this);
     layout->addWidget(m_field);
@@ -157,14 +159,27 @@ bool SearchWidget::eventFilter(QObject *watched, QEvent *event)
             break;
         auto *key = static_cast<QKeyEvent *>(event);
         switch (key->key()) {
-        case Qt::Key_Down: m_dropDown->moveCurrent(1); return true;
-        case Qt::Key_Up: m_dropDown->moveCurrent(-1); return true;
-        case Qt::Key_PageDown: m_dropDown->moveCurrent(SearchDropDown::kVisibleRows); return true;
-        case Qt::Key_PageUp: m_dropDown->moveCurrent(-SearchDropDown::kVisibleRows); return true;
+        case Qt::Key_Down:
+            m_dropDown->moveCurrent(1);
+            return true;
+        case Qt::Key_Up:
+            m_dropDown->moveCurrent(-1);
+            return true;
+        case Qt::Key_PageDown:
+            m_dropDown->moveCurrent(SearchDropDown::kVisibleRows);
+            return true;
+        case Qt::Key_PageUp:
+            m_dropDown->moveCurrent(-SearchDropDown::kVisibleRows);
+            return true;
         case Qt::Key_Return:
-        case Qt::Key_Enter: choose(m_dropDown->currentIndex().row()); return true;
-        case Qt::Key_Escape: m_dropDown->hide(); return true;
-        default: break;
+        case Qt::Key_Enter:
+            choose(m_dropDown->currentIndex().row());
+            return true;
+        case Qt::Key_Escape:
+            m_dropDown->hide();
+            return true;
+        default:
+            break;
         }
         break;
     }

@@ -13,10 +13,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "capture/app_state.h"
 #include "core/environment.h"
 #include "core/hot_key.h"
 #include "core/logging.h"
-#include "capture/app_state.h"
 #include "history/history_query.h"
 #include "services/launch_at_login.h"
 #include "services/update_checker.h"
@@ -40,7 +40,9 @@ QString accentName(AccentColor accent)
 } // namespace
 
 AccentSwatch::AccentSwatch(AppState &state, AccentColor accent, QWidget *parent)
-    : QAbstractButton(parent), m_state(state), m_accent(accent)
+    : QAbstractButton(parent)
+    , m_state(state)
+    , m_accent(accent)
 {
     setObjectName(QStringLiteral("accent_") + accentName(accent));
     setToolTip(accentName(accent));
@@ -66,8 +68,8 @@ void AccentSwatch::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle(QPointF(width() / 2.0 - kDiameter / 2.0, height() / 2.0 - kDiameter / 2.0),
-                        QSizeF(kDiameter, kDiameter));
+    const QRectF circle(
+        QPointF(width() / 2.0 - kDiameter / 2.0, height() / 2.0 - kDiameter / 2.0), QSizeF(kDiameter, kDiameter));
     p.setPen(Qt::NoPen);
     p.setBrush(accentColorValue(m_accent));
     p.drawEllipse(circle);
@@ -79,7 +81,9 @@ void AccentSwatch::paintEvent(QPaintEvent *)
     }
 }
 
-SettingsPage::SettingsPage(ScreenContext context, QWidget *parent) : QScrollArea(parent), m_context(context)
+SettingsPage::SettingsPage(ScreenContext context, QWidget *parent)
+    : QScrollArea(parent)
+    , m_context(context)
 {
     setObjectName(QStringLiteral("settingsPage"));
     setFrameShape(QFrame::NoFrame);
@@ -206,9 +210,9 @@ void SettingsPage::buildAppearance()
 {
     AppState &state = m_context.state;
     QVBoxLayout *rows = section(QStringLiteral("Appearance"));
-    row(rows, QStringLiteral("Dark mode"), switchFor(QStringLiteral("darkModeSwitch"), state.darkMode, [&state](bool on) {
-            state.darkMode.save(state.prefs(), on);
-        }));
+    row(rows, QStringLiteral("Dark mode"),
+        switchFor(QStringLiteral("darkModeSwitch"), state.darkMode,
+            [&state](bool on) { state.darkMode.save(state.prefs(), on); }));
 
     auto *swatches = new QWidget(m_column);
     swatches->setObjectName(QStringLiteral("accentSwatches"));
@@ -219,20 +223,20 @@ void SettingsPage::buildAppearance()
         const auto accent = static_cast<AccentColor>(i);
         auto *swatch = new AccentSwatch(state, accent, swatches);
         connect(swatch, &QAbstractButton::clicked, swatch,
-                [&state, accent] { state.accentColor.save(state.prefs(), accent); });
+            [&state, accent] { state.accentColor.save(state.prefs(), accent); });
         swatchRow->addWidget(swatch);
     }
     row(rows, QStringLiteral("Accent color"), swatches);
 
     QComboBox *size = menu(QStringLiteral("cardSizePopup"),
-                           {QStringLiteral("Small"), QStringLiteral("Medium"), QStringLiteral("Large")});
+        { QStringLiteral("Small"), QStringLiteral("Medium"), QStringLiteral("Large") });
     size->setCurrentIndex(nearestCardSize(state.cardWidth.read()));
     state.cardWidth.watch(size, [size](double width) { size->setCurrentIndex(nearestCardSize(width)); });
     connect(size, &QComboBox::activated, size,
-            [&state](int index) { state.cardWidth.save(state.prefs(), kCardWidths[index]); });
+        [&state](int index) { state.cardWidth.save(state.prefs(), kCardWidths[index]); });
     row(rows, QStringLiteral("Card size"), size);
     caption(rows, QStringLiteral("Smaller cards fit more per row; larger cards show more of each clip."),
-            QStringLiteral("cardSizeCaption"));
+        QStringLiteral("cardSizeCaption"));
 }
 
 void SettingsPage::buildHistory()
@@ -248,9 +252,9 @@ void SettingsPage::buildHistory()
     connect(cap, &QComboBox::activated, this, [this](int index) { chooseCap(kHistoryCaps[index]); });
     row(rows, QStringLiteral("Keep unpinned items"), cap);
     caption(rows,
-            QStringLiteral("Oldest unpinned items beyond this are deleted automatically. Pinned items are never "
-                           "deleted."),
-            QStringLiteral("maxUnpinnedCaption"));
+        QStringLiteral("Oldest unpinned items beyond this are deleted automatically. Pinned items are never "
+                       "deleted."),
+        QStringLiteral("maxUnpinnedCaption"));
 }
 
 AlertDialog *SettingsPage::chooseCap(int cap)
@@ -271,14 +275,14 @@ AlertDialog *SettingsPage::chooseCap(int cap)
         if (menu)
             menu->setCurrentIndex(nearestCap(state.maxUnpinned.read()));
     };
-    AlertDialog *dialog = confirmDialog(
-        this, {.title = QStringLiteral("Keep %1 items? %2 unpinned items will be deleted now.")
-                            .arg(formatCap(cap), formatCap(beyond)),
-               .confirmText = QStringLiteral("Delete"),
-               .cancelText = QStringLiteral("Cancel"),
-               .symbol = QStringLiteral("trash"),
-               .confirmed = [&state, cap] { state.maxUnpinned.save(state.prefs(), cap); },
-               .cancelled = showCell});
+    AlertDialog *dialog = confirmDialog(this,
+        { .title = QStringLiteral("Keep %1 items? %2 unpinned items will be deleted now.")
+                       .arg(formatCap(cap), formatCap(beyond)),
+            .confirmText = QStringLiteral("Delete"),
+            .cancelText = QStringLiteral("Cancel"),
+            .symbol = QStringLiteral("trash"),
+            .confirmed = [&state, cap] { state.maxUnpinned.save(state.prefs(), cap); },
+            .cancelled = showCell });
     dialog->setObjectName(QStringLiteral("maxUnpinnedDialog"));
     return dialog;
 }
@@ -289,10 +293,10 @@ void SettingsPage::buildCapture()
     QVBoxLayout *rows = section(QStringLiteral("Capture"));
     row(rows, QStringLiteral("Capture clipboard now"),
         switchFor(QStringLiteral("captureNowSwitch"), state.captureEnabled,
-                  [&state](bool on) { state.captureEnabled.save(state.prefs(), on); }));
+            [&state](bool on) { state.captureEnabled.save(state.prefs(), on); }));
     row(rows, QStringLiteral("Start with capture paused"),
         switchFor(QStringLiteral("startPausedSwitch"), state.startPaused,
-                  [&state](bool on) { state.startPaused.save(state.prefs(), on); }));
+            [&state](bool on) { state.startPaused.save(state.prefs(), on); }));
 }
 
 void SettingsPage::buildFeatures()
@@ -301,9 +305,8 @@ void SettingsPage::buildFeatures()
     QVBoxLayout *rows = section(QStringLiteral("Features"));
     for (const FeatureFlag &flag : kFeatureFlags()) {
         Setting<bool> &setting = state.*(flag.setting);
-        row(rows, flag.title, switchFor(flag.switchId(), setting, [&state, &setting](bool on) {
-                setting.save(state.prefs(), on);
-            }));
+        row(rows, flag.title,
+            switchFor(flag.switchId(), setting, [&state, &setting](bool on) { setting.save(state.prefs(), on); }));
         caption(rows, flag.description, QStringLiteral("flag_") + flag.key + QStringLiteral("Description"));
     }
 }
@@ -322,8 +325,8 @@ void SettingsPage::buildStartup()
 {
     AppState &state = m_context.state;
     QVBoxLayout *rows = section(QStringLiteral("Startup"));
-    m_launchAtLogin = switchFor(QStringLiteral("launchAtLoginSwitch"), state.launchAtLogin,
-                                [this](bool on) { setLaunchAtLogin(on); });
+    m_launchAtLogin = switchFor(
+        QStringLiteral("launchAtLoginSwitch"), state.launchAtLogin, [this](bool on) { setLaunchAtLogin(on); });
     row(rows, QStringLiteral("Launch at login"), m_launchAtLogin);
 }
 

@@ -33,7 +33,7 @@ public:
     AccentColor accent() const { return m_accent; }
     bool hasRing() const;
     QColor ringColor() const;
-    QSize sizeHint() const override { return {kDiameter + 8, kDiameter + 8}; }
+    QSize sizeHint() const override { return { kDiameter + 8, kDiameter + 8 }; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
@@ -57,8 +57,8 @@ public:
 
     static constexpr int kMaxWidth = 560;
     // Card widths offered: Small, Medium, Large.
-    static constexpr double kCardWidths[] = {250.0, 310.0, 390.0};
-    static constexpr int kHistoryCaps[] = {500, 1000, 2000, 5000, 10000};
+    static constexpr double kCardWidths[] = { 250.0, 310.0, 390.0 };
+    static constexpr int kHistoryCaps[] = { 500, 1000, 2000, 5000, 10000 };
 
     // A cap as the menu shows it: "500", "1,000", "10,000".
     static QString formatCap(int value);

@@ -6,8 +6,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/environment.h"
 #include "capture/app_state.h"
+#include "core/environment.h"
 #include "history/history_store.h"
 #include "models/window_views.h"
 #include "ui/common/clickable_widget.h"
@@ -24,10 +24,15 @@ namespace {
 
 QString viewIcon(int index)
 {
-    static const QStringList icons{
-        QStringLiteral("list.bullet"), QStringLiteral("pin.fill"), QStringLiteral("photo"),
-        QStringLiteral("textformat"),  QStringLiteral("tag"),      QStringLiteral("bookmark"),
-        QStringLiteral("info.circle"), QStringLiteral("gear"),
+    static const QStringList icons {
+        QStringLiteral("list.bullet"),
+        QStringLiteral("pin.fill"),
+        QStringLiteral("photo"),
+        QStringLiteral("textformat"),
+        QStringLiteral("tag"),
+        QStringLiteral("bookmark"),
+        QStringLiteral("info.circle"),
+        QStringLiteral("gear"),
     };
     return icons.value(index);
 }
@@ -35,11 +40,16 @@ QString viewIcon(int index)
 std::optional<int> countOf(const SidebarCounts &counts, int index)
 {
     switch (index) {
-    case 0: return counts.all;
-    case 1: return counts.pinned;
-    case 2: return counts.images;
-    case 3: return counts.text;
-    default: return std::nullopt;
+    case 0:
+        return counts.all;
+    case 1:
+        return counts.pinned;
+    case 2:
+        return counts.images;
+    case 3:
+        return counts.text;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -70,7 +80,9 @@ void attachStaleTagGuard(AppState &state, QObject *context)
 }
 
 Sidebar::Sidebar(ScreenContext context, bool collapsed, QWidget *parent)
-    : QWidget(parent), m_context(context), m_collapsed(collapsed)
+    : QWidget(parent)
+    , m_context(context)
+    , m_collapsed(collapsed)
 {
     AppState &state = m_context.state;
     setObjectName(collapsed ? QStringLiteral("collapsedSidebar") : QStringLiteral("expandedSidebar"));
@@ -123,14 +135,13 @@ Sidebar::Sidebar(ScreenContext context, bool collapsed, QWidget *parent)
 QWidget *Sidebar::buildToggle()
 {
     AppState &state = m_context.state;
-    auto *toggle = new SymbolButton(m_collapsed ? QStringLiteral("chevron.right") : QStringLiteral("chevron.left"), 14,
-                                    this);
+    auto *toggle
+        = new SymbolButton(m_collapsed ? QStringLiteral("chevron.right") : QStringLiteral("chevron.left"), 14, this);
     toggle->setObjectName(QStringLiteral("sidebarCollapseToggle"));
     toggle->setToolTip(m_collapsed ? QStringLiteral("Expand sidebar") : QStringLiteral("Collapse sidebar"));
     const bool collapsed = m_collapsed;
-    connect(toggle, &QToolButton::clicked, this, [&state, collapsed] {
-        state.sidebarCollapsed.save(state.prefs(), !collapsed);
-    });
+    connect(toggle, &QToolButton::clicked, this,
+        [&state, collapsed] { state.sidebarCollapsed.save(state.prefs(), !collapsed); });
     return toggle;
 }
 
@@ -196,9 +207,9 @@ QWidget *Sidebar::buildExpandedFoot()
     texts->setSpacing(2);
     auto *title = new QLabel(foot);
     title->setObjectName(QStringLiteral("sidebarFootTitle"));
-    auto *subtitle = new QLabel(Environment::current().supportEmail() + QLatin1Char('\n') + QLatin1Char('v')
-                                    + Environment::current().version(),
-                                foot);
+    auto *subtitle = new QLabel(
+        Environment::current().supportEmail() + QLatin1Char('\n') + QLatin1Char('v') + Environment::current().version(),
+        foot);
     subtitle->setObjectName(QStringLiteral("sidebarFootSubtitle"));
     subtitle->setForegroundRole(QPalette::PlaceholderText);
     QFont small = subtitle->font();

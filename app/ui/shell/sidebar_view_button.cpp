@@ -12,9 +12,13 @@ QString collapsedViewToolTip(const QString &label, std::optional<int> count)
     return count ? label + QStringLiteral(" \u00B7 ") + QString::number(*count) : label;
 }
 
-SidebarViewButton::SidebarViewButton(int index, const QString &label, const QString &icon, bool collapsed,
-                                     QWidget *parent)
-    : QAbstractButton(parent), m_index(index), m_label(label), m_icon(icon), m_collapsed(collapsed)
+SidebarViewButton::SidebarViewButton(
+    int index, const QString &label, const QString &icon, bool collapsed, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_index(index)
+    , m_label(label)
+    , m_icon(icon)
+    , m_collapsed(collapsed)
 {
     setObjectName(QStringLiteral("sidebarView%1").arg(index));
     setCursor(Qt::PointingHandCursor);
@@ -99,13 +103,13 @@ void SidebarViewButton::paintEvent(QPaintEvent *)
         const QString count = QString::number(*m_count);
         const qreal countWidth = p.fontMetrics().horizontalAdvance(count) + 2;
         p.setPen(pal.color(QPalette::PlaceholderText));
-        p.drawText(QRectF(width() - 10 - countWidth, 0, countWidth, height()), Qt::AlignRight | Qt::AlignVCenter,
-                   count);
+        p.drawText(
+            QRectF(width() - 10 - countWidth, 0, countWidth, height()), Qt::AlignRight | Qt::AlignVCenter, count);
         textBox.setRight(width() - 10 - countWidth - 6);
     }
     p.setPen(pal.color(QPalette::WindowText));
     p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
-               p.fontMetrics().elidedText(m_label, Qt::ElideRight, int(textBox.width())));
+        p.fontMetrics().elidedText(m_label, Qt::ElideRight, int(textBox.width())));
 }
 
 } // namespace tavelo

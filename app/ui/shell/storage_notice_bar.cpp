@@ -34,7 +34,9 @@ QPixmap warningIcon(qreal dpr)
 
 } // namespace
 
-StorageNoticeBar::StorageNoticeBar(AppState &state, QWidget *parent) : QFrame(parent), m_state(state)
+StorageNoticeBar::StorageNoticeBar(AppState &state, QWidget *parent)
+    : QFrame(parent)
+    , m_state(state)
 {
     setObjectName(QStringLiteral("storageNotice"));
     auto *layout = new QHBoxLayout(this);
@@ -74,8 +76,8 @@ void StorageNoticeBar::showNotice()
     setStyleSheet(QStringLiteral("#storageNotice { background: %1; border-bottom: 1px solid %2; }"
                                  "#storageNoticeText { color: %3; }")
                       .arg(dark ? QStringLiteral("#3D3112") : QStringLiteral("#FFF3D6"),
-                           dark ? QStringLiteral("#6B5520") : QStringLiteral("#F2D08A"),
-                           dark ? QStringLiteral("#F5E3B8") : QStringLiteral("#4D3400")));
+                          dark ? QStringLiteral("#6B5520") : QStringLiteral("#F2D08A"),
+                          dark ? QStringLiteral("#F5E3B8") : QStringLiteral("#4D3400")));
     m_text->setText(notice.text);
     m_close->setVisible(notice.closable);
     setVisible(notice.kind != StorageNotice::Kind::none);

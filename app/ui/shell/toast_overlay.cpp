@@ -6,7 +6,8 @@
 
 namespace tavelo {
 
-ToastOverlay::ToastOverlay(QWidget *parent) : QWidget(parent)
+ToastOverlay::ToastOverlay(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("toastOverlay"));
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -7,7 +7,10 @@
 
 namespace tavelo {
 
-TrayMenu::TrayMenu(AppState &state, QObject *parent) : QObject(parent), m_state(state), m_menu(std::make_unique<QMenu>())
+TrayMenu::TrayMenu(AppState &state, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_menu(std::make_unique<QMenu>())
 {
     m_menu->setObjectName(QStringLiteral("trayMenu"));
     addMenuItem(kToggleCapture, QStringLiteral("Capture Clipboard"), true);
@@ -49,12 +52,11 @@ QList<TrayMenu::Item> TrayMenu::items() const
     QList<Item> items;
     for (const QAction *action : m_menu->actions()) {
         if (action->isSeparator()) {
-            items.append({QString(), QString(), Kind::separator, false, false});
+            items.append({ QString(), QString(), Kind::separator, false, false });
             continue;
         }
-        items.append({action->data().toString(), action->text(),
-                      action->isCheckable() ? Kind::checkbox : Kind::normal, action->isChecked(),
-                      action->isEnabled()});
+        items.append({ action->data().toString(), action->text(), action->isCheckable() ? Kind::checkbox : Kind::normal,
+            action->isChecked(), action->isEnabled() });
     }
     return items;
 }

@@ -6,8 +6,8 @@
 
 #include <QCoroFuture>
 
-#include "core/logging.h"
 #include "capture/app_state.h"
+#include "core/logging.h"
 #include "platform/linux/hot_key_registrar.h"
 #include "services/update_checker.h"
 #include "ui/common/error_view.h"
@@ -52,7 +52,9 @@ QString hotKeyMessage(HotKeyRegistration outcome, const HotKey &hotKey)
 } // namespace
 
 TrayWidget::TrayWidget(ScreenContext context, QWidget *parent, ChildBuilder buildChild)
-    : QWidget(parent), m_context(context), m_launchAtLogin(context.state.channels())
+    : QWidget(parent)
+    , m_context(context)
+    , m_launchAtLogin(context.state.channels())
 {
     setObjectName(QStringLiteral("trayWidget"));
     m_menu = new TrayMenu(m_context.state, this);
@@ -120,8 +122,8 @@ QCoro::Task<> TrayWidget::registerHotKeys()
     };
     // The task is made before it is awaited: g++ 12 destroys a lambda that is
     // turned into a std::function inside a co_await expression twice.
-    QCoro::Task<HotKeyRegistration> registration =
-        HotKeyRegistrar::instance().registerHotKey(hotKey, std::move(keyDown));
+    QCoro::Task<HotKeyRegistration> registration
+        = HotKeyRegistrar::instance().registerHotKey(hotKey, std::move(keyDown));
     const HotKeyRegistration outcome = co_await registration;
     if (outcome != HotKeyRegistration::Registered)
         tellOnce(s_toldHotKey, hotKeyMessage(outcome, hotKey));

@@ -28,7 +28,7 @@ public:
     using ChildBuilder = std::function<QWidget *()>;
     static inline const QString kIconPath = QStringLiteral(":/tavelo/assets/images/logo.png");
     static inline const QString kTrayIconName = QStringLiteral("trayIcon");
-    static constexpr std::chrono::milliseconds kLaunchCheckDelay{8000};
+    static constexpr std::chrono::milliseconds kLaunchCheckDelay { 8000 };
 
     // `buildChild` makes the layer below (the home screen when not given).
     explicit TrayWidget(ScreenContext context, QWidget *parent = nullptr, ChildBuilder buildChild = {});

@@ -6,7 +6,9 @@
 
 namespace tavelo {
 
-UpdateDialogs::UpdateDialogs(QWidget *window) : QObject(window), m_window(window)
+UpdateDialogs::UpdateDialogs(QWidget *window)
+    : QObject(window)
+    , m_window(window)
 {
     UpdateChecker::setPresenter(this);
 }
@@ -19,8 +21,8 @@ UpdateDialogs::~UpdateDialogs()
         m_dialog->deleteLater();
 }
 
-QMessageBox *UpdateDialogs::openDialog(const QString &id, const QString &title, const QString &text,
-                                  const QString &details)
+QMessageBox *UpdateDialogs::openDialog(
+    const QString &id, const QString &title, const QString &text, const QString &details)
 {
     if (m_dialog)
         m_dialog->close();
@@ -40,10 +42,9 @@ QMessageBox *UpdateDialogs::openDialog(const QString &id, const QString &title, 
 
 void UpdateDialogs::showUpdateAvailable(const AppcastItem &latest, const QString &currentVersion)
 {
-    QMessageBox *box =
-        openDialog(QStringLiteral("updateAvailableDialog"), QStringLiteral("A new version of Tavelo is available!"),
-              QStringLiteral("Tavelo %1 is now available — you have %2.").arg(latest.version, currentVersion),
-              latest.title);
+    QMessageBox *box = openDialog(QStringLiteral("updateAvailableDialog"),
+        QStringLiteral("A new version of Tavelo is available!"),
+        QStringLiteral("Tavelo %1 is now available — you have %2.").arg(latest.version, currentVersion), latest.title);
     if (latest.downloadUrl.isValid()) {
         QPushButton *download = box->addButton(QStringLiteral("Download"), QMessageBox::AcceptRole);
         download->setObjectName(QStringLiteral("updateDownloadButton"));
@@ -60,9 +61,8 @@ void UpdateDialogs::showUpdateAvailable(const AppcastItem &latest, const QString
 
 void UpdateDialogs::showUpToDate(const QString &currentVersion)
 {
-    QMessageBox *box =
-        openDialog(QStringLiteral("upToDateDialog"), QStringLiteral("You’re up to date!"),
-              QStringLiteral("Tavelo %1 is currently the newest version available.").arg(currentVersion), {});
+    QMessageBox *box = openDialog(QStringLiteral("upToDateDialog"), QStringLiteral("You’re up to date!"),
+        QStringLiteral("Tavelo %1 is currently the newest version available.").arg(currentVersion), {});
     box->addButton(QMessageBox::Ok);
     box->show();
 }
@@ -70,9 +70,9 @@ void UpdateDialogs::showUpToDate(const QString &currentVersion)
 void UpdateDialogs::showCheckFailed(const QString &reason)
 {
     QMessageBox *box = openDialog(QStringLiteral("updateErrorDialog"), QStringLiteral("Update Error!"),
-                             QStringLiteral("An error occurred in retrieving update information. "
-                                            "Please try again later."),
-                             reason);
+        QStringLiteral("An error occurred in retrieving update information. "
+                       "Please try again later."),
+        reason);
     box->setIcon(QMessageBox::Warning);
     box->addButton(QMessageBox::Ok);
     box->show();

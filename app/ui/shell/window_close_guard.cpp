@@ -10,7 +10,8 @@
 namespace tavelo {
 
 WindowCloseGuard::WindowCloseGuard(ScreenContext context, QWidget *parent)
-    : QWidget(parent), m_context(context)
+    : QWidget(parent)
+    , m_context(context)
 {
     setObjectName(QStringLiteral("windowCloseGuard"));
     connect(&m_context.window, &WindowManager::closeRequested, this, &WindowCloseGuard::onWindowClose);
