@@ -220,7 +220,9 @@ void PersistedItemList::whenLoaded(QObject *context, std::function<void()> then)
         return;
     }
     auto once = std::make_shared<QMetaObject::Connection>();
-    *once = connect(this, &PersistedItemList::finishedLoading, context, [once, then = std::move(then)] {
+    *once = connect(this, &PersistedItemList::loadEnded, context, [once, then = std::move(then)](bool loaded) {
+        if (!loaded)
+            return;
         QObject::disconnect(*once);
         then();
     });
@@ -237,16 +239,13 @@ void PersistedItemList::finishLoad(const StoredList &stored)
                                                    : stored.readError;
         reportStoreTrouble();
         m_loadRetryTimer.start();
-        Q_EMIT loadAttemptEnded();
+        Q_EMIT loadEnded(false);
         return;
     }
     m_loaded = true;
     m_loadFailure.clear();
     // Told once the list below is in place.
-    QTimer::singleShot(0, this, [this] {
-        Q_EMIT finishedLoading();
-        Q_EMIT loadAttemptEnded();
-    });
+    QTimer::singleShot(0, this, [this] { Q_EMIT loadEnded(true); });
     const QList<Removal> removedBeforeLoad = std::exchange(m_removedBeforeLoad, {});
     if (m_prefs.writeProblem.read()) {
         // Read from a file that cannot be written now: try until it can.

@@ -118,11 +118,10 @@ public:
     int writesStarted() const { return m_writesStarted; }
 
 Q_SIGNALS:
-    // The stored list has been read in: loaded() holds from now on.
-    void finishedLoading();
-    // A load has ended: finishedLoading, or it could not read the stored
-    // list (loadFailure() says why; it is tried again later).
-    void loadAttemptEnded();
+    // A load has ended. `loaded`: the stored list has been read in, and
+    // loaded() holds from now on; else it could not be read (loadFailure()
+    // says why; it is tried again later).
+    void loadEnded(bool loaded);
     // The store cannot be read or written now (once per such spell): the
     // list is kept in memory and written later. `message` is for the user.
     void storeTrouble(const QString &message);

@@ -92,7 +92,7 @@ QCoro::Task<QByteArray> InstanceCommands::whyHistoryNotLoaded()
     HistoryStore &store = m_state.historyStore();
     if (!store.loaded() && store.loadFailure().isEmpty()) {
         QPointer<InstanceCommands> self(this);
-        co_await qCoro(&store, &PersistedItemList::loadAttemptEnded, kLoadTimeout);
+        co_await qCoro(&store, &PersistedItemList::loadEnded, kLoadTimeout);
         if (!self)
             co_return QByteArray();
     }
