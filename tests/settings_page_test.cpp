@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -307,6 +308,28 @@ TEST_F(SettingsFixture, LoweredCapEvictsOldestUnpinnedAndTheirFilesAtOnce)
     EXPECT_FALSE(texts.contains(older));
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(oldest) && !QFile::exists(older); }));
     EXPECT_EQ(stored(QStringLiteral("tavelo.maxUnpinned")), PrefValue(qint64(500)));
+}
+
+// Until the history is in, nobody can tell how many entries a lower cap
+// would delete: the cap's menu waits for the load (the store answers late).
+TEST(SettingsPageBeforeTheHistoryLoads, TheCapMenuWaitsForTheHistory)
+{
+    OneRun run;
+    QWidget window;
+    WindowManager manager { &window };
+    QSemaphore answer;
+    run.prefs.withRecordLists<int>([&answer](RecordLists &) {
+        answer.acquire();
+        return 0;
+    });
+    QCoro::Task<> load = run.state.historyStore().getData();
+    auto *page = new SettingsPage(ScreenContext { run.state, manager }, &window);
+    auto *cap = page->findChild<QComboBox *>(QStringLiteral("maxUnpinnedPopup"));
+    ASSERT_NE(cap, nullptr);
+    EXPECT_FALSE(cap->isEnabled());
+    answer.release();
+    await(std::move(load));
+    EXPECT_TRUE(waitUntil([&] { return cap->isEnabled(); }));
 }
 
 // A cap below the unpinned entries kept asks before it deletes: Return,

@@ -18,6 +18,7 @@
 #include "core/hot_key.h"
 #include "core/logging.h"
 #include "history/history_query.h"
+#include "history/history_store.h"
 #include "services/launch_at_login.h"
 #include "services/update_checker.h"
 #include "settings/feature_flags.h"
@@ -250,6 +251,17 @@ void SettingsPage::buildHistory()
     cap->setCurrentIndex(nearestCap(state.maxUnpinned.read()));
     state.maxUnpinned.watch(cap, [cap](int value) { cap->setCurrentIndex(nearestCap(value)); });
     connect(cap, &QComboBox::activated, this, [this](int index) { chooseCap(kHistoryCaps[index]); });
+    // Until the history is in, nobody can tell how many entries a lower cap
+    // would delete, so the menu waits for it.
+    HistoryStore &history = state.historyStore();
+    if (!history.loaded()) {
+        cap->setEnabled(false);
+        cap->setToolTip(QStringLiteral("Available once the history has loaded"));
+        history.whenLoaded(cap, [cap] {
+            cap->setEnabled(true);
+            cap->setToolTip(QString());
+        });
+    }
     row(rows, QStringLiteral("Keep unpinned items"), cap);
     caption(rows,
         QStringLiteral("Oldest unpinned items beyond this are deleted automatically. Pinned items are never "
