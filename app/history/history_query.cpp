@@ -11,23 +11,6 @@ namespace tavelo {
 
 namespace {
 
-bool keptByView(const ClipboardItem &item, SortBy view)
-{
-    switch (view) {
-    case SortBy::pinned:
-        return item.pinned();
-    case SortBy::images:
-        return item.isImage();
-    case SortBy::text:
-        return item.isText();
-    case SortBy::all:
-    case SortBy::newest:
-    case SortBy::oldest:
-        return true;
-    }
-    return true;
-}
-
 // Stable sort of positions by createdAt (character by character). The store
 // keeps its list newest first, so the usual cases need no sorting at all
 // ("newest") or one reversal ("oldest").
@@ -83,6 +66,23 @@ QAnyStringView snippetSearchText(const ClipboardItem &item)
 }
 
 } // namespace
+
+bool keptByView(const ClipboardItem &item, SortBy view)
+{
+    switch (view) {
+    case SortBy::pinned:
+        return item.pinned();
+    case SortBy::images:
+        return item.isImage();
+    case SortBy::text:
+        return item.isText();
+    case SortBy::all:
+    case SortBy::newest:
+    case SortBy::oldest:
+        return true;
+    }
+    return true;
+}
 
 SidebarCounts countHistory(const ClipboardItems &items)
 {

@@ -29,6 +29,9 @@ struct TagCount {
 };
 using TagCounts = QList<TagCount>;
 
+// Whether a view (pinned, images, text; the others keep all) keeps a record.
+bool keptByView(const ClipboardItem &item, SortBy view);
+
 SidebarCounts countHistory(const ClipboardItems &items);
 // Ordered by tag, by UTF-16 code unit (capitals before small letters).
 TagCounts countTags(const ClipboardItems &items);

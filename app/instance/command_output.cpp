@@ -11,20 +11,6 @@ namespace tavelo {
 
 namespace {
 
-bool inView(const ClipboardItem &item, SortBy view)
-{
-    switch (view) {
-    case SortBy::pinned:
-        return item.pinned();
-    case SortBy::images:
-        return item.isImage();
-    case SortBy::text:
-        return item.isText();
-    default:
-        return true;
-    }
-}
-
 QStringView firstLine(const QString &text)
 {
     QStringView line(text);
@@ -80,7 +66,7 @@ ListedEntries listEntries(const ClipboardItems &history, SortBy view, qsizetype 
 {
     ListedEntries out;
     for (qsizetype i = 0; i < history.size() && (limit < 0 || out.size() < limit); ++i)
-        if (inView(history.at(i), view))
+        if (keptByView(history.at(i), view))
             out.append({ i, history.at(i) });
     return out;
 }
