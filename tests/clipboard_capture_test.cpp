@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Capture, NothingRecordedTest,
         NothingRecorded { "NothingOffered", kNothing, std::nullopt, std::nullopt, CaptureOutcome::NoContent, 1 },
         NothingRecorded { "UnwritableFolder", kUnwritableFolder, std::nullopt, kPng, CaptureOutcome::WriteFailed, 1 },
         // Offered as "image/png" but not a whole PNG file.
-        NothingRecorded { "RandomBytes", kNothing, std::nullopt, QByteArray("\x13\x37 not an image at all", 24),
+        NothingRecorded { "RandomBytes", kNothing, std::nullopt, QByteArray("\x13\x37 not an image at all"),
             CaptureOutcome::InvalidImage, 1 },
         NothingRecorded {
             "TruncatedPng", kNothing, std::nullopt, kPng.left(kPng.size() - 20), CaptureOutcome::InvalidImage, 1 },
