@@ -19,4 +19,9 @@ if(TAVELO_SANITIZE)
     -fsanitize=${TAVELO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined
     -Wno-maybe-uninitialized)
   target_link_options(tavelo_compile_settings INTERFACE -fsanitize=${TAVELO_SANITIZE})
+  if(TAVELO_SANITIZE MATCHES "undefined")
+    # Qt 6.4's QList compares two empty lists with memcmp on null pointers,
+    # which the nonnull-attribute check would stop on in any list comparison.
+    target_compile_options(tavelo_compile_settings INTERFACE -fno-sanitize=nonnull-attribute)
+  endif()
 endif()

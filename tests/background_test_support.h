@@ -48,6 +48,12 @@ struct BackgroundFixtureState : OneRun {
         window.resize(800, 650);
         windowManager.setDestroyHandler([this] { ++destroyed; });
     }
+    ~BackgroundFixtureState()
+    {
+        // The screens go before the window manager they use (the members
+        // would go the other way round).
+        qDeleteAll(window.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    }
 };
 
 } // namespace tavelo::testing
