@@ -99,13 +99,6 @@ void expand(Delegate &delegate, void (Delegate::*toggle)(const Name &), const Cl
     (delegate.*toggle)(Name(record.text()));
 }
 
-struct NoWindow : InstanceWindow {
-    bool isInFront() const override { return false; }
-    void showNextToPointer() override { }
-    void hide() override { }
-    void bringToFront() override { }
-};
-
 QCoro::Task<> answerInto(InstanceCommands *commands, QByteArray line, QByteArray *reply, bool *done)
 {
     *reply = co_await commands->answer(std::move(line));
@@ -120,7 +113,7 @@ struct LongTextRun {
     HistoryPage *page = nullptr;
     std::unique_ptr<ClipboardCapture> capture;
     ClipboardItem longRecord;
-    NoWindow noWindow;
+    NoInstanceWindow noWindow;
     InstanceCommands commands { run.state, noWindow };
 
     LongTextRun()

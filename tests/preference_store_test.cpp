@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/preference_store.h"
+#include "sqlite_write_lock.h"
 #include "test_support.h"
 
 using namespace tavelo;
@@ -143,16 +144,8 @@ TEST(PreferenceStore, ALockedFileIsNeverMovedAsideAndOpensOnceFree)
         PreferenceStore store(file);
         ASSERT_TRUE(store.setBool(QStringLiteral("k"), true).result());
     }
-    const QString lockName = QStringLiteral("lock");
-    {
-        QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), lockName);
-        lock.setDatabaseName(file);
-        ASSERT_TRUE(lock.open());
-        QSqlQuery q(lock);
-        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")));
-        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN EXCLUSIVE")));
-        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE prefs SET value = 0 WHERE key = 'k'")));
-    }
+    SqliteWriteLock lock(file, QStringLiteral("UPDATE prefs SET value = 0 WHERE key = 'k'"));
+    ASSERT_TRUE(lock.held());
     PreferenceStore store(file);
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(std::holds_alternative<std::monostate>(readNow(store, QStringLiteral("k"))));
@@ -161,13 +154,7 @@ TEST(PreferenceStore, ALockedFileIsNeverMovedAsideAndOpensOnceFree)
     EXPECT_TRUE(QDir(folder.dir.path()).entryList({ QStringLiteral("*unreadable*") }).isEmpty()) << err;
     EXPECT_TRUE(QFile::exists(file));
 
-    {
-        QSqlDatabase lock = QSqlDatabase::database(lockName);
-        QSqlQuery q(lock);
-        ASSERT_TRUE(q.exec(QStringLiteral("ROLLBACK")));
-        lock.close();
-    }
-    QSqlDatabase::removeDatabase(lockName);
+    lock.release();
     EXPECT_TRUE(readNow(store, QStringLiteral("k")) == PrefValue(true));
     EXPECT_TRUE(store.setBool(QStringLiteral("other"), true).result());
 }

@@ -24,6 +24,7 @@
 #include "record_lists.h"
 #include "settings/app_settings.h"
 #include "settings/preference_keys.h"
+#include "sqlite_write_lock.h"
 #include "test_support.h"
 
 using namespace tavelo;
@@ -177,25 +178,30 @@ void waitForWriteAttempt(HistoryStore &history, PreferenceStore &prefs)
 
 constexpr int kResumeWaitMs = 2 * PersistedItemList::kRetryDelayMs + 2000;
 
-// A store file that is not a database at all, and a run opened on it: the
-// store moves the file aside while it loads. Returns where it went (empty
-// when it never did).
-void writeUnreadableStore(const QString &file)
-{
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(8192, 'G'));
-}
+// A run opened on a store file that is not a database at all: the store
+// moves the file aside while it loads, to `aside`.
+class SetAsideStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(8192, 'G'));
+        }
+        run = std::make_unique<RunOn>(file);
+        ::testing::internal::CaptureStderr();
+        await(run->history().getData());
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(waitUntil([&] { return !run->prefs.setAsideTo.read().isEmpty(); }));
+        aside = run->prefs.setAsideTo.read();
+    }
 
-QString loadSettingAside(RunOn &run)
-{
-    ::testing::internal::CaptureStderr();
-    await(run.history().getData());
-    ::testing::internal::GetCapturedStderr();
-    if (!waitUntil([&] { return !run.prefs.setAsideTo.read().isEmpty(); }))
-        return {};
-    return run.prefs.setAsideTo.read();
-}
+    TempFolder folder;
+    const QString file = folder.path(QStringLiteral("prefs.sqlite"));
+    std::unique_ptr<RunOn> run;
+    QString aside;
+};
 
 } // namespace
 
@@ -401,14 +407,9 @@ TEST(StorageTrouble, AFailingWriteKeepsTheLastCommittedHistoryAndResumes)
 
 // An unreadable file is moved aside, and the notice names where it went
 // until the user closes it.
-TEST(StorageTrouble, AFileSetAsideIsNamedInTheNoticeUntilClosed)
+TEST_F(SetAsideStore, IsNamedInTheNoticeUntilClosed)
 {
-    TempFolder folder;
-    const QString file = folder.path(QStringLiteral("prefs.sqlite"));
-    writeUnreadableStore(file);
-    RunOn run(file);
-    const QString aside = loadSettingAside(run);
-    ASSERT_FALSE(aside.isEmpty());
+    RunOn &run = *this->run;
     EXPECT_TRUE(aside.startsWith(file + QStringLiteral(".unreadable-"))) << aside.toStdString();
     EXPECT_TRUE(QFile::exists(aside));
     const StorageNotice notice = run.state.storageNotice().read();
@@ -445,16 +446,8 @@ TEST(StorageTrouble, AClearBeforeTheFirstLoadAppliesToWhatLoads)
     }
     ASSERT_EQ(storedTexts(file), QStringList { image } + kStored);
 
-    const QString lockName = QUuid::createUuid().toString();
-    QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), lockName);
-    lock.setDatabaseName(file);
-    ASSERT_TRUE(lock.open());
-    {
-        QSqlQuery q(lock);
-        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")));
-        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN EXCLUSIVE")));
-        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE prefs SET type = type")));
-    }
+    SqliteWriteLock lock(file, QStringLiteral("UPDATE prefs SET type = type"));
+    ASSERT_TRUE(lock.held());
 
     RunOn run(file);
     run.history().setWriteTiming({ .delay = std::chrono::milliseconds(10),
@@ -468,13 +461,7 @@ TEST(StorageTrouble, AClearBeforeTheFirstLoadAppliesToWhatLoads)
     run.history().addTextItem(QStringLiteral("after the clear"));
     EXPECT_EQ(texts(run.history().read()), QStringList { QStringLiteral("after the clear") });
 
-    {
-        QSqlQuery q(lock);
-        ASSERT_TRUE(q.exec(QStringLiteral("ROLLBACK")));
-    }
-    lock.close();
-    lock = QSqlDatabase();
-    QSqlDatabase::removeDatabase(lockName);
+    lock.release();
     ASSERT_TRUE(waitUntil([&] { return run.history().loaded(); }, 60000));
     waitForWriteAttempt(run.history(), run.prefs);
     ::testing::internal::GetCapturedStderr();
@@ -486,14 +473,9 @@ TEST(StorageTrouble, AClearBeforeTheFirstLoadAppliesToWhatLoads)
 
 // The files an unreadable store was moved to go with "Delete items…" and
 // all three choices; the notice that named one goes with it.
-TEST(StorageTrouble, ClearingEverythingDeletesTheSetAsideFileAndItsNotice)
+TEST_F(SetAsideStore, ClearingEverythingDeletesItAndItsNotice)
 {
-    TempFolder folder;
-    const QString file = folder.path(QStringLiteral("prefs.sqlite"));
-    writeUnreadableStore(file);
-    RunOn run(file);
-    const QString aside = loadSettingAside(run);
-    ASSERT_FALSE(aside.isEmpty());
+    RunOn &run = *this->run;
     ASSERT_TRUE(QFile::exists(aside));
     run.history().addTextItem(QStringLiteral("new"));
 

@@ -21,6 +21,7 @@
 #include "record_lists.h"
 #include "settings/app_settings.h"
 #include "settings/preference_keys.h"
+#include "sqlite_write_lock.h"
 #include "test_support.h"
 
 using namespace tavelo;
@@ -286,47 +287,6 @@ TEST(StoreFileKinds, EachKindOfFileIsOpenedOrSetAsideUntouchedAndImagesComeBack)
 
 namespace {
 
-class NoWindow : public InstanceWindow {
-public:
-    bool isInFront() const override { return false; }
-    void showNextToPointer() override { }
-    void hide() override { }
-    void bringToFront() override { }
-};
-
-// Holds the file with an exclusive lock, as another program writing it would.
-class FileLock {
-public:
-    explicit FileLock(const QString &file)
-        : m_name(QUuid::createUuid().toString())
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(file);
-        EXPECT_TRUE(db.open());
-        QSqlQuery q(db);
-        EXPECT_TRUE(q.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")));
-        EXPECT_TRUE(q.exec(QStringLiteral("BEGIN EXCLUSIVE")));
-        EXPECT_TRUE(q.exec(QStringLiteral("UPDATE prefs SET value = value")));
-    }
-    ~FileLock() { release(); }
-
-    void release()
-    {
-        if (m_name.isEmpty())
-            return;
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name);
-            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-        m_name.clear();
-    }
-
-private:
-    QString m_name;
-};
-
 ReplyLine lastLine(const QByteArray &reply)
 {
     const QList<QByteArray> lines = reply.trimmed().split('\n');
@@ -343,7 +303,8 @@ TEST(StoreFileKinds, WhileALockedStoreCannotBeLoadedCommandsSayWhyAndItLoadsOnce
     TempFolder folder;
     const QString file = folder.path(QStringLiteral("preferences.sqlite"));
     writeTwoEntries(file);
-    FileLock lock(file);
+    SqliteWriteLock lock(file, QStringLiteral("UPDATE prefs SET value = value"));
+    ASSERT_TRUE(lock.held());
 
     ::testing::internal::CaptureStderr();
     PreferenceStore prefs(file);
@@ -352,7 +313,7 @@ TEST(StoreFileKinds, WhileALockedStoreCannotBeLoadedCommandsSayWhyAndItLoadsOnce
     RecordingToasts toasts;
     AppState state { prefs, channels, clipboard };
     state.setToastPresenter(&toasts);
-    NoWindow window;
+    NoInstanceWindow window;
     InstanceCommands commands(state, window);
     state.historyStore().getData();
     ASSERT_TRUE(waitUntil([&] { return !state.historyStore().loadFailure().isEmpty(); }, 60000));

@@ -23,6 +23,16 @@ public:
     virtual void bringToFront() = 0;
 };
 
+// A run without a window (start-up stopped early, tests): window commands do
+// nothing.
+class NoInstanceWindow : public InstanceWindow {
+public:
+    bool isInFront() const override { return false; }
+    void showNextToPointer() override { }
+    void hide() override { }
+    void bringToFront() override { }
+};
+
 // Carries out the commands that reach the running program over the instance
 // socket (instance_protocol.h) on the run's state: the same operations a
 // click in the window or the tray menu makes.

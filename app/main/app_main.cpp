@@ -26,19 +26,6 @@
 
 namespace tavelo {
 
-namespace {
-
-// A run without a window (start-up stopped early): window commands do nothing.
-class NoWindow : public InstanceWindow {
-public:
-    bool isInFront() const override { return false; }
-    void showNextToPointer() override { }
-    void hide() override { }
-    void bringToFront() override { }
-};
-
-} // namespace
-
 AppRuntime::AppRuntime(QWidget *root, ChannelRegistry &channels)
     : m_prefs(std::make_unique<PreferenceStore>(preferenceStorePath()))
     , m_clipboard(createSystemClipboard())
@@ -58,7 +45,7 @@ AppRuntime::AppRuntime(QWidget *root, ChannelRegistry &channels)
     m_state->capture().initState();
     m_state->historyStore().whenLoaded(&m_lifetime, [this] { restoreOrphanedImages(); });
     m_commandWindow = m_window ? std::unique_ptr<InstanceWindow>(std::make_unique<RuntimeWindow>(*m_window))
-                               : std::unique_ptr<InstanceWindow>(std::make_unique<NoWindow>());
+                               : std::unique_ptr<InstanceWindow>(std::make_unique<NoInstanceWindow>());
     m_commands = std::make_unique<InstanceCommands>(*m_state, *m_commandWindow);
 
     // Every ordinary way out writes what is pending first.
