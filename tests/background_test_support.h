@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -51,8 +52,10 @@ struct BackgroundFixtureState : OneRun {
     ~BackgroundFixtureState()
     {
         // The screens go before the window manager they use (the members
-        // would go the other way round).
+        // would go the other way round), and so do those already taken out
+        // and waiting for deleteLater().
         qDeleteAll(window.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -30,7 +31,10 @@ struct WindowFixture : ::testing::Test, OneRun {
     }
     ~WindowFixture() override
     {
-        window.reset(); // the screens go before the state
+        // The screens go before the state and the window manager they use,
+        // and so do those already taken out and waiting for deleteLater().
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.flushStores();
         setClockForTesting({});
     }
