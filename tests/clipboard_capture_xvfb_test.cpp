@@ -22,6 +22,7 @@
 #include "pasteboard_channel.h"
 #include "platform/linux/qt_system_clipboard.h"
 #include "platform/linux/x11_clipboard_reader.h"
+#include "platform/linux/x11_clipboard_server.h"
 #include "platform/linux/x11_system_clipboard.h"
 #include "xvfb.h"
 
@@ -345,6 +346,40 @@ TEST_F(CaptureOnX11, CopiedBackEntriesArePastedByOutsideClients)
     // A file list is neither a text nor an image: capture records nothing.
     EXPECT_EQ(outcomeAfter(before), CaptureOutcome::NoContent);
     EXPECT_EQ(texts(), (QStringList { QStringLiteral("line one\nline two"), text.text() }));
+}
+
+// Other programs paste a copy-back while this thread runs no event loop at
+// all (QProcess::waitForFinished): the clipboard is served from a thread of
+// its own, a clip far larger than one X request in INCR steps, to two
+// programs at once, byte for byte, and TARGETS lists the text's forms.
+TEST_F(CaptureOnX11, CopyBackIsServedWhileTheUiThreadIsBusy)
+{
+    QString text;
+    for (int line = 0; text.size() < 3'000'000; ++line)
+        text += QStringLiteral("Zeile %1 – ½ € 日本語\n").arg(line);
+    const QByteArray utf8 = text.toUtf8();
+    ASSERT_GT(utf8.size(), 16 * X11ClipboardServer::kChunkBytes);
+    ASSERT_TRUE(
+        await(copyItemToClipboard(state, ClipboardItem(text, QStringLiteral("2024-01-01T00:00:00.000")), false)));
+
+    const auto startPaste = [](QProcess &xclip, const QStringList &extra) {
+        xclip.start(QStringLiteral("xclip"),
+            QStringList { QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard") } + extra);
+        return xclip.waitForStarted(20000);
+    };
+    QProcess first, second, targets;
+    ASSERT_TRUE(startPaste(first, {}));
+    ASSERT_TRUE(startPaste(second, { QStringLiteral("-t"), QStringLiteral("text/plain;charset=utf-8") }));
+    ASSERT_TRUE(startPaste(targets, { QStringLiteral("-t"), QStringLiteral("TARGETS") }));
+    for (QProcess *xclip : { &first, &second, &targets }) {
+        ASSERT_TRUE(xclip->waitForFinished(120000)) << "the paste waits for the UI thread";
+        EXPECT_EQ(xclip->exitCode(), 0) << xclip->readAllStandardError().toStdString();
+    }
+    EXPECT_TRUE(first.readAllStandardOutput() == utf8);
+    EXPECT_TRUE(second.readAllStandardOutput() == utf8);
+    const QList<QByteArray> offered = targets.readAllStandardOutput().split('\n');
+    for (const char *name : { "TARGETS", "UTF8_STRING", "TEXT", "text/plain", "text/plain;charset=utf-8" })
+        EXPECT_TRUE(offered.contains(name)) << name;
 }
 
 // The longest time the UI thread went without running its event loop, as

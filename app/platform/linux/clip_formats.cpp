@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QUrl>
 
 namespace tavelo {
 
@@ -35,6 +36,23 @@ QByteArray imageAsPng(const QByteArray &data, const QByteArray &format)
     if (decoded.isNull() || !decoded.save(&buffer, "PNG"))
         return {};
     return png;
+}
+
+QList<ClipFormat> textClipFormats(const QByteArray &utf8)
+{
+    return { { "text/plain;charset=utf-8", utf8 }, { "text/plain", utf8 }, { "UTF8_STRING", utf8 }, { "TEXT", utf8 } };
+}
+
+QList<ClipFormat> fileClipFormats(const QStringList &paths)
+{
+    QByteArray uris;
+    QByteArray gnome("copy");
+    for (const QString &path : paths) {
+        const QByteArray url = QUrl::fromLocalFile(path).toEncoded();
+        uris += url + "\r\n";
+        gnome += '\n' + url;
+    }
+    return { { "text/uri-list", uris }, { "x-special/gnome-copied-files", gnome } };
 }
 
 } // namespace tavelo

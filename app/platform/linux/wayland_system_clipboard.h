@@ -28,11 +28,6 @@ public:
     bool setFiles(const QStringList &paths) override;
     void setFetching(bool fetching) override;
 
-    // The formats a copied text or file list is offered in.
-    static QList<WaylandClipboardConnection::Format> textFormats(const QString &text);
-    static QList<WaylandClipboardConnection::Format> textFormats(const QByteArray &utf8);
-    static QList<WaylandClipboardConnection::Format> fileFormats(const QStringList &paths);
-
 private:
     WaylandClipboardConnection::Found m_found = WaylandClipboardConnection::Found::NoCompositor;
     std::unique_ptr<WaylandClipboardConnection> m_connection;

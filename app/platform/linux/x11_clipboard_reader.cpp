@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -88,7 +89,7 @@ struct X11ClipboardReader::Connection {
     xcb_atom_t clipboard = XCB_NONE, targets = XCB_NONE, incr = XCB_NONE, property = XCB_NONE;
     QHash<xcb_atom_t, QByteArray> names;
     Deliver deliver;
-    Client ownClient;
+    QList<Client> ownClients;
     X11ReadLimits limits;
     std::atomic<bool> fetching { true };
     int wakeFd = -1;
@@ -417,6 +418,13 @@ struct X11ClipboardReader::Connection {
         return true;
     }
 
+    bool isOwn(xcb_window_t owner) const
+    {
+        return owner != XCB_NONE && std::any_of(ownClients.cbegin(), ownClients.cend(), [&](const Client &client) {
+            return client.idMask != 0 && (owner & ~client.idMask) == client.idBase;
+        });
+    }
+
     void run()
     {
         for (;;) {
@@ -428,8 +436,7 @@ struct X11ClipboardReader::Connection {
             }
             current = *next;
             next.reset();
-            if (current.owner != XCB_NONE && ownClient.idMask != 0
-                && (current.owner & ~ownClient.idMask) == ownClient.idBase) {
+            if (isOwn(current.owner)) {
                 deliver(ClipboardSnapshot(), true);
                 continue;
             }
@@ -447,7 +454,7 @@ struct X11ClipboardReader::Connection {
 };
 
 std::unique_ptr<X11ClipboardReader> X11ClipboardReader::start(
-    const QByteArray &display, Client ownClient, Deliver deliver, X11ReadLimits limits)
+    const QByteArray &display, QList<Client> ownClients, Deliver deliver, X11ReadLimits limits)
 {
     auto connection = std::make_unique<Connection>();
     connection->c = xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
@@ -457,7 +464,7 @@ std::unique_ptr<X11ClipboardReader> X11ClipboardReader::start(
     if (wakeFd < 0)
         return nullptr;
     connection->deliver = std::move(deliver);
-    connection->ownClient = ownClient;
+    connection->ownClients = std::move(ownClients);
     connection->limits = limits;
     connection->wakeFd = wakeFd;
     return std::unique_ptr<X11ClipboardReader>(new X11ClipboardReader(std::move(connection), wakeFd));

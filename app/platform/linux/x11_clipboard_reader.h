@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 
 #include <chrono>
 #include <functional>
@@ -43,11 +44,11 @@ public:
     static constexpr qsizetype kMaxMarkerBytes = 4 << 10;
 
     // Called on the reader thread with each clip. A clip owned by a window
-    // of `ownClient` is not read (its owner is this program, which has it at
+    // of one of `ownClients` is not read (its owner is this program, which has it at
     // hand): it comes empty, with `ours` set.
     using Deliver = std::function<void(ClipboardSnapshot clip, bool ours)>;
 
-    // The X11 client whose windows are this program's own: the resource id
+    // An X11 client whose windows are this program's own: the resource id
     // base and mask of its connection.
     struct Client {
         quint32 idBase = 0;
@@ -57,7 +58,7 @@ public:
     // Connects to `display` (the DISPLAY form) and starts following the
     // clipboard; nothing when the server cannot be reached or lacks XFixes.
     static std::unique_ptr<X11ClipboardReader> start(
-        const QByteArray &display, Client ownClient, Deliver deliver, X11ReadLimits limits = {});
+        const QByteArray &display, QList<Client> ownClients, Deliver deliver, X11ReadLimits limits = {});
     ~X11ClipboardReader(); // stops the thread and closes its connection
 
     // Whether clips' data is read (on at start); takes effect from the next

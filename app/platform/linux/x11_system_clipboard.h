@@ -4,13 +4,16 @@
 
 #include "core/system_clipboard.h"
 #include "platform/linux/x11_clipboard_reader.h"
+#include "platform/linux/x11_clipboard_server.h"
 
 namespace tavelo {
 
 // The system clipboard on X11: clips are read by an X11ClipboardReader on
 // its own thread and arrive here, on the UI thread, as finished snapshots;
-// writing goes through Qt's clipboard (QtSystemClipboard::putText/putFiles).
-// Clips this program put there itself are taken from Qt as it holds them.
+// copy-back is served by an X11ClipboardServer on a thread of its own, so
+// that another program pasting a large clip never holds the window. Clips
+// this program put there itself (copy-back, or Qt's clipboard from a text
+// field) are taken as this program holds them, without a round trip.
 class X11SystemClipboard : public SystemClipboard {
     Q_OBJECT
 public:
@@ -30,8 +33,11 @@ public:
 
 private:
     void deliver(const ClipboardSnapshot &clip, bool ours);
+    bool offer(QList<ClipFormat> formats, ClipboardSnapshot asRead);
 
+    std::unique_ptr<X11ClipboardServer> m_server;
     std::unique_ptr<X11ClipboardReader> m_reader;
+    ClipboardSnapshot m_offered; // the last copy-back, as capture reads it
 };
 
 } // namespace tavelo
