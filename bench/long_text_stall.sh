@@ -10,7 +10,8 @@
 #   4. `tavelo copy 0` (the long text back on the clipboard, captured again)
 #   5. xclip reading it back (another program pasting it)
 #   6. xclip copying another 50 MB text (capture)
-#   7. in a new program: eight `tavelo add` of 60 MB texts at once, with the
+#   7. `tavelo search` for a word at its end, then `tavelo delete 0` of it
+#   8. in a new program: eight `tavelo add` of 60 MB texts at once, with the
 #      program's peak resident memory (VmHWM)
 #
 #   bench/long_text_stall.sh [BUILD_DIR] [SECONDS_PER_STEP]
@@ -84,6 +85,10 @@ echo "   pasted $(cat "$work/pasted") bytes"
 step "capture 50 MB (xclip)" capture_two
 newest="$("$tavelo" list --limit 1 | head -c 40)"
 echo "   newest entry now: $newest"
+search_it() { "$tavelo" search "no such words anywhere" >/dev/null || true; }
+delete_it() { "$tavelo" delete 0 >/dev/null; sleep 1; }
+step "search through both (tavelo search)" search_it
+step "delete the newest (tavelo delete 0)" delete_it
 stop_tavelo
 
 start_program parallel

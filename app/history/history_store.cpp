@@ -116,9 +116,13 @@ void HistoryStore::pinSingleItem(const RecordKey &key)
 
 void HistoryStore::pinMany(const QSet<QString> &texts, bool pinned)
 {
-    const QSet<QByteArray> utf8 = utf8Texts(texts);
+    pinMany(recordKeysOf(texts), pinned);
+}
+
+void HistoryStore::pinMany(const QSet<RecordKey> &keys, bool pinned)
+{
     updateEach([&](const ClipboardItem &item) -> std::optional<ClipboardItem> {
-        if (!utf8.contains(item.textUtf8()))
+        if (!keys.contains(item.key()))
             return std::nullopt;
         return item.withPinned(pinned);
     });
@@ -145,9 +149,13 @@ void HistoryStore::toggleTag(const RecordKey &key, const QString &tag)
 
 void HistoryStore::tagMany(const QSet<QString> &texts, const QString &tag)
 {
-    const QSet<QByteArray> utf8 = utf8Texts(texts);
+    tagMany(recordKeysOf(texts), tag);
+}
+
+void HistoryStore::tagMany(const QSet<RecordKey> &keys, const QString &tag)
+{
     updateEach([&](const ClipboardItem &item) -> std::optional<ClipboardItem> {
-        if (!utf8.contains(item.textUtf8()) || item.tags().contains(tag))
+        if (!keys.contains(item.key()) || item.tags().contains(tag))
             return std::nullopt;
         return item.withTags(item.tags() + QStringList { tag });
     });
@@ -160,12 +168,22 @@ QString HistoryStore::ownedFile(const ClipboardItem &record) const
 
 void HistoryStore::removeSingleItem(const QString &text)
 {
-    removeWhere([utf8 = text.toUtf8()](const ClipboardItem &item) { return item.hasTextUtf8(utf8); });
+    removeSingleItem(RecordKey(text));
+}
+
+void HistoryStore::removeSingleItem(const RecordKey &key)
+{
+    removeWhere([key](const ClipboardItem &item) { return item.hasKey(key); });
 }
 
 void HistoryStore::removeMany(const QSet<QString> &texts)
 {
-    removeWhere([utf8 = utf8Texts(texts)](const ClipboardItem &item) { return utf8.contains(item.textUtf8()); });
+    removeMany(recordKeysOf(texts));
+}
+
+void HistoryStore::removeMany(const QSet<RecordKey> &keys)
+{
+    removeWhere([keys](const ClipboardItem &item) { return keys.contains(item.key()); });
 }
 
 void HistoryStore::clearUnpinnedData()

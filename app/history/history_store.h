@@ -48,12 +48,18 @@ public:
     void addImageFromPath(const QString &path);
     void pinSingleItem(const QString &text);
     void pinSingleItem(const RecordKey &key);
+    // The forms taking texts encode them (in proportion to their length);
+    // those taking keys cost the same for a text of megabytes as for a word.
     void pinMany(const QSet<QString> &texts, bool pinned);
+    void pinMany(const QSet<RecordKey> &keys, bool pinned);
     void toggleTag(const QString &text, const QString &tag);
     void toggleTag(const RecordKey &key, const QString &tag);
     void tagMany(const QSet<QString> &texts, const QString &tag);
+    void tagMany(const QSet<RecordKey> &keys, const QString &tag);
     void removeSingleItem(const QString &text);
+    void removeSingleItem(const RecordKey &key);
     void removeMany(const QSet<QString> &texts);
+    void removeMany(const QSet<RecordKey> &keys);
     void clearUnpinnedData();
     void clearAllData();
     void clearDataBasedOnUserSelection(const QList<ItemsToDelete> &choices);

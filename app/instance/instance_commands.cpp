@@ -189,7 +189,7 @@ QCoro::Task<QByteArray> InstanceCommands::carryOut(InstanceRequest request)
         }
         if (command == QLatin1String("delete")) {
             // As the card's delete: an image's file goes with it.
-            store.removeSingleItem(item.text());
+            store.removeSingleItem(item.key());
             co_return done(QStringLiteral("Deleted"));
         }
         store.pinSingleItem(item.key());

@@ -314,15 +314,6 @@ bool operator==(const ClipboardItem &a, const ClipboardItem &b)
         && a.createdAt() == b.createdAt() && a.tags() == b.tags() && a.ocrText() == b.ocrText();
 }
 
-QSet<QByteArray> utf8Texts(const QSet<QString> &texts)
-{
-    QSet<QByteArray> utf8;
-    utf8.reserve(texts.size());
-    for (const QString &text : texts)
-        utf8.insert(text.toUtf8());
-    return utf8;
-}
-
 QSet<RecordKey> recordKeysOf(const QSet<QString> &texts)
 {
     QSet<RecordKey> keys;

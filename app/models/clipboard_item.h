@@ -113,9 +113,6 @@ private:
 
 size_t qHash(const ClipboardItem &item, size_t seed = 0) noexcept;
 
-// The texts as UTF-8, to find records by textUtf8() without decoding each.
-QSet<QByteArray> utf8Texts(const QSet<QString> &texts);
-
 using ClipboardItems = QList<ClipboardItem>;
 
 } // namespace tavelo

@@ -11,7 +11,7 @@ namespace tavelo {
 
 namespace {
 
-void deleteSelection(AppState &state, const QSet<QString> &selection)
+void deleteSelection(AppState &state, const QSet<RecordKey> &selection)
 {
     state.historyStore().removeMany(selection);
     clearSelection(state);
@@ -32,13 +32,13 @@ void bulkPin(AppState &state)
     if (selection.isEmpty())
         return;
     const SelectionSummary summary = summarizeSelection(selection, state.historyStore().read());
-    state.historyStore().pinMany(textsOf(selection), !summary.allPinned);
+    state.historyStore().pinMany(selection, !summary.allPinned);
     clearSelection(state);
 }
 
 void showBulkTagDialog(QWidget *parent, AppState &state)
 {
-    const QSet<QString> selection = textsOf(state.selectedItems.read());
+    const QSet<RecordKey> selection = state.selectedItems.read();
     if (selection.isEmpty())
         return;
     auto *dialog = new AlertDialog(parent, QStringLiteral("Tag %1 items").arg(selection.size()), QStringLiteral("tag"));
@@ -63,10 +63,10 @@ void showBulkTagDialog(QWidget *parent, AppState &state)
 
 void requestBulkDelete(QWidget *parent, AppState &state)
 {
-    const QSet<QString> selection = textsOf(state.selectedItems.read());
+    const QSet<RecordKey> selection = state.selectedItems.read();
     if (selection.isEmpty())
         return;
-    const bool anyPinned = summarizeSelection(state.selectedItems.read(), state.historyStore().read()).anyPinned;
+    const bool anyPinned = summarizeSelection(selection, state.historyStore().read()).anyPinned;
     if (!anyPinned && selection.size() == 1) {
         deleteSelection(state, selection);
         return;

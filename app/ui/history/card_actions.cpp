@@ -101,7 +101,7 @@ void requestDeleteItem(QWidget *parent, AppState &state, const ClipboardItem &re
 
 void deleteItem(AppState &state, const ClipboardItem &record)
 {
-    state.historyStore().removeSingleItem(record.text()); // an image's file goes with it
+    state.historyStore().removeSingleItem(record.key()); // an image's file goes with it
     state.showToast(QStringLiteral("Deleted"));
 }
 

@@ -99,7 +99,7 @@ void EditItemDialog::save()
     const QString text = m_field->toPlainText();
     m_state.historyStore().addTextItem(text);
     if (text != m_record.text())
-        m_state.historyStore().removeSingleItem(m_record.text());
+        m_state.historyStore().removeSingleItem(m_record.key());
     close();
 }
 

@@ -79,7 +79,7 @@ void HistoryListView::partClicked(const ClipboardItem &record, int part, Qt::Key
         break;
     case ExpandablePart::deleteButton:
         // No confirmation, even for a pinned entry; an image's file goes with it.
-        store.removeSingleItem(record.text());
+        store.removeSingleItem(record.key());
         break;
     case ExpandablePart::header:
         // A text's header opens and closes its panel; an image has no panel.
