@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -636,4 +638,87 @@ TEST_F(HistoryStorageTest, HistoryFileIsReadWithoutChangingIt)
     EXPECT_TRUE(none->isEmpty());
     EXPECT_FALSE(readHistoryFile(folder.path(QStringLiteral("missing.sqlite"))).has_value());
     EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("missing.sqlite"))));
+}
+
+// Whatever deletes an entry, nothing of it stays readable in the data
+// folder once the write is done: not in the store file, its write-ahead
+// log or a backup, and an image's file is gone with its recognised text.
+TEST_F(HistoryStorageTest, DeletedEntriesLeaveNothingReadableInTheDataFolder)
+{
+    using I = ItemsToDelete;
+    const struct {
+        const char *path;
+        std::function<void(HistoryStore &, const QStringList &canaries, const QStringList &images)> remove;
+    } cases[] = {
+        { "one at a time",
+            [](HistoryStore &s, const QStringList &canaries, const QStringList &images) {
+                for (const QString &text : canaries + images)
+                    s.removeSingleItem(text);
+            } },
+        { "a selection",
+            [](HistoryStore &s, const QStringList &canaries, const QStringList &images) {
+                s.removeMany(
+                    QSet<QString>(canaries.cbegin(), canaries.cend()) + QSet<QString>(images.cbegin(), images.cend()));
+            } },
+        { "clear unpinned",
+            [](HistoryStore &s, const QStringList &, const QStringList &) {
+                s.clearDataBasedOnUserSelection({ I::text, I::images });
+            } },
+        { "delete everything",
+            [](HistoryStore &s, const QStringList &, const QStringList &) {
+                s.clearDataBasedOnUserSelection({ I::text, I::images, I::pinned });
+            } },
+        { "the cap",
+            [this](HistoryStore &s, const QStringList &, const QStringList &) {
+                settings.maxUnpinned.write(3);
+                for (int i = 0; i < 3; ++i)
+                    s.addTextItem(QStringLiteral("later %1").arg(i));
+            } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        close();
+        ASSERT_TRUE(QDir(folder.dir.path()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(folder.dir.path()));
+        open();
+        settings.maxUnpinned.write(5000);
+        await(store().getData());
+        store().addTextItem(QStringLiteral("kept, pinned"));
+        store().pinSingleItem(QStringLiteral("kept, pinned"));
+        QStringList canaries;
+        for (int i = 0; i < 100; ++i)
+            canaries.append(QStringLiteral("canary %1 %2").arg(i).arg(QUuid::createUuid().toString()));
+        QStringList images;
+        QStringList recognised;
+        for (int i = 0; i < 20; ++i) {
+            const QString stamp = QStringLiteral("2024-01-01T10:00:%1.000").arg(i, 2, 10, QLatin1Char('0'));
+            images.append(touchFile(folder.path(stamp + QStringLiteral(".png"))));
+            recognised.append(QStringLiteral("recognised canary %1").arg(QUuid::createUuid().toString()));
+        }
+        for (int i = 0; i < 20; ++i) {
+            store().addImageFromPath(images[i]);
+            store().setOcrResult(images[i], recognised[i]);
+        }
+        for (const QString &text : canaries)
+            store().addTextItem(text);
+        writeNow();
+        ASSERT_TRUE(stored().join(QLatin1Char('\n')).contains(canaries.last()));
+
+        c.remove(store(), canaries, images);
+        writeNow();
+
+        QStringList found;
+        QDirIterator files(folder.dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile f(files.next());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            for (const QString &canary : canaries + recognised)
+                if (bytes.contains(canary.toUtf8()))
+                    found.append(QFileInfo(f).fileName() + QStringLiteral(": ") + canary);
+        }
+        EXPECT_TRUE(found.isEmpty()) << found.size() << " readable, first " << found.value(0).toStdString();
+        for (const QString &image : images)
+            EXPECT_FALSE(QFile::exists(image)) << image.toStdString();
+    }
 }

@@ -156,6 +156,7 @@ public:
             m_update.bindValue(0, utf8);
             m_update.bindValue(1, row);
             ok = ok && m_update.exec();
+            m_erased = true;
         }
         return ok;
     }
@@ -166,6 +167,7 @@ public:
         for (qint64 row : find(id, &ok)) {
             m_remove.bindValue(0, row);
             ok = ok && m_remove.exec();
+            m_erased = true;
         }
         m_endsKnown = false; // the ends may have gone
         m_front.reset();
@@ -181,6 +183,7 @@ public:
         m_front.reset();
         m_back.reset();
         m_endsKnown = true; // an empty list
+        m_erased = true;
         return q.exec();
     }
 
@@ -212,11 +215,17 @@ public:
         for (const QString &key : std::as_const(keys))
             if (!removeKeyRows(m_db, key))
                 return false;
+        m_erased = m_erased || !keys.isEmpty();
         return true;
     }
 
+    void compactAfterCommit() override { m_compact = true; }
+
     // The files listed for deletion in this transaction.
     const QStringList &filesListed() const { return m_filesListed; }
+    // Whether the transaction removed or replaced stored content.
+    bool erased() const { return m_erased; }
+    bool compact() const { return m_compact; }
 
 private:
     // The rows holding the record with this id (a hash match confirmed by
@@ -274,6 +283,8 @@ private:
     bool m_endsKnown = false;
     std::optional<qint64> m_front, m_back;
     QStringList m_filesListed;
+    bool m_erased = false;
+    bool m_compact = false;
 };
 
 } // namespace
@@ -557,6 +568,7 @@ struct PreferenceStore::Worker : RecordLists {
         // Reading the schema fails on a file that is not a database.
         if (!exec(d, QStringLiteral("PRAGMA journal_mode=WAL"), error, code)
             || !exec(d, QStringLiteral("PRAGMA synchronous=NORMAL"), error, code)
+            || !exec(d, QStringLiteral("PRAGMA secure_delete=ON"), error, code)
             || !exec(d, QStringLiteral("PRAGMA cache_size=-%1").arg(kPageCacheKiB), error, code)
             || !exec(d, QStringLiteral("SELECT count(*) FROM sqlite_master"), error, code))
             return false;
@@ -726,6 +738,8 @@ struct PreferenceStore::Worker : RecordLists {
         if (!d.isOpen())
             return false;
         QStringList listed;
+        bool erased = false;
+        bool compact = false;
         const bool committed = inTransaction(d, [&] {
             if (!holdsRecordList(d, key, idOf))
                 return false;
@@ -733,11 +747,29 @@ struct PreferenceStore::Worker : RecordLists {
             if (!change(editor))
                 return false;
             listed = editor.filesListed();
+            erased = editor.erased();
+            compact = editor.compact();
             return true;
         });
+        if (committed && (erased || compact))
+            eraseRemovedContent(d, compact);
         if (committed && !listed.isEmpty())
             deleteFiles(d, listed, {});
         return committed;
+    }
+
+    // What a committed transaction removed or replaced is overwritten in the
+    // store file (secure_delete) but still readable in the write-ahead log's
+    // earlier frames: they are copied into the file and the log emptied.
+    // `compact` also rebuilds the file. A failure leaves only the log's
+    // frames behind and is logged; the next removal tries again.
+    void eraseRemovedContent(QSqlDatabase &d, bool compact)
+    {
+        QSqlQuery q(d);
+        if (compact && !q.exec(QStringLiteral("VACUUM")))
+            qCWarning(lcStore).noquote() << "the store could not be compacted:" << q.lastError().text();
+        if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !q.next() || q.value(0).toInt() != 0)
+            qCWarning(lcStore).noquote() << "the store's log could not be emptied:" << q.lastError().text();
     }
 
     // Deletes the listed files (a file already gone counts as deleted) and

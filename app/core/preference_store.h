@@ -95,6 +95,10 @@ public:
     // Removes every other key whose name starts with `prefix` (a list's
     // backups), in this same transaction.
     virtual bool removeKeysStartingWith(const QString &prefix) = 0;
+    // Once committed, the store file is rebuilt (VACUUM), so that nothing
+    // removed before, even before deleted content was overwritten, is left
+    // in its free pages (after the user deleted everything).
+    virtual void compactAfterCommit() = 0;
 };
 
 // Work on record lists that must read and then write in one step on the

@@ -497,6 +497,7 @@ void PersistedItemList::flushNow()
                     return false;
             if (!extras.dropBackups)
                 return true;
+            editor.compactAfterCommit();
             if (!editor.removeKeysStartingWith(backups))
                 return false;
             for (const QString &file : setAsideStoreFiles(store))
