@@ -1,12 +1,15 @@
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
 
+#include "history/history_expiry.h"
 #include "history/history_store.h"
+#include "models/time_form.h"
 #include "one_run.h"
 #include "record_lists.h"
 #include "settings/app_settings.h"
@@ -549,4 +552,37 @@ TEST_F(HistoryStartTest, CapLoadedAfterTheHistoryEvictsAtOnce)
     ASSERT_TRUE(waitUntil([&] { return !store().hasPendingWrite(); }));
     prefs.waitForIdle();
     EXPECT_EQ(prefAs<QStringList>(prefs.value(prefkeys::kHistory).result()).value.size(), 600);
+}
+
+// Unpinned entries older than the chosen age go, with their files: once the
+// history has loaded, at each check while the program runs and when the age
+// changes; pinned ones never, and "Never" (0 days) keeps everything.
+TEST_F(HistoryStoreTest, UnpinnedEntriesOlderThanTheChosenAgeAreForgotten)
+{
+    auto now = std::chrono::system_clock::now();
+    setClockForTesting([&now] { return now; });
+    const auto restoreClock = qScopeGuard([] { setClockForTesting({}); });
+    const auto daysAgo = [&](int days) { return timeForm(now - std::chrono::hours(24) * days); };
+    const QString oldImage = image(daysAgo(10));
+    prefs->setInt(QStringLiteral("tavelo.forgetUnpinnedAfterDays"), 7);
+    HistoryExpiry expiry(store(), settings.forgetUnpinnedAfterDays);
+    expiry.setCheckInterval(std::chrono::milliseconds(20));
+
+    seed({ ClipboardItem(QStringLiteral("recent"), daysAgo(1)), ClipboardItem(QStringLiteral("old"), daysAgo(10)),
+        ClipboardItem(oldImage, daysAgo(10), ClipboardItem::kTypeImage),
+        ClipboardItem(QStringLiteral("pinned, old"), daysAgo(20)).withPinned(true) });
+    const QStringList afterLoad { QStringLiteral("recent"), QStringLiteral("pinned, old") };
+    EXPECT_TRUE(waitUntil([&] { return texts(store().read()) == afterLoad; })) << "once the load is told";
+    EXPECT_EQ(storedTextsAfterWrite(), afterLoad);
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(oldImage); }));
+
+    now += std::chrono::hours(24 * 7); // "recent" is eight days old now
+    EXPECT_TRUE(waitUntil([&] { return texts(store().read()) == QStringList { QStringLiteral("pinned, old") }; }));
+
+    settings.forgetUnpinnedAfterDays.write(0);
+    store().addTextRecord(ClipboardItem(QStringLiteral("ancient"), daysAgo(100)));
+    ASSERT_EQ(texts(store().read()).size(), 2) << "kept while the age is Never";
+    settings.forgetUnpinnedAfterDays.write(30);
+    EXPECT_EQ(texts(store().read()), QStringList { QStringLiteral("pinned, old") });
+    EXPECT_EQ(storedTextsAfterWrite(), QStringList { QStringLiteral("pinned, old") });
 }

@@ -12,6 +12,8 @@
 
 #include "history/history_store.h"
 #include "launch_at_startup.h"
+#include "models/time_form.h"
+#include "record_lists.h"
 #include "settings/feature_flags.h"
 #include "ui/common/alert_dialog.h"
 #include "ui/common/delete_data_dialog.h"
@@ -86,9 +88,10 @@ struct SettingsFixture : WindowFixture {
         box->setCurrentIndex(index);
         Q_EMIT box->activated(index); // what a pick in the pop-up sends
     }
-    AlertDialog *capDialog() const
+    AlertDialog *capDialog() const { return shownDialog(QStringLiteral("maxUnpinnedDialog")); }
+    AlertDialog *shownDialog(const QString &name) const
     {
-        for (AlertDialog *d : window->findChildren<AlertDialog *>(QStringLiteral("maxUnpinnedDialog")))
+        for (AlertDialog *d : window->findChildren<AlertDialog *>(name))
             if (d->isVisible())
                 return d;
         return nullptr;
@@ -135,6 +138,7 @@ TEST_F(SettingsFixture, SectionsRowsAndCaptionsInOrder)
         ids.append(QStringLiteral("accent_") + QLatin1String(name));
     ids << "cardSizePopup"
         << "maxUnpinnedPopup"
+        << "forgetAfterPopup"
         << "captureNowSwitch"
         << "startPausedSwitch";
     for (const FeatureFlag &flag : kFeatureFlags())
@@ -163,6 +167,9 @@ TEST_F(SettingsFixture, SectionsRowsAndCaptionsInOrder)
     EXPECT_EQ(items(QStringLiteral("cardSizePopup")), (QStringList { "Small", "Medium", "Large" }));
     EXPECT_EQ(items(QStringLiteral("maxUnpinnedPopup")), (QStringList { "500", "1,000", "2,000", "5,000", "10,000" }));
     EXPECT_EQ(control<QComboBox>(QStringLiteral("maxUnpinnedPopup"))->currentText(), QStringLiteral("5,000"));
+    EXPECT_EQ(
+        items(QStringLiteral("forgetAfterPopup")), (QStringList { "Never", "1 day", "1 week", "1 month", "3 months" }));
+    EXPECT_EQ(control<QComboBox>(QStringLiteral("forgetAfterPopup"))->currentText(), QStringLiteral("Never"));
     EXPECT_EQ(control<QLabel>(QStringLiteral("hotkeyDisplay"))->text(), QStringLiteral("Ctrl+Shift+W"));
     EXPECT_EQ(
         control<QPushButton>(QStringLiteral("checkUpdatesButton"))->text(), QStringLiteral("Check for Updates\u2026"));
@@ -377,6 +384,42 @@ TEST_F(SettingsFixture, ACapBelowTheUnpinnedEntriesAsksFirst)
     EXPECT_EQ(state.maxUnpinned.read(), 500);
     EXPECT_EQ(cap->currentText(), QStringLiteral("500"));
     EXPECT_EQ(stored(QStringLiteral("tavelo.maxUnpinned")), PrefValue(qint64(500)));
+}
+
+// A shorter age that forgets entries at once asks first, as a lower cap
+// does; one that forgets nothing now is taken as chosen.
+TEST_F(SettingsFixture, AnAgeThatForgetsItemsNowAsksFirst)
+{
+    const auto daysAgo = [](int days) { return timeForm(clockNow() - std::chrono::hours(24) * days); };
+    for (int i = 0; i < 3; ++i)
+        store().addTextRecord(ClipboardItem(QStringLiteral("old %1").arg(i), daysAgo(10)));
+    store().addTextRecord(ClipboardItem(QStringLiteral("pinned, old"), daysAgo(40)));
+    store().pinSingleItem(QStringLiteral("pinned, old"));
+    store().addTextItem(QStringLiteral("new"));
+    build();
+    auto *age = control<QComboBox>(QStringLiteral("forgetAfterPopup"));
+    const auto ageDialog = [this] { return shownDialog(QStringLiteral("forgetAfterDialog")); };
+
+    choose(QStringLiteral("forgetAfterPopup"), 3); // 1 month forgets nothing now
+    EXPECT_EQ(ageDialog(), nullptr);
+    EXPECT_EQ(state.forgetUnpinnedAfterDays.read(), 30);
+
+    choose(QStringLiteral("forgetAfterPopup"), 2);
+    ASSERT_NE(ageDialog(), nullptr);
+    EXPECT_EQ(ageDialog()->findChild<QLabel *>(QStringLiteral("alertTitle"))->text(),
+        QStringLiteral("Forget unpinned items older than 1 week? 3 unpinned items will be deleted now."));
+    pressIn(ageDialog(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(waitUntil([&] { return ageDialog() == nullptr; }));
+    EXPECT_EQ(store().read().size(), 5);
+    EXPECT_EQ(age->currentText(), QStringLiteral("1 month"));
+    EXPECT_EQ(stored(QStringLiteral("tavelo.forgetUnpinnedAfterDays")), PrefValue(qint64(30)));
+
+    choose(QStringLiteral("forgetAfterPopup"), 2);
+    ASSERT_NE(ageDialog(), nullptr);
+    pressIn(ageDialog(), QStringLiteral("Delete"));
+    EXPECT_EQ(texts(store().read()), (QStringList { QStringLiteral("new"), QStringLiteral("pinned, old") }));
+    EXPECT_EQ(age->currentText(), QStringLiteral("1 week"));
+    EXPECT_EQ(stored(QStringLiteral("tavelo.forgetUnpinnedAfterDays")), PrefValue(qint64(7)));
 }
 
 TEST_F(SettingsFixture, LaunchAtLoginShowsTheRealEntry)

@@ -3,6 +3,7 @@
 #include "capture/clipboard_capture.h"
 #include "capture/ocr_queue.h"
 #include "core/toast_presenter.h"
+#include "history/history_expiry.h"
 #include "history/history_store.h"
 #include "history/history_views.h"
 #include "history/snippet_store.h"
@@ -68,6 +69,7 @@ HistoryStore &AppState::historyStore()
         m_historyStore = std::make_unique<HistoryStore>(m_prefs, maxUnpinned);
         QObject::connect(m_historyStore.get(), &PersistedItemList::storeTrouble, m_historyStore.get(),
             [this](const QString &message) { storeTrouble(message); });
+        new HistoryExpiry(*m_historyStore, forgetUnpinnedAfterDays, m_historyStore.get()); // goes with the store
     }
     return *m_historyStore;
 }

@@ -1,5 +1,7 @@
 #include "history/history_store.h"
 
+#include <algorithm>
+
 #include "models/time_form.h"
 #include "settings/preference_keys.h"
 
@@ -189,6 +191,13 @@ void HistoryStore::removeMany(const QSet<RecordKey> &keys)
 void HistoryStore::clearUnpinnedData()
 {
     removeWhere([](const ClipboardItem &item) { return !item.pinned(); });
+}
+
+void HistoryStore::forgetUnpinnedBefore(const QString &cutoff)
+{
+    const auto expired = [cutoff](const ClipboardItem &item) { return !item.pinned() && item.createdAt() < cutoff; };
+    if (std::any_of(read().cbegin(), read().cend(), expired)) // else no write
+        removeWhere(expired);
 }
 
 // The whole list is written empty (the key then holds an empty list) in the

@@ -61,6 +61,9 @@ public:
     void removeMany(const QSet<QString> &texts);
     void removeMany(const QSet<RecordKey> &keys);
     void clearUnpinnedData();
+    // Removes the unpinned records made before `cutoff` (a time form), with
+    // their files.
+    void forgetUnpinnedBefore(const QString &cutoff);
     void clearAllData();
     void clearDataBasedOnUserSelection(const QList<ItemsToDelete> &choices);
     void setOcrResult(const QString &path, const std::optional<QString> &text);

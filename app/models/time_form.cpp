@@ -116,10 +116,15 @@ QString unpackTimeForm(quint64 packed)
     return text;
 }
 
-QString timeFormNow()
+std::chrono::system_clock::time_point clockNow()
 {
     const Clock &c = clock();
-    return timeForm(c ? c() : std::chrono::system_clock::now());
+    return c ? c() : std::chrono::system_clock::now();
+}
+
+QString timeFormNow()
+{
+    return timeForm(clockNow());
 }
 
 void setClockForTesting(Clock c)

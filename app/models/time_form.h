@@ -25,7 +25,8 @@ quint64 packTimeForm(QByteArrayView latin1);
 // The text packed by packTimeForm, the same characters.
 QString unpackTimeForm(quint64 packed);
 
-// The time form of the current moment by the clock in force.
+// The current moment by the clock in force, and its time form.
+std::chrono::system_clock::time_point clockNow();
 QString timeFormNow();
 
 // Replaces the clock used by timeFormNow; an empty clock restores the system's.

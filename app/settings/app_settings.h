@@ -52,6 +52,12 @@ public:
                 if (paused && read.mayApply(captureEnabled))
                     captureEnabled.write(false);
             } } };
+    // Unpinned entries older than this many days are forgotten; 0 never.
+    Setting<int, qint64> forgetUnpinnedAfterDays { this,
+        { .loader = SettingsLoader::General,
+            .key = QStringLiteral("tavelo.forgetUnpinnedAfterDays"),
+            .defaultValue = 0,
+            .check = clampedTo<qint64>(0, 3650) } };
 
     // FeatureFlags: the optional features, in the order of the settings rows.
     Setting<bool> ocrEnabledFlag { this, featureFlag(QStringLiteral("ocrEnabled"), true) };

@@ -17,6 +17,7 @@
 #include "core/environment.h"
 #include "core/hot_key.h"
 #include "core/logging.h"
+#include "history/history_expiry.h"
 #include "history/history_query.h"
 #include "history/history_store.h"
 #include "services/launch_at_login.h"
@@ -143,6 +144,33 @@ int SettingsPage::nearestCap(int cap)
     return best;
 }
 
+QString SettingsPage::formatAge(int days)
+{
+    switch (days) {
+    case 0:
+        return QStringLiteral("Never");
+    case 1:
+        return QStringLiteral("1 day");
+    case 7:
+        return QStringLiteral("1 week");
+    case 30:
+        return QStringLiteral("1 month");
+    case 90:
+        return QStringLiteral("3 months");
+    default:
+        return QStringLiteral("%1 days").arg(days);
+    }
+}
+
+int SettingsPage::nearestAge(int days)
+{
+    int best = 0;
+    for (int i = 1; i < int(std::size(kForgetAfterDays)); ++i)
+        if (std::abs(kForgetAfterDays[i] - days) < std::abs(kForgetAfterDays[best] - days))
+            best = i;
+    return best;
+}
+
 QVBoxLayout *SettingsPage::section(const QString &title)
 {
     auto *heading = new QLabel(title, m_column);
@@ -252,21 +280,38 @@ void SettingsPage::buildHistory()
     state.maxUnpinned.watch(cap, [cap](int value) { cap->setCurrentIndex(nearestCap(value)); });
     connect(cap, &QComboBox::activated, this, [this](int index) { chooseCap(kHistoryCaps[index]); });
     // Until the history is in, nobody can tell how many entries a lower cap
-    // would delete, so the menu waits for it.
+    // or a shorter age would delete, so the menus wait for it.
     HistoryStore &history = state.historyStore();
-    if (!history.loaded()) {
-        cap->setEnabled(false);
-        cap->setToolTip(QStringLiteral("Available once the history has loaded"));
-        history.whenLoaded(cap, [cap] {
-            cap->setEnabled(true);
-            cap->setToolTip(QString());
+    const auto waitForHistory = [&history](QComboBox *menu) {
+        if (history.loaded())
+            return;
+        menu->setEnabled(false);
+        menu->setToolTip(QStringLiteral("Available once the history has loaded"));
+        history.whenLoaded(menu, [menu] {
+            menu->setEnabled(true);
+            menu->setToolTip(QString());
         });
-    }
+    };
+    waitForHistory(cap);
     row(rows, QStringLiteral("Keep unpinned items"), cap);
     caption(rows,
         QStringLiteral("Oldest unpinned items beyond this are deleted automatically. Pinned items are never "
                        "deleted."),
         QStringLiteral("maxUnpinnedCaption"));
+
+    QStringList ages;
+    for (int days : kForgetAfterDays)
+        ages.append(formatAge(days));
+    QComboBox *age = menu(QStringLiteral("forgetAfterPopup"), ages);
+    age->setCurrentIndex(nearestAge(state.forgetUnpinnedAfterDays.read()));
+    state.forgetUnpinnedAfterDays.watch(age, [age](int days) { age->setCurrentIndex(nearestAge(days)); });
+    connect(age, &QComboBox::activated, this, [this](int index) { chooseAge(kForgetAfterDays[index]); });
+    waitForHistory(age);
+    row(rows, QStringLiteral("Forget unpinned items after"), age);
+    caption(rows,
+        QStringLiteral("Unpinned items older than this are deleted at start and every hour. Pinned items are never "
+                       "deleted."),
+        QStringLiteral("forgetAfterCaption"));
 }
 
 AlertDialog *SettingsPage::chooseCap(int cap)
@@ -296,6 +341,38 @@ AlertDialog *SettingsPage::chooseCap(int cap)
             .confirmed = [&state, cap] { state.maxUnpinned.save(state.prefs(), cap); },
             .cancelled = showCell });
     dialog->setObjectName(QStringLiteral("maxUnpinnedDialog"));
+    return dialog;
+}
+
+AlertDialog *SettingsPage::chooseAge(int days)
+{
+    // The history forgets what is older at once, with its image files; a
+    // choice that would forget something now asks first, and the menu goes
+    // back to the cell's value unless the user says Delete.
+    AppState &state = m_context.state;
+    int expired = 0;
+    if (const QString cutoff = forgetCutoff(days); !cutoff.isEmpty())
+        for (const ClipboardItem &item : state.historyStore().read())
+            if (!item.pinned() && item.createdAt() < cutoff)
+                ++expired;
+    if (expired == 0) {
+        state.forgetUnpinnedAfterDays.save(state.prefs(), days);
+        return nullptr;
+    }
+    QPointer<QComboBox> menu = findChild<QComboBox *>(QStringLiteral("forgetAfterPopup"));
+    const auto showCell = [menu, &state] {
+        if (menu)
+            menu->setCurrentIndex(nearestAge(state.forgetUnpinnedAfterDays.read()));
+    };
+    AlertDialog *dialog = confirmDialog(this,
+        { .title = QStringLiteral("Forget unpinned items older than %1? %2 unpinned items will be deleted now.")
+                       .arg(formatAge(days), formatCap(expired)),
+            .confirmText = QStringLiteral("Delete"),
+            .cancelText = QStringLiteral("Cancel"),
+            .symbol = QStringLiteral("trash"),
+            .confirmed = [&state, days] { state.forgetUnpinnedAfterDays.save(state.prefs(), days); },
+            .cancelled = showCell });
+    dialog->setObjectName(QStringLiteral("forgetAfterDialog"));
     return dialog;
 }
 

@@ -59,12 +59,17 @@ public:
     // Card widths offered: Small, Medium, Large.
     static constexpr double kCardWidths[] = { 250.0, 310.0, 390.0 };
     static constexpr int kHistoryCaps[] = { 500, 1000, 2000, 5000, 10000 };
+    // Ages after which unpinned items are forgotten, in days (0: never).
+    static constexpr int kForgetAfterDays[] = { 0, 1, 7, 30, 90 };
 
     // A cap as the menu shows it: "500", "1,000", "10,000".
     static QString formatCap(int value);
     // The card-size entry closest to a stored width.
     static int nearestCardSize(double width);
     static int nearestCap(int cap);
+    // "Never", "1 day", "1 week", "1 month", "3 months".
+    static QString formatAge(int days);
+    static int nearestAge(int days);
 
     // Asks the autostart entry and shows its answer (at start and when shown).
     QCoro::Task<> refreshLaunchAtLogin();
@@ -73,6 +78,10 @@ public:
     // lower one asks first ("Keep 1,000 items? 213 unpinned items will be
     // deleted now.", Cancel by default) and the dialog is returned.
     AlertDialog *chooseCap(int cap);
+    // "Forget unpinned items after": the same for an age; a shorter one
+    // that forgets items at once asks first ("Forget unpinned items older
+    // than 1 week? 213 unpinned items will be deleted now.").
+    AlertDialog *chooseAge(int days);
 
 protected:
     void showEvent(QShowEvent *event) override;
