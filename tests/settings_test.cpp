@@ -153,6 +153,7 @@ TEST(SettingsTable, EveryStoredKeyOnceInItsLoader)
         { L::Capture, kCaptureEnabled },
         { L::General, kMaxUnpinned },
         { L::General, kStartPaused },
+        { L::General, QStringLiteral("tavelo.forgetUnpinnedAfterDays") },
         { L::FeatureFlags, QStringLiteral("tavelo.flag.ocrEnabled") },
         { L::FeatureFlags, QStringLiteral("tavelo.flag.smartTypeDetection") },
         { L::FeatureFlags, QStringLiteral("tavelo.flag.urlFavicons") },
