@@ -27,8 +27,9 @@ bool isOwnFile(const QString &name)
 }
 
 // Takes group and other access from a folder or file of this user; false
-// with `error` set when the mode could not be changed.
-bool removeOthersAccess(const QString &path, bool folder, int *error = nullptr)
+// with `error` set when the mode could not be changed, `changed` set when it
+// was.
+bool removeOthersAccess(const QString &path, bool folder, int *error = nullptr, bool *changed = nullptr)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat info { };
@@ -43,6 +44,8 @@ bool removeOthersAccess(const QString &path, bool folder, int *error = nullptr)
             *error = errno;
         return false;
     }
+    if (changed)
+        *changed = true;
     return true;
 }
 
@@ -90,13 +93,16 @@ void keepDataFolderPrivate()
 {
     const QString folder = dataFolder();
     int failed = 0;
+    int tightened = 0;
     int lastError = 0;
     const auto tighten = [&](const QString &path, bool isFolder) {
         int error = 0;
-        if (!removeOthersAccess(path, isFolder, &error) && error != 0) {
+        bool changed = false;
+        if (!removeOthersAccess(path, isFolder, &error, &changed) && error != 0) {
             ++failed;
             lastError = error;
         }
+        tightened += changed ? 1 : 0;
     };
     if (qEnvironmentVariable("TAVELO_DATA_DIR").isEmpty())
         tighten(folder, true);
@@ -105,6 +111,9 @@ void keepDataFolderPrivate()
         if (isOwnFile(name))
             tighten(dir.filePath(name), false);
     // Once, however many files (a read-only folder refuses them all).
+    if (tightened > 0)
+        qCInfo(lcStore).noquote() << "made" << tightened << "files and folders in" << folder
+                                  << "readable by this user alone";
     if (failed > 0)
         qCWarning(lcStore).noquote() << failed << "files in" << folder
                                      << "stay readable by other users:" << ::strerror(lastError);

@@ -17,19 +17,13 @@
 #include "core/logging.h"
 #include "platform/linux/clip_formats.h"
 #include "platform/linux/x11_window_program.h"
+#include "platform/linux/xcb_reply.h"
 
 namespace tavelo {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <typename T> Reply<T> own(T *reply)
-{
-    return Reply<T>(reply, &std::free);
-}
 
 // One owner change reported by XFixes.
 struct Change {
@@ -107,7 +101,7 @@ struct X11ClipboardReader::Connection {
     xcb_atom_t atom(const char *name)
     {
         auto reply
-            = own(xcb_intern_atom_reply(c, xcb_intern_atom(c, false, uint16_t(std::strlen(name)), name), nullptr));
+            = ownReply(xcb_intern_atom_reply(c, xcb_intern_atom(c, false, uint16_t(std::strlen(name)), name), nullptr));
         return reply ? reply->atom : xcb_atom_t(XCB_NONE);
     }
 
@@ -119,7 +113,7 @@ struct X11ClipboardReader::Connection {
         if (!ext || !ext->present)
             return false;
         xfixesEvent = ext->first_event;
-        auto version = own(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 1, 0), nullptr));
+        auto version = ownReply(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 1, 0), nullptr));
         if (!version)
             return false;
         root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
@@ -143,7 +137,7 @@ struct X11ClipboardReader::Connection {
         auto it = names.constFind(a);
         if (it != names.cend())
             return *it;
-        auto reply = own(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, a), nullptr));
+        auto reply = ownReply(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, a), nullptr));
         QByteArray name;
         if (reply)
             name = QByteArray(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
@@ -169,7 +163,7 @@ struct X11ClipboardReader::Connection {
     {
         for (;;) {
             while (xcb_generic_event_t *raw = xcb_poll_for_event(c)) {
-                auto event = own(raw);
+                auto event = ownReply(raw);
                 if (noteChange(event.get()))
                     return Wait::Replaced;
                 if (match && match(event.get()))
@@ -225,7 +219,7 @@ struct X11ClipboardReader::Connection {
     Transfer takeProperty(xcb_window_t window, qsizetype limit)
     {
         Transfer t;
-        auto reply = own(xcb_get_property_reply(c,
+        auto reply = ownReply(xcb_get_property_reply(c,
             xcb_get_property(c, true, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, uint32_t(limit / 4 + 1)),
             nullptr));
         if (!reply) {

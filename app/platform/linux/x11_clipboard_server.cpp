@@ -18,19 +18,13 @@
 #include <vector>
 
 #include "core/logging.h"
+#include "platform/linux/xcb_reply.h"
 
 namespace tavelo {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <typename T> Reply<T> own(T *reply)
-{
-    return Reply<T>(reply, &std::free);
-}
 
 // How long taking the selection may wait for the X server.
 constexpr auto kOwnershipTimeout = std::chrono::seconds(2);
@@ -79,7 +73,7 @@ struct X11ClipboardServer::Connection {
         Clock::time_point lastStep;
     };
     std::vector<Transfer> transfers;
-    std::deque<Reply<xcb_generic_event_t>> held; // read while waiting for a time stamp
+    std::deque<XcbReply<xcb_generic_event_t>> held; // read while waiting for a time stamp
     QHash<QByteArray, xcb_atom_t> atoms;
     bool broken = false;
 
@@ -102,7 +96,7 @@ struct X11ClipboardServer::Connection {
         QList<xcb_atom_t> out;
         for (const QByteArray &name : names) {
             if (!atoms.contains(name)) {
-                auto reply = own(xcb_intern_atom_reply(c, *cookie++, nullptr));
+                auto reply = ownReply(xcb_intern_atom_reply(c, *cookie++, nullptr));
                 atoms.insert(name, reply ? reply->atom : xcb_atom_t(XCB_NONE));
             }
             out.append(atoms.value(name));
@@ -153,7 +147,7 @@ struct X11ClipboardServer::Connection {
         const Clock::time_point deadline = Clock::now() + kOwnershipTimeout;
         for (;;) {
             while (xcb_generic_event_t *raw = xcb_poll_for_event(c)) {
-                auto event = own(raw);
+                auto event = ownReply(raw);
                 if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
                     const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event.get());
                     if (change->window == window && change->atom == timeProperty)
@@ -179,7 +173,7 @@ struct X11ClipboardServer::Connection {
             names.append(format.first);
         const QList<xcb_atom_t> targetAtoms = atomsOf(names);
         xcb_set_selection_owner(c, window, clipboard, *time);
-        auto reply = own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr));
+        auto reply = ownReply(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr));
         served.clear();
         order.clear();
         if (!reply || reply->owner != window) {
@@ -241,7 +235,7 @@ struct X11ClipboardServer::Connection {
     // each is converted, and a pair that cannot be gets no property.
     bool convertMultiple(xcb_window_t requestor, xcb_atom_t property)
     {
-        auto reply = own(xcb_get_property_reply(
+        auto reply = ownReply(xcb_get_property_reply(
             c, xcb_get_property(c, false, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr));
         if (!reply || reply->format != 32)
             return false;
@@ -366,7 +360,7 @@ struct X11ClipboardServer::Connection {
     {
         for (;;) {
             while (!held.empty()) {
-                const Reply<xcb_generic_event_t> event = std::move(held.front());
+                const XcbReply<xcb_generic_event_t> event = std::move(held.front());
                 held.pop_front();
                 handle(event.get());
             }
@@ -374,7 +368,7 @@ struct X11ClipboardServer::Connection {
                 xcb_generic_event_t *raw = xcb_poll_for_event(c);
                 if (!raw)
                     break;
-                handle(own(raw).get());
+                handle(ownReply(raw).get());
             }
             if (!broken && xcb_connection_has_error(c)) {
                 qCWarning(lcCapture) << "the clipboard server lost its X11 connection";

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/linux/xcb_reply.h"
+
 namespace tavelo {
 
 namespace {
@@ -21,8 +23,6 @@ namespace {
 constexpr quint32 kNumLockKeysym = 0xff7f;
 constexpr quint16 kLockMask = XCB_MOD_MASK_LOCK;
 constexpr quint16 kModifierBits = 0xff; // Shift .. Mod5; the rest are pointer buttons
-
-template <typename T> using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
 
 // XKB names the keys by their place on the keyboard ("AD02" is the second key
 // of the top letter row), independent of the layout.
@@ -97,10 +97,8 @@ quint8 keycodeByPosition(xcb_connection_t *c, const char *position)
     const xcb_query_extension_reply_t *ext = xcb_get_extension_data(c, &xcb_xkb_id);
     if (!ext || !ext->present)
         return 0;
-    XcbReply<xcb_xkb_get_names_reply_t> reply(
-        xcb_xkb_get_names_reply(
-            c, xcb_xkb_get_names(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_NAME_DETAIL_KEY_NAMES), nullptr),
-        &std::free);
+    const auto reply = ownReply(xcb_xkb_get_names_reply(
+        c, xcb_xkb_get_names(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_NAME_DETAIL_KEY_NAMES), nullptr));
     if (!reply)
         return 0;
     xcb_xkb_get_names_value_list_t list {};
@@ -149,8 +147,8 @@ quint16 X11HotKeyGrabber::numLockMask() const
     const quint8 numLock = keycodeByKeysym(m_connection, kNumLockKeysym);
     if (numLock == 0)
         return 0;
-    XcbReply<xcb_get_modifier_mapping_reply_t> reply(
-        xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr), &std::free);
+    const auto reply
+        = ownReply(xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr));
     if (!reply)
         return 0;
     const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(reply.get());

@@ -6,15 +6,13 @@
 #include <QList>
 #include <QSysInfo>
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
+
+#include "platform/linux/xcb_reply.h"
 
 namespace tavelo {
 
 namespace {
-
-using PropertyReply = std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)>;
 
 xcb_get_property_cookie_t askProperty(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
 {
@@ -23,7 +21,7 @@ xcb_get_property_cookie_t askProperty(xcb_connection_t *c, xcb_window_t window, 
 
 QByteArray valueOf(xcb_connection_t *c, xcb_get_property_cookie_t cookie)
 {
-    PropertyReply reply(xcb_get_property_reply(c, cookie, nullptr), &std::free);
+    const auto reply = ownReply(xcb_get_property_reply(c, cookie, nullptr));
     if (!reply || reply->type == XCB_NONE)
         return {};
     return QByteArray(
@@ -32,8 +30,7 @@ QByteArray valueOf(xcb_connection_t *c, xcb_get_property_cookie_t cookie)
 
 xcb_atom_t atomNamed(xcb_connection_t *c, xcb_intern_atom_cookie_t cookie)
 {
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(c, cookie, nullptr), &std::free);
+    const auto reply = ownReply(xcb_intern_atom_reply(c, cookie, nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_NONE);
 }
 

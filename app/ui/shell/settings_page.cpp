@@ -317,62 +317,57 @@ void SettingsPage::buildHistory()
 AlertDialog *SettingsPage::chooseCap(int cap)
 {
     // The history store follows the cap cell: the oldest unpinned entries
-    // beyond it go at once, with their image files. So a cap below what is
-    // kept asks first, and the menu goes back to the cell's value unless the
-    // user says Delete.
+    // beyond it go at once, with their image files.
     AppState &state = m_context.state;
     const SidebarCounts counts = state.sidebarCounts().read();
     const int beyond = counts.all - counts.pinned - cap;
-    if (beyond <= 0) {
-        state.maxUnpinned.save(state.prefs(), cap);
-        return nullptr;
-    }
-    QPointer<QComboBox> menu = findChild<QComboBox *>(QStringLiteral("maxUnpinnedPopup"));
-    const auto showCell = [menu, &state] {
-        if (menu)
-            menu->setCurrentIndex(nearestCap(state.maxUnpinned.read()));
-    };
-    AlertDialog *dialog = confirmDialog(this,
-        { .title = QStringLiteral("Keep %1 items? %2 unpinned items will be deleted now.")
-                       .arg(formatCap(cap), formatCap(beyond)),
-            .confirmText = QStringLiteral("Delete"),
-            .cancelText = QStringLiteral("Cancel"),
-            .symbol = QStringLiteral("trash"),
-            .confirmed = [&state, cap] { state.maxUnpinned.save(state.prefs(), cap); },
-            .cancelled = showCell });
-    dialog->setObjectName(QStringLiteral("maxUnpinnedDialog"));
-    return dialog;
+    return saveOrAskFirst({ .deleted = beyond,
+        .question = QStringLiteral("Keep %1 items? %2 unpinned items will be deleted now.")
+                        .arg(formatCap(cap), formatCap(std::max(beyond, 0))),
+        .menu = QStringLiteral("maxUnpinnedPopup"),
+        .dialog = QStringLiteral("maxUnpinnedDialog"),
+        .save = [&state, cap] { state.maxUnpinned.save(state.prefs(), cap); },
+        .storedEntry = [&state] { return nearestCap(state.maxUnpinned.read()); } });
 }
 
 AlertDialog *SettingsPage::chooseAge(int days)
 {
-    // The history forgets what is older at once, with its image files; a
-    // choice that would forget something now asks first, and the menu goes
-    // back to the cell's value unless the user says Delete.
+    // The history forgets what is older at once, with its image files.
     AppState &state = m_context.state;
     int expired = 0;
     if (const QString cutoff = forgetCutoff(days); !cutoff.isEmpty())
         for (const ClipboardItem &item : state.historyStore().read())
             if (!item.pinned() && item.createdAt() < cutoff)
                 ++expired;
-    if (expired == 0) {
-        state.forgetUnpinnedAfterDays.save(state.prefs(), days);
+    return saveOrAskFirst({ .deleted = expired,
+        .question = QStringLiteral("Forget unpinned items older than %1? %2 unpinned items will be deleted now.")
+                        .arg(formatAge(days), formatCap(expired)),
+        .menu = QStringLiteral("forgetAfterPopup"),
+        .dialog = QStringLiteral("forgetAfterDialog"),
+        .save = [&state, days] { state.forgetUnpinnedAfterDays.save(state.prefs(), days); },
+        .storedEntry = [&state] { return nearestAge(state.forgetUnpinnedAfterDays.read()); } });
+}
+
+// A choice that deletes entries at once asks first, and its menu goes back
+// to the stored value unless the user says Delete.
+AlertDialog *SettingsPage::saveOrAskFirst(const DeletingChoice &choice)
+{
+    if (choice.deleted <= 0) {
+        choice.save();
         return nullptr;
     }
-    QPointer<QComboBox> menu = findChild<QComboBox *>(QStringLiteral("forgetAfterPopup"));
-    const auto showCell = [menu, &state] {
-        if (menu)
-            menu->setCurrentIndex(nearestAge(state.forgetUnpinnedAfterDays.read()));
-    };
+    QPointer<QComboBox> menu = findChild<QComboBox *>(choice.menu);
     AlertDialog *dialog = confirmDialog(this,
-        { .title = QStringLiteral("Forget unpinned items older than %1? %2 unpinned items will be deleted now.")
-                       .arg(formatAge(days), formatCap(expired)),
+        { .title = choice.question,
             .confirmText = QStringLiteral("Delete"),
             .cancelText = QStringLiteral("Cancel"),
             .symbol = QStringLiteral("trash"),
-            .confirmed = [&state, days] { state.forgetUnpinnedAfterDays.save(state.prefs(), days); },
-            .cancelled = showCell });
-    dialog->setObjectName(QStringLiteral("forgetAfterDialog"));
+            .confirmed = choice.save,
+            .cancelled = [menu, storedEntry = choice.storedEntry] {
+                if (menu)
+                    menu->setCurrentIndex(storedEntry());
+            } });
+    dialog->setObjectName(choice.dialog);
     return dialog;
 }
 

@@ -87,6 +87,17 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // A menu choice that may delete entries at once.
+    struct DeletingChoice {
+        int deleted = 0; // how many it deletes now
+        QString question;
+        QString menu; // object names
+        QString dialog;
+        std::function<void()> save;
+        std::function<int()> storedEntry; // the menu entry of the stored value
+    };
+    AlertDialog *saveOrAskFirst(const DeletingChoice &choice);
+
     QVBoxLayout *section(const QString &title);
     QWidget *row(QVBoxLayout *section, const QString &label, QWidget *control);
     void caption(QVBoxLayout *section, const QString &text, const QString &id);
