@@ -33,6 +33,16 @@ namespace tavelo {
 
 namespace {
 
+// The index of the entry closest to `value` (the first of two as close).
+template <typename T, size_t N> int nearestEntry(const T (&entries)[N], T value)
+{
+    int best = 0;
+    for (int i = 1; i < int(N); ++i)
+        if (std::abs(entries[i] - value) < std::abs(entries[best] - value))
+            best = i;
+    return best;
+}
+
 QString accentName(AccentColor accent)
 {
     const QString full = toString(accent); // "AccentColor.blue"
@@ -128,20 +138,12 @@ QString SettingsPage::formatCap(int value)
 
 int SettingsPage::nearestCardSize(double width)
 {
-    int best = 0;
-    for (int i = 1; i < int(std::size(kCardWidths)); ++i)
-        if (std::abs(kCardWidths[i] - width) < std::abs(kCardWidths[best] - width))
-            best = i;
-    return best;
+    return nearestEntry(kCardWidths, width);
 }
 
 int SettingsPage::nearestCap(int cap)
 {
-    int best = 0;
-    for (int i = 1; i < int(std::size(kHistoryCaps)); ++i)
-        if (std::abs(kHistoryCaps[i] - cap) < std::abs(kHistoryCaps[best] - cap))
-            best = i;
-    return best;
+    return nearestEntry(kHistoryCaps, cap);
 }
 
 QString SettingsPage::formatAge(int days)
@@ -164,11 +166,7 @@ QString SettingsPage::formatAge(int days)
 
 int SettingsPage::nearestAge(int days)
 {
-    int best = 0;
-    for (int i = 1; i < int(std::size(kForgetAfterDays)); ++i)
-        if (std::abs(kForgetAfterDays[i] - days) < std::abs(kForgetAfterDays[best] - days))
-            best = i;
-    return best;
+    return nearestEntry(kForgetAfterDays, days);
 }
 
 QVBoxLayout *SettingsPage::section(const QString &title)
