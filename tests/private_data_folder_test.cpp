@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -176,4 +177,38 @@ TEST_F(PrivateDataFolder, WhatEarlierVersionsLeftOpenIsTightenedAtStart)
             EXPECT_EQ(fileMode(data + QLatin1Char('/') + name), 0644) << name.toStdString();
         EXPECT_EQ(fileMode(outside), 0644) << "a link's target is not changed";
     }
+}
+
+// As another user (nobody), nothing in the data folder can be read or even
+// listed once the start has tightened it, though it all could before.
+TEST_F(PrivateDataFolder, AnotherUserReadsNothingOnceTightened)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "switching to another user needs root";
+    const QString data = useDefaultFolder();
+    ASSERT_TRUE(QDir().mkpath(data));
+    // Only the data folder's own mode may keep the other user out.
+    for (const QString &path : { folder.dir.path(), folder.path(QStringLiteral("share")), data })
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0755), 0);
+    const QStringList files { QStringLiteral("preferences.sqlite"), QStringLiteral("preferences.sqlite-wal"),
+        QStringLiteral("2024-01-01T00:00:00.000.png") };
+    for (const QString &name : files)
+        writeOpenFile(data + QLatin1Char('/') + name);
+    // The exit code of `program path` run as nobody.
+    const auto asNobody = [](const QString &program, const QString &path) {
+        QProcess process;
+        process.start(QStringLiteral("setpriv"),
+            { QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"),
+                program, path });
+        if (!process.waitForFinished(20000))
+            return -1;
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    ASSERT_EQ(asNobody(QStringLiteral("cat"), data + QLatin1Char('/') + files.first()), 0) << "readable before";
+
+    keepDataFolderPrivate();
+
+    EXPECT_NE(asNobody(QStringLiteral("ls"), data), 0);
+    for (const QString &name : files)
+        EXPECT_NE(asNobody(QStringLiteral("cat"), data + QLatin1Char('/') + name), 0) << name.toStdString();
 }
