@@ -1,8 +1,10 @@
 #include <QCloseEvent>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -198,14 +200,36 @@ TEST_F(ShellFixture, ApplicationMenu)
     EXPECT_EQ(destroyed, 0);
 }
 
-TEST_F(ShellFixture, CenterWindowPutsTheCornerNextToThePointer)
+// The corner goes next to the pointer, moved only as far as it takes to keep
+// the whole window on the screen under the pointer.
+TEST_F(ShellFixture, CenterWindowPutsTheCornerNextToThePointerWithinTheScreen)
 {
-    showWindow(800, 650);
-    QCursor::setPos(900, 700);
-    const QPoint pointer = QCursor::pos();
-    centerWindow(windowManager);
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->pos(), pointer - QPoint(350, 250));
+    showWindow(400, 300);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size = window->frameGeometry().size();
+    ASSERT_TRUE(area.width() > size.width() && area.height() > size.height()) << "the window fits the screen";
+    const struct {
+        const char *where;
+        QPoint pointer;
+        QPoint topLeft;
+    } cases[] = {
+        { "middle", area.center(), area.center() - QPoint(350, 250) },
+        { "top left corner", area.topLeft() + QPoint(10, 10), area.topLeft() },
+        { "bottom right corner", area.bottomRight() - QPoint(5, 5),
+            area.bottomRight() + QPoint(1, 1) - QPoint(size.width(), size.height()) },
+        { "left edge, low", QPoint(area.left() + 20, area.bottom() - 10),
+            QPoint(area.left(), area.bottom() + 1 - size.height()) },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        QCursor::setPos(c.pointer);
+        ASSERT_TRUE(waitUntil([&] { return QCursor::pos() == c.pointer; }));
+        centerWindow(windowManager);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(waitUntil([&] { return window->frameGeometry().topLeft() == c.topLeft; }))
+            << window->frameGeometry().topLeft().x() << "," << window->frameGeometry().topLeft().y();
+        EXPECT_TRUE(area.contains(window->frameGeometry()));
+    }
 }
 
 TEST_F(ShellFixture, AppearanceFollowsEveryBuildOnce)

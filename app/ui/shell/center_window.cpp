@@ -1,5 +1,11 @@
 #include "ui/shell/center_window.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
 #include "ui/common/window_manager.h"
 
 namespace tavelo {
@@ -8,8 +14,19 @@ void centerWindow(WindowManager &window)
 {
     window.show();
     window.focus();
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
     const QPoint pointer = WindowManager::mousePosition();
-    window.setPosition(QPoint(pointer.x() - 350, pointer.y() - 250));
+    QPoint topLeft(pointer.x() - 350, pointer.y() - 250);
+    QScreen *screen = QGuiApplication::screenAt(pointer);
+    if (screen && window.window()) {
+        const QRect area = screen->availableGeometry();
+        const QSize size = window.window()->frameGeometry().size();
+        // A window larger than the area keeps its top left corner in it.
+        topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+        topLeft.setY(std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+    }
+    window.setPosition(topLeft);
 }
 
 } // namespace tavelo
