@@ -160,6 +160,7 @@ TEST_F(Tray, ShowWindowBringsTheWindowNextToThePointer)
 {
     start();
     window.hide();
+    window.resize(300, 200); // fits next to the pointer
     QCursor::setPos(QPoint(600, 500));
     click(TrayMenu::kShowWindow);
     EXPECT_TRUE(window.isVisible());
