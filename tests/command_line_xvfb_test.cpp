@@ -8,6 +8,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -292,6 +293,24 @@ TEST_F(TaveloCommands, CommandsDriveTheRunningProgram)
         texts({ QStringLiteral("list"), QStringLiteral("--json") }).contains(QStringLiteral("copied while paused")));
     EXPECT_EQ(ok({ QStringLiteral("resume") }), "Capture resumed\n");
     EXPECT_EQ(storedCapture().value, true);
+
+    // A timed pause stores its end, says it, and a resume clears it.
+    const QString endKey = AppSettings().pausedUntil.key();
+    const auto storedEnd = [&] {
+        PreferenceStore prefs(dataDir + QStringLiteral("/preferences.sqlite"), PreferenceStore::Access::ReadOnly);
+        return prefAs<qint64>(prefs.value(endKey).result()).value;
+    };
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    const QString timed
+        = QString::fromUtf8(ok({ QStringLiteral("pause"), QStringLiteral("--for"), QStringLiteral("10m") }));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Capture paused until .*\\d\\d:\\d\\d\n$")).match(timed).hasMatch())
+        << timed.toStdString();
+    EXPECT_EQ(storedCapture().value, false);
+    EXPECT_GE(storedEnd(), before + 600'000);
+    EXPECT_LE(storedEnd(), QDateTime::currentMSecsSinceEpoch() + 600'000);
+    EXPECT_EQ(ok({ QStringLiteral("resume") }), "Capture resumed\n");
+    EXPECT_TRUE(waitUntil([&] { return storedEnd() == 0; }));
+    EXPECT_EQ(storedCapture().value, true);
     runClient(
         QStringLiteral("xclip"), { QStringLiteral("-selection"), QStringLiteral("clipboard") }, "copied after resume");
     EXPECT_TRUE(waitUntil(
@@ -514,6 +533,11 @@ TEST_F(TaveloCommands, BadArgumentsExitWithTwo)
         { QStringLiteral("add"), QStringLiteral("a"), QStringLiteral("b") },
         { QStringLiteral("add"), QStringLiteral("") },
         { QStringLiteral("--json") },
+        { QStringLiteral("pause"), QStringLiteral("--for"), QStringLiteral("10") },
+        { QStringLiteral("pause"), QStringLiteral("--for"), QStringLiteral("31d") },
+        { QStringLiteral("pause"), QStringLiteral("--for") },
+        { QStringLiteral("resume"), QStringLiteral("--for"), QStringLiteral("10m") },
+        { QStringLiteral("--for"), QStringLiteral("10m") },
     };
     for (const QStringList &arguments : cases) {
         const ClientResult r = tavelo(arguments);

@@ -88,6 +88,10 @@ TEST(CommandOutput, RequestsSurviveTheSocket)
     const QByteArray line = encodeRequest(add);
     EXPECT_EQ(line.count('\n'), 1) << "one request, one line";
     EXPECT_EQ(decodeRequest(line).request, add);
+    InstanceRequest pause;
+    pause.command = QStringLiteral("pause");
+    pause.seconds = 600;
+    EXPECT_EQ(decodeRequest(encodeRequest(pause)).request, pause);
 
     const DecodedRequest other = decodeRequest(R"({"protocol":7,"command":"list"})");
     EXPECT_FALSE(other.request.has_value());
@@ -116,6 +120,10 @@ TEST(CommandOutput, RequestLinesOfAnyLengthAndTheirLimits)
     const QByteArray line = encodeRequest(add);
     EXPECT_EQ(line.count('\n'), 1);
     EXPECT_EQ(decodeRequest(line).request, add);
+    InstanceRequest pause;
+    pause.command = QStringLiteral("pause");
+    pause.seconds = 600;
+    EXPECT_EQ(decodeRequest(encodeRequest(pause)).request, pause);
 
     struct Case {
         QByteArray line;

@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,6 +110,36 @@ TEST_F(ControlsFixture, CaptureButtonPausesAndResumesWithItsIconsAndStoresTheSwi
     // Paused from elsewhere (the tray): the button follows.
     state.captureEnabled.write(false);
     EXPECT_EQ(capture->symbol(), QStringLiteral("play.fill"));
+}
+
+// The capture button's arrow offers timed pauses; paused for a while, the
+// tooltip says until when.
+TEST_F(ControlsFixture, PauseMenuPausesForAWhile)
+{
+    auto *bar = build<HistoryToolbar>();
+    SymbolButton *capture = bar->button(QStringLiteral("toolbarCaptureButton"));
+    EXPECT_EQ(capture->menu(), bar->pauseMenu());
+    EXPECT_EQ(capture->popupMode(), QToolButton::MenuButtonPopup);
+    const QList<QAction *> actions = bar->pauseMenu()->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Pause for 10 minutes"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("Pause for 1 hour"));
+    EXPECT_EQ(actions[2]->text(), QStringLiteral("Pause until resumed"));
+
+    actions[1]->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !state.captureEnabled.read() && state.pausedUntil.read() != 0; }));
+    EXPECT_EQ(capture->symbol(), QStringLiteral("play.fill"));
+    const QString end = QDateTime::fromMSecsSinceEpoch(state.pausedUntil.read()).toString(QStringLiteral("HH:mm"));
+    EXPECT_TRUE(
+        capture->toolTip().startsWith(QStringLiteral("Resume capture \u2014 clipboard is NOT being recorded until ")));
+    EXPECT_TRUE(capture->toolTip().endsWith(end)) << capture->toolTip().toStdString();
+
+    actions[2]->trigger();
+    ASSERT_TRUE(waitUntil([&] { return state.pausedUntil.read() == 0; }));
+    EXPECT_FALSE(state.captureEnabled.read());
+    EXPECT_EQ(capture->toolTip(), QStringLiteral("Resume capture \u2014 clipboard is NOT being recorded"));
+    capture->click();
+    EXPECT_TRUE(state.captureEnabled.read());
 }
 
 TEST_F(ControlsFixture, SortMenuSetsTheOrderAndTogglesTrimming)

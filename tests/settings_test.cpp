@@ -80,6 +80,15 @@ TEST_F(Settings, StoredValuesAreLoadedAndClamped)
                 EXPECT_FALSE(s.captureEnabled.read());
             } },
         { "capture off", { { kCaptureEnabled, false } }, [](AppState &s) { EXPECT_FALSE(s.captureEnabled.read()); } },
+        { "timed pause", { { kCaptureEnabled, false }, { QStringLiteral("tavelo.pausedUntil"), qint64(1234) } },
+            [](AppState &s) { EXPECT_EQ(s.pausedUntil.read(), 1234); } },
+        { "start paused forgets a timed pause",
+            { { kStartPaused, true }, { kCaptureEnabled, false },
+                { QStringLiteral("tavelo.pausedUntil"), qint64(1234) } },
+            [](AppState &s) {
+                EXPECT_FALSE(s.captureEnabled.read());
+                EXPECT_EQ(s.pausedUntil.read(), 0);
+            } },
         { "cap and sidebar", { { kMaxUnpinned, qint64(750) }, { kSidebarCollapsed, true } },
             [](AppState &s) {
                 EXPECT_EQ(s.maxUnpinned.read(), 750);
@@ -151,6 +160,7 @@ TEST(SettingsTable, EveryStoredKeyOnceInItsLoader)
         { L::Theme, kTheme },
         { L::Theme, kAlwaysTrim },
         { L::Capture, kCaptureEnabled },
+        { L::Capture, QStringLiteral("tavelo.pausedUntil") },
         { L::General, kMaxUnpinned },
         { L::General, kStartPaused },
         { L::General, QStringLiteral("tavelo.forgetUnpinnedAfterDays") },

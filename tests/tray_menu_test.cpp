@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QDateTime>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
@@ -58,7 +59,7 @@ protected:
 
 } // namespace
 
-TEST_F(Tray, MenuHasTheSevenItemsInOrder)
+TEST_F(Tray, MenuHasItsItemsInOrder)
 {
     start();
     using K = TrayMenu::Kind;
@@ -68,6 +69,9 @@ TEST_F(Tray, MenuHasTheSevenItemsInOrder)
         K kind;
     } expected[] = {
         { QStringLiteral("toggle_capture"), QStringLiteral("Capture Clipboard"), K::checkbox },
+        { QStringLiteral("pause_10m"), QStringLiteral("Pause for 10 minutes"), K::normal },
+        { QStringLiteral("pause_1h"), QStringLiteral("Pause for 1 hour"), K::normal },
+        { QStringLiteral("pause_until_resumed"), QStringLiteral("Pause until resumed"), K::normal },
         { QStringLiteral("toggle_launch_at_login"), QStringLiteral("Launch at Login"), K::checkbox },
         { QString(), QString(), K::separator },
         { QStringLiteral("show_window"), QStringLiteral("Show Window"), K::normal },
@@ -76,8 +80,8 @@ TEST_F(Tray, MenuHasTheSevenItemsInOrder)
         { QStringLiteral("exit_app"), QStringLiteral("Quit Tavelo"), K::normal },
     };
     const QList<TrayMenu::Item> items = menu().items();
-    ASSERT_EQ(items.size(), 7);
-    for (int i = 0; i < 7; ++i) {
+    ASSERT_EQ(items.size(), std::ssize(expected));
+    for (int i = 0; i < items.size(); ++i) {
         EXPECT_EQ(items[i].key, expected[i].key) << i;
         EXPECT_EQ(items[i].label, expected[i].label) << i;
         EXPECT_EQ(items[i].kind, expected[i].kind) << i;
@@ -124,6 +128,49 @@ TEST_F(Tray, CaptureItemPausesAndResumesAndSavesTheSetting)
     EXPECT_TRUE(checked(TrayMenu::kToggleCapture));
     const PrefRead<bool> stored = prefAs<bool>(prefs.value(state.captureEnabled.key()).result());
     EXPECT_TRUE(stored.present() && stored.value);
+}
+
+// The pause items pause for a while or until resumed; the tooltip says until
+// when and the icon shows the pause; the capture item resumes.
+TEST_F(Tray, PauseItemsPauseAndTheIconAndTooltipSaySo)
+{
+    start();
+    const QImage logo = tray->trayIcon()->icon().pixmap(32, 32).toImage();
+    const struct {
+        QString key;
+        std::chrono::seconds length; // 0: until resumed
+    } cases[] = {
+        { TrayMenu::kPauseTenMinutes, 10min },
+        { TrayMenu::kPauseOneHour, 1h },
+        { TrayMenu::kPauseUntilResumed, 0s },
+    };
+    for (const auto &c : cases) {
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        click(c.key);
+        ASSERT_TRUE(waitUntil([this] { return !state.captureEnabled.read(); })) << c.key.toStdString();
+        EXPECT_FALSE(checked(TrayMenu::kToggleCapture));
+        const QString tooltip = tray->trayIcon()->toolTip();
+        if (c.length.count()) {
+            ASSERT_TRUE(waitUntil([this] { return state.pausedUntil.read() != 0; }));
+            EXPECT_GE(state.pausedUntil.read(), before + c.length.count() * 1000);
+            const QString end
+                = QDateTime::fromMSecsSinceEpoch(state.pausedUntil.read()).toString(QStringLiteral("HH:mm"));
+            EXPECT_TRUE(waitUntil([&] {
+                return tray->trayIcon()->toolTip() == QStringLiteral("Tavelo (paused until %1)").arg(end)
+                    || tray->trayIcon()->toolTip().endsWith(end + QLatin1Char(')')); // another day names it too
+            })) << tray->trayIcon()->toolTip().toStdString();
+        } else {
+            EXPECT_EQ(state.pausedUntil.read(), 0);
+            EXPECT_EQ(tooltip, QStringLiteral("Tavelo (paused)"));
+        }
+        EXPECT_NE(tray->trayIcon()->icon().pixmap(32, 32).toImage(), logo) << "the icon shows the pause";
+
+        click(TrayMenu::kToggleCapture);
+        ASSERT_TRUE(waitUntil([this] { return state.captureEnabled.read(); }));
+        EXPECT_TRUE(waitUntil([this] { return state.pausedUntil.read() == 0; }));
+        EXPECT_EQ(tray->trayIcon()->toolTip(), QStringLiteral("Tavelo"));
+        EXPECT_EQ(tray->trayIcon()->icon().pixmap(32, 32).toImage(), logo);
+    }
 }
 
 TEST_F(Tray, LaunchAtLoginMarkShowsWhatTheHostReports)

@@ -1,5 +1,6 @@
 #include "capture/app_state.h"
 
+#include "capture/capture_pause.h"
 #include "capture/clipboard_capture.h"
 #include "capture/ocr_queue.h"
 #include "core/toast_presenter.h"
@@ -58,9 +59,18 @@ AppState::~AppState() = default; // the stores write what is pending as they go
 
 ClipboardCapture &AppState::capture()
 {
-    if (!m_capture)
+    if (!m_capture) {
+        capturePause(); // a timed pause ends while capture runs, window or not
         m_capture = std::make_unique<ClipboardCapture>(*this);
+    }
     return *m_capture;
+}
+
+CapturePause &AppState::capturePause()
+{
+    if (!m_capturePause)
+        m_capturePause = std::make_unique<CapturePause>(*this);
+    return *m_capturePause;
 }
 
 HistoryStore &AppState::historyStore()

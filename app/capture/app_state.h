@@ -11,6 +11,7 @@
 
 namespace tavelo {
 
+class CapturePause;
 class ChannelRegistry;
 class ClipboardCapture;
 class HistoryStore;
@@ -48,6 +49,8 @@ public:
     // Clipboard capture, one for the run, window or not: the run starts it
     // (ClipboardCapture::initState) and the window's component restarts it.
     ClipboardCapture &capture();
+    // Pausing capture for a while, and its end; made with the capture.
+    CapturePause &capturePause();
 
     // Text recognition: the one queue of the run, and its progress (nothing
     // while no run is going).
@@ -76,6 +79,7 @@ private:
     std::unique_ptr<HistoryStore> m_historyStore;
     std::unique_ptr<SnippetStore> m_snippetStore;
     std::unique_ptr<OcrQueue> m_ocrQueue;
+    std::unique_ptr<CapturePause> m_capturePause;
     std::unique_ptr<ClipboardCapture> m_capture; // after what it feeds, so it goes first
     // Declared after the stores they watch, so they go first.
     std::unique_ptr<DerivedCell<ClipboardItems>> m_clipboardView;

@@ -1,6 +1,7 @@
 #include "instance/command_line.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
 
 #include <array>
 
@@ -22,7 +23,8 @@ constexpr std::array kCommands {
     CommandInfo { "hide", "hide", "hide the window", CommandReach::NeedsInstance },
     CommandInfo { "toggle", "toggle", "show the window next to the pointer, or hide it when it is in front",
         CommandReach::StartsInstance },
-    CommandInfo { "pause", "pause", "pause clipboard capture", CommandReach::NeedsInstance },
+    CommandInfo { "pause", "pause [--for DURATION]",
+        "pause clipboard capture until resumed, or for DURATION (10m, 1h, 1h30m, 90s)", CommandReach::NeedsInstance },
     CommandInfo { "resume", "resume", "resume clipboard capture", CommandReach::NeedsInstance },
     CommandInfo { "list", "list [--limit N] [--view all|pinned|images|text] [--json]",
         "the history, newest first: index, kind, first line", CommandReach::ReadsStore },
@@ -99,6 +101,37 @@ std::optional<SortBy> viewNamed(const QString &name)
     return std::nullopt;
 }
 
+std::optional<qint64> secondsNamed(const QString &text)
+{
+    static const QRegularExpression part(QStringLiteral("(\\d{1,7})([smhd])"));
+    qint64 total = 0;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const QRegularExpressionMatch match
+            = part.match(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!match.hasMatch())
+            return std::nullopt;
+        const qint64 count = match.captured(1).toLongLong();
+        switch (match.captured(2).front().unicode()) {
+        case 's':
+            total += count;
+            break;
+        case 'm':
+            total += count * 60;
+            break;
+        case 'h':
+            total += count * 3600;
+            break;
+        default:
+            total += count * 24 * 3600;
+        }
+        at = match.capturedEnd();
+    }
+    if (total < 1 || total > kLongestPause)
+        return std::nullopt;
+    return total;
+}
+
 bool isCommandInvocation(const QStringList &arguments)
 {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -129,9 +162,12 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &versio
         QStringLiteral("view"), QStringLiteral("list: all, pinned, images or text."), QStringLiteral("view"));
     const QCommandLineOption json(
         QStringLiteral("json"), QStringLiteral("list, search: each entry's stored JSON record, one a line."));
+    const QCommandLineOption pauseFor(QStringLiteral("for"),
+        QStringLiteral("pause: for this long (10m, 1h, 1h30m, 90s), then capture resumes."),
+        QStringLiteral("DURATION"));
     const QCommandLineOption noDragOut(
         QStringLiteral("no-drag-out"), QStringLiteral("Without a command: cards cannot be dragged out in this run."));
-    parser.addOptions({ limit, view, json, noDragOut });
+    parser.addOptions({ limit, view, json, pauseFor, noDragOut });
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("One of the commands below."),
         QStringLiteral("[command] [arguments]"));
 
@@ -151,7 +187,7 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &versio
 
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty()) {
-        for (const QCommandLineOption *option : { &limit, &view, &json })
+        for (const QCommandLineOption *option : { &limit, &view, &json, &pauseFor })
             if (parser.isSet(*option))
                 return failure(QStringLiteral("--%1 needs a command (see tavelo --help)").arg(option->names().first()));
         line.noDragOut = parser.isSet(noDragOut);
@@ -172,6 +208,9 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &versio
             return failure(QStringLiteral("%1 takes no --%2").arg(name, option->names().first()));
     if (parser.isSet(json) && !listing && !searching)
         return failure(QStringLiteral("%1 takes no --json").arg(name));
+    const bool pausing = name == QLatin1String("pause");
+    if (parser.isSet(pauseFor) && !pausing)
+        return failure(QStringLiteral("%1 takes no --for").arg(name));
 
     line.action = CommandLine::Action::Send;
     line.reach = info->reach;
@@ -222,6 +261,13 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &versio
         line.request.index = *index;
     } else if (!rest.isEmpty()) {
         return tooMany();
+    }
+    if (pausing && parser.isSet(pauseFor)) {
+        const std::optional<qint64> seconds = secondsNamed(parser.value(pauseFor));
+        if (!seconds)
+            return failure(QStringLiteral("--for needs a duration from 1s to 30d such as 10m, 1h or 1h30m, not '%1'")
+                               .arg(parser.value(pauseFor)));
+        line.request.seconds = *seconds;
     }
     return line;
 }

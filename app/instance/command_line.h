@@ -19,6 +19,7 @@ struct InstanceRequest {
     QString query; // search
     qsizetype index = -1; // copy, delete, pin: the entry's position, 0 = newest
     QByteArray text; // add: UTF-8 (a text may be tens of megabytes: it is never decoded on its way)
+    qint64 seconds = -1; // pause: for this long; negative: until resumed
     bool operator==(const InstanceRequest &) const = default;
 };
 
@@ -50,6 +51,11 @@ struct CommandLine {
 // The views the command line names: "all", "pinned", "images", "text".
 QString viewName(SortBy view);
 std::optional<SortBy> viewNamed(const QString &name);
+
+// A duration as `pause --for` takes it: whole numbers with a unit each, s, m,
+// h or d ("90s", "10m", "1h30m"), from one second to kLongestPause.
+inline constexpr qint64 kLongestPause = 30 * 24 * 3600;
+std::optional<qint64> secondsNamed(const QString &text);
 
 // Whether the arguments (the program's name first) ask for a command, help
 // or the version, rather than the window: the first argument that is not an

@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "capture/app_state.h"
+#include "capture/capture_pause.h"
 #include "capture/copy_item_to_clipboard.h"
 #include "history/history_store.h"
 #include "history/long_text_work.h"
@@ -128,12 +129,22 @@ QCoro::Task<QByteArray> InstanceCommands::carryOut(InstanceRequest request)
         co_return done();
     }
     if (command == QLatin1String("pause") || command == QLatin1String("resume")) {
-        const bool capture = command == QLatin1String("resume");
-        const bool saved = co_await m_state.captureEnabled.save(m_state.prefs(), capture);
+        CapturePause &pause = m_state.capturePause();
+        const bool resume = command == QLatin1String("resume");
+        const bool timed = !resume && request.seconds > 0;
+        QCoro::Task<bool> saving = resume ? pause.resume()
+            : timed                       ? pause.pauseFor(std::chrono::seconds(request.seconds))
+                                          : pause.pauseUntilResumed();
+        const bool saved = co_await saving;
         if (!self)
             co_return QByteArray();
-        co_return saved ? done(capture ? QStringLiteral("Capture resumed") : QStringLiteral("Capture paused"))
-                        : failed(QStringLiteral("NOT_SAVED"), QStringLiteral("the setting could not be saved"));
+        if (!saved)
+            co_return failed(QStringLiteral("NOT_SAVED"), QStringLiteral("the setting could not be saved"));
+        if (resume)
+            co_return done(QStringLiteral("Capture resumed"));
+        const auto end = pause.pausedUntil();
+        co_return done(timed && end ? QStringLiteral("Capture paused until %1").arg(pauseEndText(*end))
+                                    : QStringLiteral("Capture paused"));
     }
 
     if (const QByteArray notLoaded = co_await whyHistoryNotLoaded(); !notLoaded.isEmpty())

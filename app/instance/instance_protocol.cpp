@@ -94,6 +94,10 @@ QByteArray encodeRequest(const InstanceRequest &request)
     w.Int(kInstanceProtocol);
     if (!request.query.isEmpty())
         writeString(w, kQuery, request.query);
+    if (request.seconds >= 0) {
+        w.Key("seconds");
+        w.Int64(request.seconds);
+    }
     if (!request.text.isNull()) {
         w.Key("text");
         writeUtf8(w, request.text);
@@ -126,6 +130,7 @@ DecodedRequest decodeRequest(QByteArray line)
     request.command = stringOf(document, "command");
     request.limit = qsizetype(integerOf(document, "limit", -1));
     request.index = qsizetype(integerOf(document, "index", -1));
+    request.seconds = integerOf(document, "seconds", -1, 1, kLongestPause);
     request.query = stringOf(document, "query");
     const std::optional<SortBy> view = viewNamed(stringOf(document, "view", QStringLiteral("all")));
     if (request.command.isEmpty() || !view) {

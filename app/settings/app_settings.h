@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <limits>
+
 #include "models/enums.h"
 #include "settings/setting.h"
 
@@ -32,6 +34,13 @@ public:
     // Capture
     Setting<bool> captureEnabled { this,
         { .loader = SettingsLoader::Capture, .key = QStringLiteral("tavelo.captureEnabled"), .defaultValue = true } };
+    // The end of a timed pause, in milliseconds since the epoch; 0: capture is
+    // not paused for a while (it runs, or stays paused until resumed).
+    Setting<qint64> pausedUntil { this,
+        { .loader = SettingsLoader::Capture,
+            .key = QStringLiteral("tavelo.pausedUntil"),
+            .defaultValue = 0,
+            .check = clampedTo<qint64>(0, std::numeric_limits<qint64>::max()) } };
 
     // General. Starting paused switches capture off, whatever the stored
     // capture switch (loaded before) says. A stored cap outside the range the
@@ -51,6 +60,10 @@ public:
             .whenLoaded = [this](bool paused, const SettingsRead &read) {
                 if (paused && read.mayApply(captureEnabled))
                     captureEnabled.write(false);
+                // Paused from the start means until resumed, not until a
+                // timed pause of the last run ends.
+                if (paused && read.mayApply(pausedUntil))
+                    pausedUntil.write(0);
             } } };
     // Unpinned entries older than this many days are forgotten; 0 never.
     Setting<int, qint64> forgetUnpinnedAfterDays { this,

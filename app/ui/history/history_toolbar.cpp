@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "capture/app_state.h"
+#include "capture/capture_pause.h"
 #include "core/data_folder.h"
 #include "models/window_views.h"
 #include "ui/common/delete_data_dialog.h"
@@ -49,9 +50,21 @@ HistoryToolbar::HistoryToolbar(ScreenContext context, QWidget *parent)
     layout->addWidget(m_title);
     layout->addStretch(1);
 
+    // A click pauses until resumed, or resumes; its arrow offers timed pauses.
     SymbolButton *capture = addButton(QStringLiteral("toolbarCaptureButton"), QStringLiteral("pause"), 16, {});
     connect(capture, &QToolButton::clicked, this,
         [&state] { state.captureEnabled.save(state.prefs(), !state.captureEnabled.read()); });
+    m_pauseMenu = new QMenu(capture);
+    m_pauseMenu->setObjectName(QStringLiteral("pauseMenu"));
+    m_pauseMenu->addAction(QStringLiteral("Pause for 10 minutes"), this,
+        [&state] { state.capturePause().pauseFor(std::chrono::minutes(10)); });
+    m_pauseMenu->addAction(
+        QStringLiteral("Pause for 1 hour"), this, [&state] { state.capturePause().pauseFor(std::chrono::hours(1)); });
+    m_pauseMenu->addAction(
+        QStringLiteral("Pause until resumed"), this, [&state] { state.capturePause().pauseUntilResumed(); });
+    capture->setMenu(m_pauseMenu);
+    capture->setPopupMode(QToolButton::MenuButtonPopup);
+    capture->setFixedWidth(kButtonSide + 14);
     layout->addWidget(capture);
 
     // Sort order (not stored) and trimming (stored).
@@ -117,6 +130,7 @@ HistoryToolbar::HistoryToolbar(ScreenContext context, QWidget *parent)
     state.viewIndex.watch(this, [this](int) { refreshTitle(); });
     refreshCapture();
     state.captureEnabled.watch(this, [this](bool) { refreshCapture(); });
+    state.pausedUntil.watch(this, [this](qint64) { refreshCapture(); });
     refreshTheme();
     state.darkMode.watch(this, [this](bool) { refreshTheme(); });
 }
@@ -159,7 +173,10 @@ void HistoryToolbar::refreshCapture()
         });
         capture->setSymbol(QStringLiteral("pause"));
     } else {
-        capture->setToolTip(QStringLiteral("Resume capture \u2014 clipboard is NOT being recorded"));
+        const std::optional<std::chrono::system_clock::time_point> end = state.capturePause().pausedUntil();
+        capture->setToolTip(end ? QStringLiteral("Resume capture \u2014 clipboard is NOT being recorded until %1")
+                                      .arg(pauseEndText(*end))
+                                : QStringLiteral("Resume capture \u2014 clipboard is NOT being recorded"));
         capture->setColorFor([](const QPalette &palette) { return palette.color(QPalette::Highlight); });
         capture->setSymbol(QStringLiteral("play.fill"));
     }

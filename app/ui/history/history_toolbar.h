@@ -25,6 +25,7 @@ public:
     SymbolButton *button(const QString &id) const;
     QMenu *sortMenu() const { return m_sortMenu; }
     QMenu *layoutMenu() const { return m_layoutMenu; }
+    QMenu *pauseMenu() const { return m_pauseMenu; }
 
 private:
     SymbolButton *addButton(const QString &id, const QString &symbol, int iconSize, const QString &toolTip);
@@ -37,6 +38,7 @@ private:
     QLabel *m_title = nullptr;
     QMenu *m_sortMenu = nullptr;
     QMenu *m_layoutMenu = nullptr;
+    QMenu *m_pauseMenu = nullptr;
     QAction *m_trimAction = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "capture/app_state.h"
+#include "capture/capture_pause.h"
 
 namespace tavelo {
 
@@ -14,6 +15,9 @@ TrayMenu::TrayMenu(AppState &state, QObject *parent)
 {
     m_menu->setObjectName(QStringLiteral("trayMenu"));
     addMenuItem(kToggleCapture, QStringLiteral("Capture Clipboard"), true);
+    addMenuItem(kPauseTenMinutes, QStringLiteral("Pause for 10 minutes"), false);
+    addMenuItem(kPauseOneHour, QStringLiteral("Pause for 1 hour"), false);
+    addMenuItem(kPauseUntilResumed, QStringLiteral("Pause until resumed"), false);
     addMenuItem(kToggleLaunchAtLogin, QStringLiteral("Launch at Login"), true);
     m_menu->addSeparator();
     addMenuItem(kShowWindow, QStringLiteral("Show Window"), false);
@@ -23,6 +27,7 @@ TrayMenu::TrayMenu(AppState &state, QObject *parent)
 
     // Every write, also of an equal value: a refused change puts the mark back.
     m_state.captureEnabled.listen(this, [this](bool) { refresh(); });
+    m_state.pausedUntil.watch(this, [this](qint64) { refresh(); });
     m_state.launchAtLogin.listen(this, [this](bool) { refresh(); });
     refresh();
 }
@@ -64,9 +69,13 @@ QList<TrayMenu::Item> TrayMenu::items() const
 void TrayMenu::refresh()
 {
     const bool capturing = m_state.captureEnabled.read();
-    const QString tooltip = capturing ? QStringLiteral("Tavelo") : QStringLiteral("Tavelo (paused)");
-    if (tooltip != m_tooltip) {
+    const std::optional<std::chrono::system_clock::time_point> end = m_state.capturePause().pausedUntil();
+    const QString tooltip = capturing ? QStringLiteral("Tavelo")
+        : end                         ? QStringLiteral("Tavelo (paused until %1)").arg(pauseEndText(*end))
+                                      : QStringLiteral("Tavelo (paused)");
+    if (tooltip != m_tooltip || capturing != m_capturing) {
         m_tooltip = tooltip;
+        m_capturing = capturing;
         Q_EMIT tooltipChanged(m_tooltip);
     }
     action(kToggleCapture)->setChecked(capturing);

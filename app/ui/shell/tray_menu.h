@@ -15,12 +15,15 @@ class AppState;
 
 // The tray icon's menu and tooltip, drawn from the cells: the check marks of
 // "Capture Clipboard" and "Launch at Login" and the tooltip follow
-// captureEnabled and launchAtLogin whoever writes them.
+// captureEnabled, pausedUntil and launchAtLogin whoever writes them.
 // Clicks are reported by the item's key; acting on them is the owner's job.
 class TrayMenu : public QObject {
     Q_OBJECT
 public:
     static inline const QString kToggleCapture = QStringLiteral("toggle_capture");
+    static inline const QString kPauseTenMinutes = QStringLiteral("pause_10m");
+    static inline const QString kPauseOneHour = QStringLiteral("pause_1h");
+    static inline const QString kPauseUntilResumed = QStringLiteral("pause_until_resumed");
     static inline const QString kToggleLaunchAtLogin = QStringLiteral("toggle_launch_at_login");
     static inline const QString kShowWindow = QStringLiteral("show_window");
     static inline const QString kCheckUpdates = QStringLiteral("check_updates");
@@ -41,6 +44,7 @@ public:
 
     QMenu *menu() const { return m_menu.get(); }
     QString tooltip() const { return m_tooltip; }
+    bool capturing() const { return m_capturing; }
     QList<Item> items() const;
     QAction *action(const QString &key) const;
 
@@ -49,6 +53,7 @@ public:
 
 Q_SIGNALS:
     void itemClicked(const QString &key);
+    // The tooltip, or whether capture runs, changed.
     void tooltipChanged(const QString &tooltip);
 
 private:
@@ -57,6 +62,7 @@ private:
     AppState &m_state;
     std::unique_ptr<QMenu> m_menu;
     QString m_tooltip;
+    bool m_capturing = true;
 };
 
 } // namespace tavelo

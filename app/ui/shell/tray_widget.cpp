@@ -1,12 +1,15 @@
 #include "ui/shell/tray_widget.h"
 
 #include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 #include <QCoroFuture>
 
 #include "capture/app_state.h"
+#include "capture/capture_pause.h"
 #include "core/logging.h"
 #include "platform/linux/hot_key_registrar.h"
 #include "services/update_checker.h"
@@ -51,6 +54,29 @@ QString hotKeyMessage(HotKeyRegistration outcome, const HotKey &hotKey)
 
 } // namespace
 
+QIcon TrayWidget::trayIcon(bool capturing)
+{
+    if (capturing)
+        return QIcon(kIconPath);
+    // Paused: the logo faded, with a pause sign in its lower right corner.
+    const QPixmap logo = QIcon(kIconPath).pixmap(64, 64);
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(0.45);
+    painter.drawPixmap(0, 0, logo);
+    painter.setOpacity(1.0);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xe0, 0x6c, 0x00));
+    painter.drawEllipse(QRectF(30, 30, 34, 34));
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(39, 38, 6, 18));
+    painter.drawRect(QRectF(49, 38, 6, 18));
+    painter.end();
+    return QIcon(pixmap);
+}
+
 TrayWidget::TrayWidget(ScreenContext context, QWidget *parent, ChildBuilder buildChild)
     : QWidget(parent)
     , m_context(context)
@@ -89,14 +115,17 @@ QCoro::Task<> TrayWidget::initialise()
     QPointer<TrayWidget> self(this);
     registerHotKeys();
 
-    m_tray = new QSystemTrayIcon(QIcon(kIconPath), this);
+    m_tray = new QSystemTrayIcon(trayIcon(m_menu->capturing()), this);
     m_tray->setObjectName(kTrayIconName);
     m_tray->setContextMenu(m_menu->menu()); // right click opens it, without raising the window
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
             bringWindowToFront();
     });
-    connect(m_menu, &TrayMenu::tooltipChanged, m_tray, &QSystemTrayIcon::setToolTip);
+    connect(m_menu, &TrayMenu::tooltipChanged, m_tray, [this](const QString &tooltip) {
+        m_tray->setToolTip(tooltip);
+        m_tray->setIcon(trayIcon(m_menu->capturing()));
+    });
     m_tray->setToolTip(m_menu->tooltip());
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         tellOnce(s_toldNoTray, noTrayMessage());
@@ -149,6 +178,12 @@ QCoro::Task<> TrayWidget::onTrayMenuItemClick(QString key)
         bringWindowToFront();
     } else if (key == TrayMenu::kToggleCapture) {
         co_await state.captureEnabled.save(state.prefs(), !state.captureEnabled.read());
+    } else if (key == TrayMenu::kPauseTenMinutes) {
+        co_await state.capturePause().pauseFor(std::chrono::minutes(10));
+    } else if (key == TrayMenu::kPauseOneHour) {
+        co_await state.capturePause().pauseFor(std::chrono::hours(1));
+    } else if (key == TrayMenu::kPauseUntilResumed) {
+        co_await state.capturePause().pauseUntilResumed();
     } else if (key == TrayMenu::kCheckUpdates) {
         bringWindowToFront();
         co_await UpdateChecker::checkInteractive();

@@ -12,6 +12,7 @@
 #include "services/launch_at_login.h"
 #include "ui/common/screen_context.h"
 
+class QIcon;
 class QSystemTrayIcon;
 
 namespace tavelo {
@@ -40,6 +41,8 @@ public:
     bool initialized() const { return m_initialized; }
 
     QCoro::Task<> onTrayMenuItemClick(QString key);
+    // The logo, or while capture is paused the logo faded with a pause sign.
+    static QIcon trayIcon(bool capturing);
     void bringWindowToFront();
 
     // How long after the menu is set the launch check runs (tests shorten it).
