@@ -8,14 +8,18 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QUrl>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
 #include "capture/clipboard_capture.h"
 #include "capture/copy_item_to_clipboard.h"
+#include "core/ignored_programs.h"
 #include "core/method_channel.h"
 #include "history/history_store.h"
 #include "one_run.h"
@@ -475,7 +479,8 @@ TEST_F(CaptureOnX11, AHungOwnerIsToldOnceByItsProgramName)
             QStringLiteral("hungdemo") },
         { "its process named by _NET_WM_PID", { never, QStringLiteral("--wm-pid") }, 1,
             QStringLiteral("xcb_clipboard_owner") },
-        { "nothing said", { never }, 1, QStringLiteral("another program") },
+        { "the window says nothing: the X server knows its process", { never }, 1,
+            QStringLiteral("xcb_clipboard_owner") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -542,6 +547,73 @@ TEST_F(CaptureOnX11, TheTextOfAConcealedClipIsNeverAskedFor)
     for (qsizetype i = 0; i < caseOwners.size(); ++i)
         EXPECT_EQ(requestsTo(caseOwners[i]), cases[i].requests) << cases[i].name;
     EXPECT_EQ(texts(), (QStringList { QStringLiteral("the last copy"), QStringLiteral("hunter2") }));
+}
+
+// A clip of an ignored program is not read at all: the owner is known from
+// the X server (its window's class, its process through X-Resource, and for
+// xclip the script that ran it), so not even its formats are asked for.
+// Other programs' clips are recorded with the program's name.
+TEST_F(CaptureOnX11, ClipsOfIgnoredProgramsAreNeverAskedFor)
+{
+    state.ignoredPrograms.write(ignoredProgramsToText(defaultIgnoredPrograms() << QStringLiteral("notes-app")));
+    struct Case {
+        const char *name;
+        QStringList args;
+        CaptureOutcome outcome;
+        QString source;
+    };
+    const QString processName = QStringLiteral("--process-name");
+    const Case cases[] = {
+        { "KeePassXC by process", { processName, QStringLiteral("keepassxc") }, CaptureOutcome::IgnoredProgram, {} },
+        { "KeePassXC by window class", { QStringLiteral("--wm-class"), QStringLiteral("KeePassXC") },
+            CaptureOutcome::IgnoredProgram, {} },
+        { "Bitwarden", { processName, QStringLiteral("bitwarden") }, CaptureOutcome::IgnoredProgram, {} },
+        { "added by the user", { processName, QStringLiteral("notes-app") }, CaptureOutcome::IgnoredProgram, {} },
+        { "another program", { processName, QStringLiteral("texteditor") }, CaptureOutcome::TextHandedToStore,
+            QStringLiteral("texteditor") },
+        { "a near name", { processName, QStringLiteral("keepassxc-cli2") }, CaptureOutcome::TextHandedToStore,
+            QStringLiteral("keepassxc-cli2") },
+    };
+    QList<QProcess *> caseOwners;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = handled.size();
+        caseOwners.append(xcbOwnerCopy(
+            QStringList { QStringLiteral("--log-requests"), QStringLiteral("--text"), QString::fromLatin1(c.name) }
+            + c.args));
+        EXPECT_EQ(outcomeAfter(before), c.outcome);
+        if (c.outcome == CaptureOutcome::TextHandedToStore) {
+            ASSERT_FALSE(store().read().isEmpty());
+            EXPECT_EQ(store().read().first().text(), QString::fromLatin1(c.name));
+            EXPECT_EQ(store().read().first().source(), c.source);
+        }
+    }
+
+    // `pass` copies with xclip, which goes to the background: the script
+    // that waits to clear the clipboard, in the same process group, names it.
+    TempFolder scripts;
+    const QString pass = scripts.path(QStringLiteral("pass"));
+    {
+        QFile script(pass);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/bash\nprintf 'from pass' | xclip -selection clipboard\nsleep 600\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const qsizetype before = handled.size();
+    auto *passRun = new QProcess;
+    owners.append(passRun);
+    passRun->start(QStringLiteral("setsid"), { pass }); // a group of its own, as a shell's job
+    EXPECT_EQ(outcomeAfter(before), CaptureOutcome::IgnoredProgram);
+    const auto endPass = qScopeGuard([group = passRun->processId()] { ::kill(-pid_t(group), SIGKILL); });
+
+    EXPECT_EQ(xclipCopy("the last copy"), CaptureOutcome::TextHandedToStore); // ends the owners
+    for (qsizetype i = 0; i < caseOwners.size(); ++i) {
+        const bool ignored = cases[i].outcome == CaptureOutcome::IgnoredProgram;
+        EXPECT_EQ(requestsTo(caseOwners[i]), ignored ? "" : "TARGETS UTF8_STRING") << cases[i].name;
+    }
+    EXPECT_FALSE(texts().contains(QStringLiteral("from pass")));
+    EXPECT_TRUE(state.recentCopyingPrograms.read().contains(QStringLiteral("texteditor")));
 }
 
 // Through Qt's clipboard too: nothing is asked of an owner while capture is

@@ -250,3 +250,28 @@ TEST(ClipboardItem, FieldsOutsideTheCommonCaseSurviveChanges)
     EXPECT_TRUE(changed.ocrText().isEmpty());
     EXPECT_EQ(changed.withTags({ QStringLiteral("a") }).withOcr(QStringLiteral("ocr"), false).withPinned(false), odd);
 }
+
+// The program an entry came from is an eighth member, written only when
+// known: other records keep their form byte for byte, and a reader that
+// knows only the seven passes over it.
+TEST(ClipboardItem, TheSourceProgramIsAMemberAfterTheSevenAndOnlyWhenKnown)
+{
+    const ClipboardItem plain(QStringLiteral("hi"), QStringLiteral("t"));
+    const ClipboardItem copied = plain.withSource(QStringLiteral("firefox"));
+    EXPECT_EQ(plain.withSource({}).toJsonUtf8(), plain.toJsonUtf8());
+    EXPECT_EQ(copied.toJsonString(),
+        QStringLiteral(R"({"text":"hi","createdAt":"t","type":"String","pinned":false,"tags":[],"ocrText":"",)"
+                       R"("ocrDone":false,"source":"firefox"})"));
+    const auto back = ClipboardItem::fromJsonString(copied.toJsonString());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->source(), QStringLiteral("firefox"));
+    EXPECT_EQ(*back, copied);
+    EXPECT_NE(copied, plain);
+    EXPECT_EQ(copied.withPinned(true).withTags({ QStringLiteral("x") }).source(), QStringLiteral("firefox"));
+
+    // Another type in the member is passed over, the record kept.
+    const auto odd
+        = ClipboardItem::fromJsonString(QStringLiteral(R"({"text":"hi","createdAt":"t","source":["firefox"]})"));
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(*odd, plain);
+}

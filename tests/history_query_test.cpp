@@ -168,6 +168,42 @@ TEST(HistoryQuery, EmptyHistoryGivesEmptyResults)
     EXPECT_TRUE(countTags({}).isEmpty());
 }
 
+// "from:NAME" keeps the entries copied from a program whose name contains
+// NAME; the rest of the query searches their texts.
+TEST(HistoryQuery, FromNameKeepsTheEntriesOfThatProgram)
+{
+    const ClipboardItems items {
+        ClipboardItem(QStringLiteral("firefox link"), QStringLiteral("2024-01-03T00:00:00.000"))
+            .withSource(QStringLiteral("firefox")),
+        ClipboardItem(QStringLiteral("terminal line"), QStringLiteral("2024-01-02T00:00:00.000"))
+            .withSource(QStringLiteral("xfce4-terminal")),
+        ClipboardItem(QStringLiteral("unknown link"), QStringLiteral("2024-01-01T00:00:00.000")),
+    };
+    const struct {
+        const char *query;
+        QStringList texts;
+    } cases[] = {
+        { "from:firefox", { QStringLiteral("firefox link") } },
+        { "from:FIRE", { QStringLiteral("firefox link") } },
+        { "link from:terminal",
+            { QStringLiteral("firefox link"), QStringLiteral("terminal line"),
+                QStringLiteral("unknown link") } }, // nothing matches: all are shown
+        { "from:term line", { QStringLiteral("terminal line") } },
+        { "link from:firefox", { QStringLiteral("firefox link") } },
+        { "from:",
+            { QStringLiteral("firefox link"), QStringLiteral("terminal line"), QStringLiteral("unknown link") } },
+        { "link", { QStringLiteral("firefox link"), QStringLiteral("unknown link") } },
+    };
+    for (const auto &c : cases) {
+        HistoryQuery query;
+        QStringList texts;
+        for (const ClipboardItem &item :
+            query.run(items, SortBy::all, SortBy::newest, std::nullopt, QString::fromUtf8(c.query)))
+            texts.append(item.text());
+        EXPECT_EQ(texts, c.texts) << c.query;
+    }
+}
+
 TEST(HistoryQuery, EqualTimesKeepTheStoreOrderUnderBothTimeSorts)
 {
     const ClipboardItems items { text("a", "02.000"), text("b", "01.000"), text("c", "01.000"), text("d", "00.000"),

@@ -164,6 +164,7 @@ TEST(SettingsTable, EveryStoredKeyOnceInItsLoader)
         { L::General, kMaxUnpinned },
         { L::General, kStartPaused },
         { L::General, QStringLiteral("tavelo.forgetUnpinnedAfterDays") },
+        { L::General, QStringLiteral("tavelo.ignoredPrograms") },
         { L::FeatureFlags, QStringLiteral("tavelo.flag.ocrEnabled") },
         { L::FeatureFlags, QStringLiteral("tavelo.flag.smartTypeDetection") },
         { L::FeatureFlags, QStringLiteral("tavelo.flag.urlFavicons") },

@@ -5,6 +5,7 @@
 //   xcb_clipboard_owner [--text TEXT | --text-bytes N] [--never-answer | --targets-only]
 //                       [--delay-ms MS] [--incr-chunk BYTES] [--announce-bytes N]
 //                       [--format NAME=VALUE]... [--log-requests] [--wm-class NAME] [--wm-pid]
+//                       [--process-name NAME]
 //
 //   --never-answer   ignores every request (a hung owner)
 //   --targets-only   answers TARGETS, never the text
@@ -16,6 +17,7 @@
 //   --log-requests   prints "request TARGET" for each request, before answering
 //   --wm-class NAME  names its window's program in WM_CLASS (instance and class NAME)
 //   --wm-pid         puts its process id in its window's _NET_WM_PID
+//   --process-name NAME  takes NAME as its process's name (/proc/PID/comm)
 //
 // It ends when another program takes the clipboard or it is killed.
 
@@ -31,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -127,6 +130,9 @@ int main(int argc, char **argv)
             ++i;
         } else if (arg == "--wm-pid") {
             options.wmPid = true;
+        } else if (arg == "--process-name" && value) {
+            prctl(PR_SET_NAME, value, 0, 0, 0);
+            ++i;
         } else {
             std::fprintf(stderr, "unknown option %s\n", arg.c_str());
             return 2;

@@ -51,6 +51,10 @@ public:
     ClipboardCapture &capture();
     // Pausing capture for a while, and its end; made with the capture.
     CapturePause &capturePause();
+    // The programs seen copying in this run, the latest first (at most
+    // kRecentProgramsKept), for the ignored programs' list to offer.
+    static constexpr qsizetype kRecentProgramsKept = 20;
+    Cell<QStringList> recentCopyingPrograms;
 
     // Text recognition: the one queue of the run, and its progress (nothing
     // while no run is going).

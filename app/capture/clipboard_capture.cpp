@@ -13,6 +13,7 @@
 #include "capture/captured_image_file.h"
 #include "capture/ocr_queue.h"
 #include "core/data_folder.h"
+#include "core/ignored_programs.h"
 #include "core/logging.h"
 #include "core/method_channel.h"
 #include "core/preference_store.h"
@@ -34,6 +35,11 @@ ClipboardCapture::ClipboardCapture(AppState &state, QObject *parent)
         if (m_settingsRead)
             m_state.clipboard().setFetching(on);
     });
+    // The list applies from the start (its default too): a reader that can
+    // tell the owner asks an ignored program for nothing.
+    m_state.ignoredPrograms.watch(
+        this, [this](const QString &text) { m_state.clipboard().setIgnoredPrograms(ignoredProgramsFromText(text)); });
+    m_state.clipboard().setIgnoredPrograms(ignoredProgramsFromText(m_state.ignoredPrograms.read()));
     m_state.settingsLoaded.watch(this, [this](const bool &loaded) {
         if (loaded && !m_settingsRead)
             settingsRead();
@@ -94,10 +100,21 @@ void ClipboardCapture::onClipboardChanged(const ClipboardSnapshot &snapshot)
         m_heldClips.push_back(snapshot);
         return;
     }
+    if (!snapshot.ownerProgram.isEmpty()) {
+        QStringList recent = m_state.recentCopyingPrograms.read();
+        recent.removeAll(snapshot.ownerProgram);
+        recent.prepend(snapshot.ownerProgram);
+        m_state.recentCopyingPrograms.write(recent.mid(0, AppState::kRecentProgramsKept));
+    }
     // A change the reader saw while capture was off comes without its data,
     // even if capture is back on by the time it arrives: it is not recorded.
     if (!m_state.captureEnabled.read() || snapshot.withheld == ClipboardSnapshot::Withheld::WhilePaused) {
         finish(snapshot, CaptureOutcome::CaptureOff);
+        return;
+    }
+    if (snapshot.withheld == ClipboardSnapshot::Withheld::IgnoredProgram
+        || isIgnoredProgram(snapshot.ownerNames, ignoredProgramsFromText(m_state.ignoredPrograms.read()))) {
+        finish(snapshot, CaptureOutcome::IgnoredProgram);
         return;
     }
     Clip clip;
@@ -158,8 +175,9 @@ QCoro::Task<> ClipboardCapture::recordReadyClips()
         m_clips.pop_front();
         std::optional<CaptureOutcome> outcome = settle(clip);
         if (!outcome) {
-            QCoro::Task<CaptureOutcome> recording
-                = clip.snapshot.text ? recordLongText(*clip.snapshot.text) : recordImage(*clip.snapshot.png);
+            QCoro::Task<CaptureOutcome> recording = clip.snapshot.text
+                ? recordLongText(*clip.snapshot.text, clip.snapshot.ownerProgram)
+                : recordImage(*clip.snapshot.png, clip.snapshot.ownerProgram);
             const CaptureOutcome recorded = co_await recording;
             if (!self)
                 co_return;
@@ -191,7 +209,7 @@ std::optional<CaptureOutcome> ClipboardCapture::settle(const Clip &clip)
     if (snapshot.text) {
         if (snapshot.text->size() >= kLongTextLength)
             return std::nullopt; // recordLongText
-        m_state.historyStore().addTextItem(*snapshot.text);
+        m_state.historyStore().addTextItem(*snapshot.text, snapshot.ownerProgram);
         return CaptureOutcome::TextHandedToStore;
     }
     if (!snapshot.png)
@@ -274,20 +292,22 @@ QFuture<WrittenImage> checkAndWriteImage(const QByteArray &png, const QString &f
 
 } // namespace
 
-QCoro::Task<CaptureOutcome> ClipboardCapture::recordLongText(QString text)
+QCoro::Task<CaptureOutcome> ClipboardCapture::recordLongText(QString text, QString source)
 {
     // The record (the text as UTF-8 and its hash) is made on the thread
     // pool; the store then takes it without touching the text again.
     AppState &state = m_state; // the run's: it outlives this component
     const qsizetype length = text.size();
-    auto makeRecord = [text = std::move(text), stamp = timeFormNow()] { return ClipboardItem(text, stamp); };
+    auto makeRecord = [text = std::move(text), stamp = timeFormNow(), source = std::move(source)] {
+        return ClipboardItem(text, stamp).withSource(source);
+    };
     QCoro::Task<ClipboardItem> making = runForLength(length, std::move(makeRecord));
     const ClipboardItem record = co_await making;
     state.historyStore().addTextRecord(record);
     co_return CaptureOutcome::TextHandedToStore;
 }
 
-QCoro::Task<CaptureOutcome> ClipboardCapture::recordImage(QByteArray png)
+QCoro::Task<CaptureOutcome> ClipboardCapture::recordImage(QByteArray png, QString source)
 {
     const QString folder = dataFolder();
     const QString stamp = timeFormNow(); // the capture time names the file
@@ -318,7 +338,7 @@ QCoro::Task<CaptureOutcome> ClipboardCapture::recordImage(QByteArray png)
         }
         co_return CaptureOutcome::WriteFailed;
     }
-    m_state.historyStore().addImageFromPath(*written.path);
+    m_state.historyStore().addImageFromPath(*written.path, source);
     m_state.ocrQueue().enqueue(*written.path);
     co_return CaptureOutcome::ImageRecorded;
 }

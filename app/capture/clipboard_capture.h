@@ -25,6 +25,7 @@ enum class CaptureOutcome {
     ImageRecorded, // a PNG file was written and recorded
     CaptureOff, // capture was switched off: the clip was not read
     Concealed, // the owner marked the clip concealed or transient
+    IgnoredProgram, // copied by a program on the ignored list: not read
     CheckFailed, // the concealed check failed: nothing recorded
     NoContent, // neither text nor an image on offer
     WriteFailed, // the image file could not be written: nothing recorded
@@ -100,9 +101,9 @@ private:
     // The outcome of a clip that needs no file; nothing for an image to write.
     std::optional<CaptureOutcome> settle(const Clip &clip);
     // Makes the record of a long text off the UI thread, then adds it.
-    QCoro::Task<CaptureOutcome> recordLongText(QString text);
+    QCoro::Task<CaptureOutcome> recordLongText(QString text, QString source);
     // Checks and writes the image off the UI thread, then records it.
-    QCoro::Task<CaptureOutcome> recordImage(QByteArray png);
+    QCoro::Task<CaptureOutcome> recordImage(QByteArray png, QString source);
     // Tells the user of a clip dropped for a reason they can act on (once a
     // spell), then announces the outcome.
     void finish(const ClipboardSnapshot &snapshot, CaptureOutcome outcome);

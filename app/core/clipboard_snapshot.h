@@ -40,11 +40,17 @@ struct ClipboardSnapshot {
     // ("firefox"); empty otherwise. Looked up only for what the user may be
     // told about (a clip that could not be read, an image).
     QString ownerProgram;
+    // Every name the owner answers to, where the reader can tell who owns
+    // the clipboard (X11): its process's names, its window's class, its
+    // Flatpak id, and for a copying tool (xclip) the programs that ran it.
+    // What the ignored programs are matched against.
+    QStringList ownerNames;
 
     // The text and image a reader left unread on purpose: none while capture
-    // was paused (formats and markers too), or none of a clip whose formats
-    // already mark it concealed (formats and markers are there).
-    enum class Withheld { Nothing, WhilePaused, Concealed };
+    // was paused (formats and markers too), none of a clip whose formats
+    // already mark it concealed (formats and markers are there), or none of a
+    // clip from an ignored program (ownerNames are there).
+    enum class Withheld { Nothing, WhilePaused, Concealed, IgnoredProgram };
     Withheld withheld = Withheld::Nothing;
 
     bool readable() const { return unreadable.isEmpty(); }

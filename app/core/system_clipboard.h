@@ -39,6 +39,12 @@ public:
     // read on as before.
     virtual void setFetching(bool fetching) { Q_UNUSED(fetching); }
 
+    // The programs whose clips are not read (isIgnoredProgram), for a reader
+    // that can tell who owns the clipboard; others ignore the list.
+    virtual void setIgnoredPrograms(const QStringList &names) { Q_UNUSED(names); }
+    // Whether this clipboard can tell which program copied (owner names).
+    virtual bool knowsOwners() const { return false; }
+
     // What the user should know about how far the clipboard is followed
     // here (shown on the help page); empty when it is followed in full.
     QString captureNotice() const { return m_captureNotice; }

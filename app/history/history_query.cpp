@@ -1,5 +1,7 @@
 #include "history/history_query.h"
 
+#include <QRegularExpression>
+
 #include <QMap>
 
 #include <algorithm>
@@ -151,6 +153,21 @@ void HistoryQuery::order(const ClipboardItems &items, SortBy view, SortBy sort, 
     m_tag = tag;
 }
 
+SourceFilteredQuery splitSourceFilter(const QString &query)
+{
+    static const QRegularExpression from(
+        QStringLiteral("(?:^|\\s)from:(\\S+)"), QRegularExpression::CaseInsensitiveOption);
+    SourceFilteredQuery split;
+    const QRegularExpressionMatch match = from.match(query);
+    if (!match.hasMatch()) {
+        split.text = query;
+        return split;
+    }
+    split.source = match.captured(1);
+    split.text = (query.left(match.capturedStart()) + QLatin1Char(' ') + query.mid(match.capturedEnd())).trimmed();
+    return split;
+}
+
 ClipboardItems HistoryQuery::run(
     const ClipboardItems &items, SortBy view, SortBy sort, const std::optional<QString> &tag, const QString &query)
 {
@@ -158,13 +175,17 @@ ClipboardItems HistoryQuery::run(
     if (query.isEmpty() || m_order.empty())
         return m_unsearched;
 
-    const SearchTextIndex::Needle needle(query);
-    const QList<SearchTextIndex::Key> &keys = m_searchIndex.keys(items);
+    const SourceFilteredQuery split = splitSourceFilter(query);
+    const SearchTextIndex::Needle needle(split.text);
+    const QList<SearchTextIndex::Key> *keys = needle.isEmpty() ? nullptr : &m_searchIndex.keys(items);
     const ClipboardItem *data = items.constData();
     m_matches.clear();
-    for (qsizetype i : m_order)
-        if (keys.at(i).contains(needle))
+    for (qsizetype i : m_order) {
+        if (!split.source.isEmpty() && !data[i].source().contains(split.source, Qt::CaseInsensitive))
+            continue;
+        if (!keys || keys->at(i).contains(needle))
             m_matches.push_back(i);
+    }
     // Nothing found: the view stays as it was rather than going blank.
     if (m_matches.empty())
         return m_unsearched;

@@ -39,8 +39,17 @@ TagCounts countTags(const ClipboardItems &items);
 // What the search looks in: an image's recognised text, any other record's text.
 QAnyStringView historySearchText(const ClipboardItem &item);
 
+// A search as typed, with "from:NAME" taken out: the entries copied from a
+// program whose name contains NAME (any case), and the text to look for.
+struct SourceFilteredQuery {
+    QString source;
+    QString text;
+};
+SourceFilteredQuery splitSourceFilter(const QString &query);
+
 // The history as the grid shows it: filtered by view and tag, sorted, then
-// searched. A search that matches nothing leaves the view unsearched.
+// searched ("from:NAME" keeps the entries copied from that program). A
+// search that matches nothing leaves the view unsearched.
 // Searching lower-cases (plain Unicode mapping, no locale) and looks for the
 // query as a substring.
 //

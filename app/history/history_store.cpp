@@ -40,10 +40,10 @@ QCoro::Task<> HistoryStore::getData()
     return loadOnce();
 }
 
-void HistoryStore::addTextItem(const QString &text)
+void HistoryStore::addTextItem(const QString &text, const QString &source)
 {
     if (!text.isEmpty())
-        addTextRecord(ClipboardItem(text, timeFormNow(), ClipboardItem::kTypeText));
+        addTextRecord(ClipboardItem(text, timeFormNow(), ClipboardItem::kTypeText).withSource(source));
 }
 
 bool HistoryStore::addTextRecord(const ClipboardItem &record)
@@ -54,11 +54,11 @@ bool HistoryStore::addTextRecord(const ClipboardItem &record)
     return true;
 }
 
-void HistoryStore::addImageFromPath(const QString &path)
+void HistoryStore::addImageFromPath(const QString &path, const QString &source)
 {
     if (path.isEmpty() || contains(path))
         return;
-    addRecord(ClipboardItem(path, fileNameStamp(path), ClipboardItem::kTypeImage));
+    addRecord(ClipboardItem(path, fileNameStamp(path), ClipboardItem::kTypeImage).withSource(source));
 }
 
 void HistoryStore::addRecord(ClipboardItem record)

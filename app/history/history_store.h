@@ -40,12 +40,13 @@ public:
     int maxUnpinned() const { return m_maxUnpinned.read(); }
 
     QCoro::Task<> getData();
-    void addTextItem(const QString &text);
+    // `source`: the program it was copied from, when known.
+    void addTextItem(const QString &text, const QString &source = {});
     // Adds a text record made beforehand (a long text's off the UI thread:
     // nothing here costs in proportion to the text). False when the text is
     // empty or already in the history.
     bool addTextRecord(const ClipboardItem &record);
-    void addImageFromPath(const QString &path);
+    void addImageFromPath(const QString &path, const QString &source = {});
     void pinSingleItem(const QString &text);
     void pinSingleItem(const RecordKey &key);
     // The forms taking texts encode them (in proportion to their length);

@@ -171,6 +171,11 @@ const QString &ClipboardItem::ocrText() const
     return d->extra ? d->extra->ocrText : emptyString();
 }
 
+const QString &ClipboardItem::source() const
+{
+    return d->extra ? d->extra->source : emptyString();
+}
+
 int ClipboardItem::compareCreatedAt(const ClipboardItem &a, const ClipboardItem &b)
 {
     if (a.d->createdAt && b.d->createdAt)
@@ -204,6 +209,15 @@ ClipboardItem ClipboardItem::withOcr(QString ocrText, bool ocrDone) const
     return ClipboardItem(copy);
 }
 
+ClipboardItem ClipboardItem::withSource(QString source) const
+{
+    auto *copy = new Data(*d);
+    auto *extra = new Extra(editableExtra());
+    extra->source = std::move(source);
+    attach(*copy, extra);
+    return ClipboardItem(copy);
+}
+
 QByteArray ClipboardItem::toJsonUtf8() const
 {
     rapidjson::StringBuffer buffer;
@@ -226,6 +240,10 @@ QByteArray ClipboardItem::toJsonUtf8() const
     writeString(w, ocrText());
     w.Key("ocrDone");
     w.Bool(d->ocrDone);
+    if (!source().isEmpty()) {
+        w.Key("source");
+        writeString(w, source());
+    }
     w.EndObject();
     return QByteArray(buffer.GetString(), static_cast<qsizetype>(buffer.GetSize()));
 }
@@ -287,6 +305,10 @@ std::optional<ClipboardItem> ClipboardItem::fromJsonUtf8(const QByteArray &json)
             return std::nullopt;
         data->ocrDone = v->GetBool();
     }
+    // Added later: a value of another type is passed over, as an older
+    // reader passes over the member.
+    if ((v = member(doc, "source")) && v->IsString())
+        extra.source = stringOf(*v);
     attach(*data, new Extra(std::move(extra)));
     return ClipboardItem(data.release());
 }
@@ -311,7 +333,8 @@ bool operator==(const ClipboardItem &a, const ClipboardItem &b)
         return true;
     return a.d->textHash == b.d->textHash && a.d->text == b.d->text && a.d->createdAt == b.d->createdAt
         && a.d->kind == b.d->kind && a.d->pinned == b.d->pinned && a.d->ocrDone == b.d->ocrDone && a.type() == b.type()
-        && a.createdAt() == b.createdAt() && a.tags() == b.tags() && a.ocrText() == b.ocrText();
+        && a.createdAt() == b.createdAt() && a.tags() == b.tags() && a.ocrText() == b.ocrText()
+        && a.source() == b.source();
 }
 
 QSet<RecordKey> recordKeysOf(const QSet<QString> &texts)
@@ -343,6 +366,7 @@ size_t qHash(const ClipboardItem &item, size_t seed) noexcept
         seed = combine(seed, tag);
     seed = combine(seed, item.ocrText());
     seed = combine(seed, item.ocrDone());
+    seed = combine(seed, item.source());
     return seed;
 }
 

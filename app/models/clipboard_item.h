@@ -56,6 +56,9 @@ public:
     const QStringList &tags() const;
     const QString &ocrText() const;
     bool ocrDone() const { return d->ocrDone; }
+    // The program the entry was copied from, where the desktop said
+    // ("firefox"); empty otherwise.
+    const QString &source() const;
 
     bool isImage() const { return d->kind == Kind::image; }
     bool isText() const { return d->kind == Kind::text; }
@@ -67,8 +70,11 @@ public:
     ClipboardItem withPinned(bool pinned) const;
     ClipboardItem withTags(QStringList tags) const;
     ClipboardItem withOcr(QString ocrText, bool ocrDone) const;
+    ClipboardItem withSource(QString source) const;
 
-    // Compact JSON with the members in field order; non-ASCII as UTF-8.
+    // Compact JSON with the members in field order; non-ASCII as UTF-8. The
+    // source, when known, comes after the seven members every reader knows
+    // (readers pass over members they do not know).
     QString toJsonString() const;
     QByteArray toJsonUtf8() const;
     // No record when the text is not an object of the expected shape.
@@ -89,7 +95,11 @@ private:
         QString createdAt; // when it is not a time form packTimeForm takes
         QStringList tags;
         QString ocrText;
-        bool isEmpty() const { return type.isEmpty() && createdAt.isEmpty() && tags.isEmpty() && ocrText.isEmpty(); }
+        QString source;
+        bool isEmpty() const
+        {
+            return type.isEmpty() && createdAt.isEmpty() && tags.isEmpty() && ocrText.isEmpty() && source.isEmpty();
+        }
     };
     struct Data : QSharedData {
         Kind kind = Kind::text;

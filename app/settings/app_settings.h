@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "core/ignored_programs.h"
 #include "models/enums.h"
 #include "settings/setting.h"
 
@@ -71,6 +72,13 @@ public:
             .key = QStringLiteral("tavelo.forgetUnpinnedAfterDays"),
             .defaultValue = 0,
             .check = clampedTo<qint64>(0, 3650) } };
+
+    // The programs whose copies are never read, one name a line
+    // (ignored_programs.h); the password managers at first.
+    Setting<QString> ignoredPrograms { this,
+        { .loader = SettingsLoader::General,
+            .key = QStringLiteral("tavelo.ignoredPrograms"),
+            .defaultValue = ignoredProgramsToText(defaultIgnoredPrograms()) } };
 
     // FeatureFlags: the optional features, in the order of the settings rows.
     Setting<bool> ocrEnabledFlag { this, featureFlag(QStringLiteral("ocrEnabled"), true) };

@@ -1,6 +1,7 @@
 #include "platform/linux/x11_clipboard_reader.h"
 
 #include <QHash>
+#include <QMutex>
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -14,6 +15,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include "core/ignored_programs.h"
 #include "core/logging.h"
 #include "platform/linux/clip_formats.h"
 #include "platform/linux/x11_window_program.h"
@@ -86,7 +88,15 @@ struct X11ClipboardReader::Connection {
     QList<Client> ownClients;
     X11ReadLimits limits;
     std::atomic<bool> fetching { true };
+    QMutex ignoredLock;
+    QStringList ignored; // guarded by ignoredLock
     int wakeFd = -1;
+
+    QStringList ignoredPrograms()
+    {
+        QMutexLocker locker(&ignoredLock);
+        return ignored;
+    }
 
     std::optional<Change> next; // the newest change not yet read
     Change current; // the change being read
@@ -331,9 +341,17 @@ struct X11ClipboardReader::Connection {
                 return false;
             clip.unreadable = transferProblem(result, target, limit);
             clip.readProblem = readProblemOf(result);
-            clip.ownerProgram = programOfWindow(c, current.owner);
             return true;
         };
+        // The owner is known from the X server alone, before anything is
+        // asked of it: an ignored program is asked for nothing.
+        const ClipOwner owner = ownerOfWindow(c, current.owner);
+        clip.ownerProgram = owner.program;
+        clip.ownerNames = owner.names;
+        if (isIgnoredProgram(owner.names, ignoredPrograms())) {
+            clip.withheld = ClipboardSnapshot::Withheld::IgnoredProgram;
+            return true;
+        }
         const Transfer offered = transfer(window, targets, kMaxTargetsBytes);
         if (offered.result == Transfer::Refused)
             return true; // offers nothing
@@ -408,7 +426,6 @@ struct X11ClipboardReader::Connection {
         if (image.result != Transfer::Ok)
             return failed(image.result, target, limits.imageBytes);
         clip.png = imageAsPng(image.data, target);
-        clip.ownerProgram = programOfWindow(c, current.owner); // in case the image proves unreadable
         return true;
     }
 
@@ -474,6 +491,12 @@ X11ClipboardReader::X11ClipboardReader(std::unique_ptr<Connection> connection, i
 void X11ClipboardReader::setFetching(bool fetching)
 {
     m_connection->fetching = fetching;
+}
+
+void X11ClipboardReader::setIgnoredPrograms(const QStringList &names)
+{
+    QMutexLocker locker(&m_connection->ignoredLock);
+    m_connection->ignored = names;
 }
 
 X11ClipboardReader::~X11ClipboardReader()

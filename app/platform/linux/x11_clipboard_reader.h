@@ -31,9 +31,9 @@ struct X11ReadLimits {
 //
 // Every request waits at most kRequestTimeout for its answer, and the whole
 // clip at most kClipTimeout; data beyond the size limits is not taken. Such
-// clips are handed over with the reason they could not be read, and the
-// owner's program name when its window says (WM_CLASS, else _NET_WM_PID and
-// that process's name); so are images, which capture may yet refuse.
+// clips are handed over with the reason they could not be read. Every clip
+// comes with its owner's program name and names (ownerOfWindow); a clip of
+// an ignored program comes without formats or data.
 class X11ClipboardReader {
 public:
     static constexpr std::chrono::milliseconds kRequestTimeout = kClipboardAnswerTimeout;
@@ -64,6 +64,9 @@ public:
     // Whether clips' data is read (on at start); takes effect from the next
     // clip the thread starts reading. Any thread.
     void setFetching(bool fetching);
+    // The programs whose clips are not read (isIgnoredProgram); the owner's
+    // names are looked up for every clip. Any thread.
+    void setIgnoredPrograms(const QStringList &names);
 
     X11ClipboardReader(const X11ClipboardReader &) = delete;
     X11ClipboardReader &operator=(const X11ClipboardReader &) = delete;

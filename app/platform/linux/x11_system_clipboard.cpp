@@ -98,4 +98,10 @@ void X11SystemClipboard::setFetching(bool fetching)
         m_reader->setFetching(fetching);
 }
 
+void X11SystemClipboard::setIgnoredPrograms(const QStringList &names)
+{
+    if (m_reader)
+        m_reader->setIgnoredPrograms(names);
+}
+
 } // namespace tavelo

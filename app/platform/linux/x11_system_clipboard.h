@@ -30,6 +30,8 @@ public:
     bool setPreparedText(const QString &text, const QByteArray &utf8) override;
     bool setFiles(const QStringList &paths) override;
     void setFetching(bool fetching) override;
+    void setIgnoredPrograms(const QStringList &names) override;
+    bool knowsOwners() const override { return reads(); }
 
 private:
     void deliver(const ClipboardSnapshot &clip, bool ours);

@@ -6,9 +6,15 @@
 #include <QList>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/linux/xcb_reply.h"
+
+#include <QDir>
+#include <QSettings>
+
+#include <xcb/res.h>
 
 namespace tavelo {
 
@@ -62,6 +68,133 @@ QString processName(quint32 pid)
     return name;
 }
 
+// The process that made a window's X11 connection, as the server knows it
+// (X-Resource: local clients only); 0 when it cannot say.
+quint32 clientPid(xcb_connection_t *c, xcb_window_t window)
+{
+    xcb_res_client_id_spec_t spec { window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID };
+    const auto reply = ownReply(xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr));
+    if (!reply)
+        return 0;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
+            && xcb_res_client_id_value_value_length(it.data) == 1)
+            return *xcb_res_client_id_value_value(it.data);
+    }
+    return 0;
+}
+
+QByteArray readSmall(const QString &path, qint64 limit = 4096)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(limit) : QByteArray();
+}
+
+// The parent and the process group of a process (/proc/PID/stat).
+struct ProcessLinks {
+    quint32 parent = 0;
+    quint32 group = 0;
+};
+
+ProcessLinks linksOf(quint32 pid)
+{
+    // "pid (comm) state ppid pgrp ...": the name may hold spaces and parentheses.
+    const QByteArray stat = readSmall(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return {};
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    if (fields.size() < 3)
+        return {};
+    return { fields[1].toUInt(), fields[2].toUInt() };
+}
+
+bool isInterpreter(const QString &name)
+{
+    static const QStringList interpreters { QStringLiteral("sh"), QStringLiteral("bash"), QStringLiteral("dash"),
+        QStringLiteral("zsh"), QStringLiteral("fish"), QStringLiteral("perl"), QStringLiteral("ruby"),
+        QStringLiteral("node"), QStringLiteral("env") };
+    return interpreters.contains(name) || name.startsWith(QStringLiteral("python"));
+}
+
+// The names a process answers to: its name, its executable's, its command's
+// and, for a script, the script's; a Flatpak's application id.
+void addProcessNames(quint32 pid, QStringList &names)
+{
+    const QString folder = QStringLiteral("/proc/%1/").arg(pid);
+    const auto add = [&names](const QString &name) {
+        const QString shown = displayableProgramName(name);
+        if (!shown.isEmpty() && !names.contains(shown))
+            names.append(shown);
+    };
+    add(processName(pid));
+    add(QFileInfo(QFile::symLinkTarget(folder + QStringLiteral("exe"))).fileName());
+    const QList<QByteArray> argv = readSmall(folder + QStringLiteral("cmdline")).split('\0');
+    if (!argv.isEmpty()) {
+        const QString command = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+        add(command);
+        for (qsizetype i = 1; i < argv.size() && isInterpreter(command); ++i) {
+            if (argv[i].startsWith('-'))
+                continue; // an interpreter's option
+            add(QFileInfo(QString::fromLocal8Bit(argv[i])).fileName());
+            break;
+        }
+    }
+    // [Application] name=org.example.App, in the sandbox's root.
+    const QByteArray info = readSmall(folder + QStringLiteral("root/.flatpak-info"));
+    bool inApplication = false;
+    for (const QByteArray &raw : info.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('['))
+            inApplication = line == "[Application]";
+        else if (inApplication && line.startsWith("name="))
+            add(QString::fromUtf8(line.mid(5)));
+    }
+}
+
+// Command-line tools that copy for another program (`pass` runs xclip).
+bool isCopyTool(const QStringList &names)
+{
+    static const QStringList tools { QStringLiteral("xclip"), QStringLiteral("xsel"), QStringLiteral("wl-copy"),
+        QStringLiteral("xcopy") };
+    return std::any_of(names.cbegin(), names.cend(), [](const QString &name) { return tools.contains(name); });
+}
+
+// xclip and xsel connect to the X server and then fork into the background:
+// the process the server names is gone, and its child (usually the next
+// process id) holds the clipboard. That child, when it can be found.
+quint32 forkedCopyTool(quint32 gonePid)
+{
+    static const QStringList tools { QStringLiteral("xclip"), QStringLiteral("xsel") };
+    for (quint32 pid = gonePid + 1; pid <= gonePid + 8; ++pid)
+        if (tools.contains(processName(pid)))
+            return pid;
+    return 0;
+}
+
+// The programs behind a copying tool: its parents, and the processes of its
+// process group (a tool that forked into the background lost its parent,
+// but a script that ran it may still be there, as `pass` waiting to clear
+// the clipboard).
+void addCopyToolsOwners(quint32 pid, QStringList &names)
+{
+    const ProcessLinks tool = linksOf(pid);
+    quint32 parent = tool.parent;
+    for (int depth = 0; depth < 4 && parent > 1; ++depth) {
+        addProcessNames(parent, names);
+        parent = linksOf(parent).parent;
+    }
+    if (tool.group <= 1)
+        return;
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : processes) {
+        bool isNumber = false;
+        const quint32 other = entry.toUInt(&isNumber);
+        if (isNumber && other != pid && linksOf(other).group == tool.group)
+            addProcessNames(other, names);
+    }
+}
+
 } // namespace
 
 QString displayableProgramName(const QString &name)
@@ -74,6 +207,40 @@ QString displayableProgramName(const QString &name)
     if (shown.size() > kMaxProgramNameLength)
         shown = shown.left(kMaxProgramNameLength - 1) + QChar(0x2026);
     return shown;
+}
+
+ClipOwner ownerOfWindow(xcb_connection_t *c, xcb_window_t window)
+{
+    ClipOwner owner;
+    if (window == XCB_NONE)
+        return owner;
+    const xcb_get_property_cookie_t wmClass = askProperty(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+    const QByteArray rawClass = valueOf(c, wmClass);
+    const QList<QByteArray> classParts = rawClass.split('\0');
+    for (const QByteArray &part : classParts) {
+        const QString name = displayableProgramName(QString::fromLocal8Bit(part));
+        if (!name.isEmpty() && !owner.names.contains(name))
+            owner.names.append(name);
+    }
+    quint32 pid = clientPid(c, window);
+    if (pid && !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)))
+        pid = forkedCopyTool(pid);
+    if (pid) {
+        QStringList processNames;
+        addProcessNames(pid, processNames);
+        owner.program = processNames.value(0);
+        if (isCopyTool(processNames))
+            addCopyToolsOwners(pid, processNames);
+        for (const QString &name : processNames)
+            if (!owner.names.contains(name))
+                owner.names.append(name);
+    }
+    const QString byClass = displayableProgramName(classOf(rawClass));
+    if (!byClass.isEmpty())
+        owner.program = byClass;
+    if (owner.program.isEmpty())
+        owner.program = programOfWindow(c, window);
+    return owner;
 }
 
 QString programOfWindow(xcb_connection_t *c, xcb_window_t window)

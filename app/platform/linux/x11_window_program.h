@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <xcb/xcb.h>
 
@@ -14,6 +15,18 @@ namespace tavelo {
 // costs nothing here; the name is the owner's own word, so it is cut to
 // printable characters and a short length.
 QString programOfWindow(xcb_connection_t *connection, xcb_window_t window);
+
+// Who owns a window, for the ignored programs and for the record: `program`
+// as programOfWindow names it (else the process the X server says made the
+// window's connection), and every name the owner answers to: the window's
+// WM_CLASS parts; that process's name, executable, command and script, its
+// Flatpak id; and, for a copying tool such as xclip, the same of its
+// parents and its process group. Local processes only (X-Resource).
+struct ClipOwner {
+    QString program;
+    QStringList names;
+};
+ClipOwner ownerOfWindow(xcb_connection_t *connection, xcb_window_t window);
 
 // A name as a window or process gives it, made fit to show: control
 // characters removed, white space trimmed, at most kMaxProgramNameLength.

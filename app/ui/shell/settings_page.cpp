@@ -16,7 +16,9 @@
 #include "capture/app_state.h"
 #include "core/environment.h"
 #include "core/hot_key.h"
+#include "core/ignored_programs.h"
 #include "core/logging.h"
+#include "core/system_clipboard.h"
 #include "history/history_expiry.h"
 #include "history/history_query.h"
 #include "history/history_store.h"
@@ -28,6 +30,7 @@
 #include "ui/common/delete_data_dialog.h"
 #include "ui/common/toggle_switch.h"
 #include "ui/history/card_style.h"
+#include "ui/shell/ignored_programs_dialog.h"
 
 namespace tavelo {
 
@@ -201,7 +204,7 @@ QWidget *SettingsPage::row(QVBoxLayout *section, const QString &label, QWidget *
     return line;
 }
 
-void SettingsPage::caption(QVBoxLayout *section, const QString &text, const QString &id)
+QLabel *SettingsPage::caption(QVBoxLayout *section, const QString &text, const QString &id)
 {
     auto *label = new QLabel(text, m_column);
     label->setObjectName(id);
@@ -212,6 +215,7 @@ void SettingsPage::caption(QVBoxLayout *section, const QString &text, const QStr
     font.setPixelSize(11);
     label->setFont(font);
     section->addWidget(label);
+    return label;
 }
 
 ToggleSwitch *SettingsPage::switchFor(const QString &id, Cell<bool> &cell, std::function<void(bool)> changed)
@@ -379,6 +383,30 @@ void SettingsPage::buildCapture()
     row(rows, QStringLiteral("Start with capture paused"),
         switchFor(QStringLiteral("startPausedSwitch"), state.startPaused,
             [&state](bool on) { state.startPaused.save(state.prefs(), on); }));
+
+    auto *ignored = new QPushButton(QStringLiteral("Edit\u2026"), m_column);
+    ignored->setObjectName(QStringLiteral("ignoredProgramsButton"));
+    connect(ignored, &QPushButton::clicked, this, [this] {
+        auto *dialog = new IgnoredProgramsDialog(m_context.state, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    });
+    row(rows, QStringLiteral("Ignored programs"), ignored);
+    QLabel *said = caption(rows, QString(), QStringLiteral("ignoredProgramsCaption"));
+    const auto tell = [&state, said](const QString &text) {
+        const QStringList names = ignoredProgramsFromText(text);
+        if (!state.clipboard().knowsOwners())
+            said->setText(QStringLiteral("Tavelo cannot tell which program copied on this desktop, so this list "
+                                         "has no effect here. Clips a password manager marks as secret are still "
+                                         "never recorded."));
+        else if (names.isEmpty())
+            said->setText(QStringLiteral("Every program's copies are recorded."));
+        else
+            said->setText(QStringLiteral("Nothing copied from these programs is recorded: %1.")
+                              .arg(names.join(QStringLiteral(", "))));
+    };
+    tell(state.ignoredPrograms.read());
+    state.ignoredPrograms.watch(said, tell);
 }
 
 void SettingsPage::buildFeatures()

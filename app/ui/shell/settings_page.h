@@ -12,6 +12,7 @@
 #include "ui/common/screen_context.h"
 
 class QComboBox;
+class QLabel;
 class QVBoxLayout;
 
 namespace tavelo {
@@ -100,7 +101,7 @@ private:
 
     QVBoxLayout *section(const QString &title);
     QWidget *row(QVBoxLayout *section, const QString &label, QWidget *control);
-    void caption(QVBoxLayout *section, const QString &text, const QString &id);
+    QLabel *caption(QVBoxLayout *section, const QString &text, const QString &id);
     ToggleSwitch *switchFor(const QString &id, Cell<bool> &cell, std::function<void(bool)> changed);
     QComboBox *menu(const QString &id, const QStringList &entries);
 
