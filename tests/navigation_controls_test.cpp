@@ -168,6 +168,35 @@ TEST_F(ControlsFixture, LayoutThemeAndSidebarButtons)
     EXPECT_FALSE(storedBool(state.sidebarCollapsed.key()).has_value());
 }
 
+// The sort and layout menus check the current choice, one at a time, and
+// follow their cells when another control changes them.
+TEST_F(ControlsFixture, SortAndLayoutMenusCheckTheCurrentChoice)
+{
+    auto *bar = build<HistoryToolbar>();
+    const auto checked = [&](QMenu *menu) {
+        QStringList out;
+        for (QAction *a : menu->actions())
+            if (a->isChecked())
+                out.append(a->text());
+        return out;
+    };
+    EXPECT_EQ(checked(bar->sortMenu()), QStringList { "Newest" });
+    EXPECT_EQ(checked(bar->layoutMenu()), QStringList { "Grid" });
+    for (const char *entry : { "Oldest", "Pinned", "Images", "Text", "Newest", "Newest" }) {
+        action(bar->sortMenu(), QString::fromLatin1(entry))->trigger();
+        EXPECT_EQ(checked(bar->sortMenu()), QStringList { QString::fromLatin1(entry) });
+    }
+    action(bar->layoutMenu(), QStringLiteral("Expandable"))->trigger();
+    EXPECT_EQ(checked(bar->layoutMenu()), QStringList { "Expandable" });
+    // Changed elsewhere (a shortcut, another window): the checks follow.
+    state.sortOrder.write(SortBy::images);
+    state.desiredLayout.write(DesiredLayout::grid);
+    EXPECT_EQ(checked(bar->sortMenu()), QStringList { "Images" });
+    EXPECT_EQ(checked(bar->layoutMenu()), QStringList { "Grid" });
+    // The trimming entry is no choice among the orders: it keeps its own mark.
+    EXPECT_FALSE(action(bar->sortMenu(), QStringLiteral("Always trim copied text"))->isCheckable());
+}
+
 TEST_F(ControlsFixture, FolderButtonOpensTheDataFolder)
 {
     qputenv("TAVELO_DATA_DIR", folder.path(QStringLiteral("data")).toUtf8());

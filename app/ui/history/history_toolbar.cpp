@@ -1,5 +1,6 @@
 #include "ui/history/history_toolbar.h"
 
+#include <QActionGroup>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +20,21 @@ namespace {
 constexpr int kButtonSide = 28;
 // Menu buttons look like the other icon buttons: no arrow.
 const QString kNoMenuArrow = QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }");
+
+// Checks the entry of `group` whose data is the cell's value, now and on
+// every change of the cell (also one made elsewhere). The group is
+// exclusive, so exactly one entry shows as the current choice.
+template <typename Enum> void followWithChecks(QActionGroup *group, Cell<Enum> &cell)
+{
+    group->setExclusive(true);
+    auto check = [group](Enum value) {
+        for (QAction *entry : group->actions())
+            if (entry->data().toInt() == int(value))
+                entry->setChecked(true);
+    };
+    check(cell.read());
+    cell.watch(group, check);
+}
 
 } // namespace
 
@@ -66,10 +82,16 @@ HistoryToolbar::HistoryToolbar(ScreenContext context, QWidget *parent)
         { QStringLiteral("Images"), SortBy::images },
         { QStringLiteral("Text"), SortBy::text },
     };
+    // The current order is the checked entry; the check follows the cell.
+    auto *sortGroup = new QActionGroup(m_sortMenu);
     for (const auto &[label, order] : orders) {
         const SortBy value = order;
-        m_sortMenu->addAction(label, this, [&state, value] { state.sortOrder.write(value); });
+        QAction *entry = m_sortMenu->addAction(label, this, [&state, value] { state.sortOrder.write(value); });
+        entry->setCheckable(true);
+        entry->setData(QVariant::fromValue(int(value)));
+        sortGroup->addAction(entry);
     }
+    followWithChecks(sortGroup, state.sortOrder);
     m_sortMenu->addSeparator();
     m_trimAction = m_sortMenu->addAction(QString(), this,
         [&state] { state.alwaysTrimCopiedText.save(state.prefs(), !state.alwaysTrimCopiedText.read()); });
@@ -88,9 +110,19 @@ HistoryToolbar::HistoryToolbar(ScreenContext context, QWidget *parent)
         = addButton(QStringLiteral("toolbarLayoutButton"), QStringLiteral("square.grid"), 16, QStringLiteral("Layout"));
     m_layoutMenu = new QMenu(layoutButton);
     m_layoutMenu->setObjectName(QStringLiteral("layoutMenu"));
-    m_layoutMenu->addAction(QStringLiteral("Grid"), this, [&state] { state.desiredLayout.write(DesiredLayout::grid); });
-    m_layoutMenu->addAction(
-        QStringLiteral("Expandable"), this, [&state] { state.desiredLayout.write(DesiredLayout::expandable); });
+    auto *layoutGroup = new QActionGroup(m_layoutMenu);
+    const QList<std::pair<QString, DesiredLayout>> layouts {
+        { QStringLiteral("Grid"), DesiredLayout::grid },
+        { QStringLiteral("Expandable"), DesiredLayout::expandable },
+    };
+    for (const auto &[label, choice] : layouts) {
+        const DesiredLayout value = choice;
+        QAction *entry = m_layoutMenu->addAction(label, this, [&state, value] { state.desiredLayout.write(value); });
+        entry->setCheckable(true);
+        entry->setData(QVariant::fromValue(int(value)));
+        layoutGroup->addAction(entry);
+    }
+    followWithChecks(layoutGroup, state.desiredLayout);
     layoutButton->setMenu(m_layoutMenu);
     layoutButton->setPopupMode(QToolButton::InstantPopup);
     layoutButton->setStyleSheet(kNoMenuArrow);
