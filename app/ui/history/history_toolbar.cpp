@@ -55,6 +55,20 @@ HistoryToolbar::HistoryToolbar(ScreenContext context, QWidget *parent)
     layout->addWidget(sidebar);
     layout->addSpacing(6);
 
+    // Inside a tag: the way back to the tags it was chosen from.
+    SymbolButton *back = addButton(
+        QStringLiteral("toolbarBackButton"), QStringLiteral("chevron.left"), 14, QStringLiteral("Back to Tags"));
+    connect(back, &QToolButton::clicked, this, [&state] {
+        for (const WindowView &view : windowViews())
+            if (view.page == ContentPage::tags) {
+                // As the sidebar's "Tags" does: no tag, the tags page.
+                state.selectedTag.write(std::nullopt);
+                state.viewIndex.write(view.index);
+                return;
+            }
+    });
+    layout->addWidget(back);
+
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("toolbarTitle"));
     QFont font = m_title->font();
@@ -178,6 +192,7 @@ void HistoryToolbar::refreshTitle()
     const std::optional<QString> &tag = state.selectedTag.read();
     const std::optional<WindowView> view = windowView(state.viewIndex.read());
     m_title->setText(tag ? QStringLiteral("Tag: ") + *tag : view ? view->label : QString());
+    button(QStringLiteral("toolbarBackButton"))->setVisible(tag.has_value());
 }
 
 void HistoryToolbar::refreshCapture()
