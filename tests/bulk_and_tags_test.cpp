@@ -320,6 +320,48 @@ TEST_F(TagEditorFixture, AddChooseAndRemoveTags)
     EXPECT_EQ(record("first")->tags(), QStringList { "work" });
 }
 
+// Tags added while the editor is open: the chips flow into rows 6 apart,
+// each whole on its row, and the dialog grows at once to hold every row
+// above the "New tag" field (a chip that started a new row was cut off).
+TEST_F(TagEditorFixture, ChipsFlowInRowsTheDialogMakesRoomFor)
+{
+    addTexts({ QStringLiteral("first") });
+    build();
+    TagEditorDialog *editor = open(QStringLiteral("first"));
+    ASSERT_NE(editor, nullptr);
+    QWidget *area = editor->findChild<QWidget *>(QStringLiteral("tagChips"));
+    qsizetype added = 0;
+    const auto laidOut = [&](const char *tag) {
+        SCOPED_TRACE(tag);
+        QList<QPushButton *> shown;
+        for (QPushButton *chip : area->findChildren<QPushButton *>())
+            if (chip->isVisible())
+                shown.append(chip);
+        std::sort(shown.begin(), shown.end(),
+            [](QPushButton *a, QPushButton *b) { return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x()); });
+        EXPECT_EQ(shown.size(), added); // every chip shown at once
+        int rowTop = 0;
+        for (QPushButton *chip : shown) {
+            EXPECT_TRUE(area->rect().contains(chip->geometry())) << chip->text().toStdString();
+            EXPECT_GE(chip->width(), qMin(chip->sizeHint().width(), TagEditorDialog::kMaxChipWidth));
+            EXPECT_TRUE(chip->y() == rowTop || chip->y() == rowTop + chip->height() + 6) << chip->y();
+            rowTop = chip->y();
+        }
+        const QRect areaInDialog(area->mapTo(editor, QPoint(0, 0)), area->size());
+        EXPECT_LE(areaInDialog.bottom(), editor->newTagField()->mapTo(editor, QPoint(0, 0)).y());
+        EXPECT_TRUE(editor->rect().contains(areaInDialog));
+    };
+    for (const char *tag : { "work", "home", "project alpha", "urgent", "reading list", "ideas",
+             "a-much-longer-tag-name-for-testing", "x", "y", "z" }) {
+        QTest::keyClicks(editor->newTagField(), QString::fromLatin1(tag));
+        QTest::keyClick(editor->newTagField(), Qt::Key_Return);
+        ++added;
+        laidOut(tag);
+        QCoreApplication::processEvents();
+        laidOut(tag);
+    }
+}
+
 TEST_F(TagEditorFixture, LongTagsAreCutEverywhere)
 {
     const QString longTag = QString(400, QLatin1Char('w'));

@@ -182,6 +182,18 @@ TEST_F(ActionsFixture, ContentActionsOpenAddressesAndCopyDigits)
     EXPECT_EQ(toasts.shown.last(), QStringLiteral("Number copied"));
     EXPECT_TRUE(partRect(QStringLiteral("plain words"), CardPart::contentAction).isEmpty());
 
+    // tel: and mailto: links act on their number and address; an address
+    // of the network or a version number is no phone number.
+    addTexts({ QStringLiteral("tel:+44-20-7946-0000"), QStringLiteral("mailto:team@example.org"),
+        QStringLiteral("192.168.1.1"), QStringLiteral("2.14.0.1") });
+    ASSERT_TRUE(waitUntil([&] { return page->model().rowCount() == 8; }));
+    press(QStringLiteral("tel:+44-20-7946-0000"), CardPart::contentAction);
+    EXPECT_EQ(clipboard.offeredText, QStringLiteral("+442079460000"));
+    press(QStringLiteral("mailto:team@example.org"), CardPart::contentAction);
+    EXPECT_EQ(opened.urls.last(), QUrl(QStringLiteral("mailto:team@example.org")));
+    EXPECT_TRUE(partRect(QStringLiteral("192.168.1.1"), CardPart::contentAction).isEmpty());
+    EXPECT_TRUE(partRect(QStringLiteral("2.14.0.1"), CardPart::contentAction).isEmpty());
+
     // With detection off no card has the content action.
     state.smartTypeDetectionFlag.write(false);
     EXPECT_TRUE(partRect(QStringLiteral("www.example.com/page"), CardPart::contentAction).isEmpty());
@@ -300,6 +312,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, EditDialogRules,
         EditCase { "saveAsNewUnchanged", "opened entry", true, { "opened entry", "other entry" } },
         EditCase { "saveAsNewEdited", "edited entry", true, { "edited entry", "opened entry", "other entry" } }),
     [](const auto &info) { return std::string(info.param.name); });
+
+// "Open" on a text shows the text to read and edit, in a window named for
+// that and wide enough to read it (it was a narrow window titled "Open").
+TEST_F(ActionsFixture, OpenOnATextShowsItInAnEditWindowOfReadableWidth)
+{
+    QString paragraph;
+    for (int i = 0; i < 12; ++i)
+        paragraph += QStringLiteral("A sentence of a longer paragraph to read. ");
+    addTexts({ paragraph });
+    build();
+    press(paragraph, CardPart::openButton);
+    auto *edit = dialog<EditItemDialog>();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(opened.urls.isEmpty()); // a text is shown here, not handed to the desktop
+    EXPECT_EQ(edit->windowTitle(), QStringLiteral("Edit item"));
+    EXPECT_EQ(edit->field()->toPlainText(), paragraph);
+    const int expected = qBound(EditItemDialog::kMinWidth, window->width() * 6 / 10, EditItemDialog::kMaxWidth);
+    EXPECT_TRUE(waitUntil([&] { return edit->isVisible() && edit->width() >= expected; })) << edit->width();
+    // Typing more lines grows the field; the width stays.
+    const int width = edit->width();
+    const int height = edit->field()->height();
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(edit->field(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return edit->field()->height() > height; }));
+    EXPECT_EQ(edit->width(), width);
+    edit->close();
+}
 
 TEST_F(ActionsFixture, EscapeOrAPressOutsideClosesTheEditDialogWithoutSaving)
 {

@@ -246,6 +246,61 @@ TEST(DetectContentType, PhoneNumbers)
     });
 }
 
+TEST(DetectContentType, AddressesAndVersionsAreNoPhoneNumbers)
+{
+    expectAll({
+        // IPv4 addresses: four groups of at most three digits up to 255.
+        { u16(u"192.168.1.1"), kPlain },
+        { u16(u"10.0.0.254"), kPlain },
+        { u16(u"255.255.255.0"), kPlain },
+        { u16(u"100.100.100.100"), kPlain },
+        { u16(u" 172.16.254.1 \n"), kPlain },
+        // Version numbers: a group after the first of one digit.
+        { u16(u"1.2.3"), kPlain },
+        { u16(u"2.14.0.1"), kPlain },
+        { u16(u"10.0.19045"), kPlain },
+        { u16(u"10.0.19045.2965"), kPlain },
+        { u16(u"6.12.0.1234"), kPlain },
+        // Phone numbers in common forms still are.
+        { u16(u"+1 (555) 010-9999"), phone(u"+15550109999") },
+        { u16(u"555-010-9999"), phone(u"5550109999") },
+        { u16(u"(030) 1234 5678"), phone(u"03012345678") },
+        { u16(u"+49 30 12345678"), phone(u"+493012345678") },
+        { u16(u"030.1234.5678"), phone(u"03012345678") },
+        { u16(u"555.010.9999"), phone(u"5550109999") },
+        { u16(u"01.23.45.67.89"), phone(u"0123456789") },
+        { u16(u"1.800.555.0100"), phone(u"18005550100") },
+        { u16(u"+44.20.7946.0000"), phone(u"+442079460000") },
+        { u16(u"07946 000000"), phone(u"07946000000") },
+        // Four groups past 255, or of more digits, are no address.
+        { u16(u"020.123.456.789"), phone(u"020123456789") },
+        { u16(u"12.34.56.7890"), phone(u"1234567890") },
+    });
+}
+
+TEST(DetectContentType, TelAndMailtoLinksAreTheirNumberAndAddress)
+{
+    expectAll({
+        { u16(u"tel:+1-555-010-9999"), phone(u"+15550109999") },
+        { u16(u"TEL:5550100"), phone(u"5550100") },
+        { u16(u"  tel:+44.20.7946.0000\n"), phone(u"+442079460000") },
+        { u16(u"mailto:someone@example.org"), email(u"someone@example.org") },
+        { u16(u"MailTo:A@B.CD"), email(u"A@B.CD") },
+        { u16(u"mailto:someone@example.org?subject=Hello%20there"), email(u"someone@example.org") },
+        // The link's rest follows the rules of its kind.
+        { u16(u"tel:123-456"), kPlain },
+        { u16(u"tel:192.168.1.1"), kPlain },
+        { u16(u"tel:"), kPlain },
+        { u16(u"tel:+1 555 0100 call me"), kPlain },
+        { u16(u"mailto:"), kPlain },
+        { u16(u"mailto:nobody"), kPlain },
+        { u16(u"mailto:a@b.c"), kPlain },
+        { u16(u"mailto:a b@example.com"), kPlain },
+        { u16(u"mailto:mailto:a@example.com"), kPlain },
+        { u16(u"telephone:5550100"), kPlain },
+    });
+}
+
 TEST(DetectContentType, SingleLineKindsAreTriedInOrder)
 {
     expectAll({

@@ -146,6 +146,27 @@ TEST(CardGeometry, PartsStackInsideTheFrame)
     EXPECT_EQ(g.hitTest(QPointF(2, 2)), CardPart::none); // the outer margin
 }
 
+// The pin button lies beside the body, never over it: over a text's lines
+// or an image's thumbnail, with or without a top row or tags.
+TEST(CardGeometry, PinButtonCoversNeitherTextNorThumbnail)
+{
+    for (const bool image : { false, true }) {
+        for (const CardTopRow topRow : { CardTopRow::none, CardTopRow::favicon }) {
+            CardContent content;
+            content.image = image;
+            content.topRow = topRow;
+            content.tags = { QStringLiteral("work") };
+            for (const QRectF cell : { QRectF(0, 0, 300, 222), QRectF(40, 500, 420, 311) }) {
+                const CardGeometry g = cardGeometry(cell, content);
+                EXPECT_FALSE(g.body.intersects(g.pinButton)) << "image " << image;
+                EXPECT_FALSE(g.topRow.intersects(g.pinButton)) << "image " << image;
+                EXPECT_EQ(g.body.right(), g.frame.right() - 12 - 18) << "image " << image;
+                EXPECT_EQ(g.body.top(), g.frame.top() + 10 + (!image && topRow != CardTopRow::none ? 18 : 0));
+            }
+        }
+    }
+}
+
 namespace {
 
 // Draws single cards into images and reads their colours.

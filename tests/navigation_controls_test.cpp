@@ -21,6 +21,8 @@
 #include "ui/shell/home_screen.h"
 #include "ui/shell/search_drop_down.h"
 #include "ui/shell/search_widget.h"
+#include "ui/shell/sidebar.h"
+#include "ui/shell/sidebar_view_button.h"
 #include "window_test_support.h"
 
 using namespace tavelo;
@@ -197,6 +199,35 @@ TEST_F(ControlsFixture, LayoutThemeAndSidebarButtons)
     EXPECT_TRUE(state.sidebarShown.read());
     EXPECT_FALSE(state.sidebarCollapsed.read());
     EXPECT_FALSE(storedBool(state.sidebarCollapsed.key()).has_value());
+}
+
+// The sort and layout menus check the current choice, one at a time, and
+// follow their cells when another control changes them.
+TEST_F(ControlsFixture, SortAndLayoutMenusCheckTheCurrentChoice)
+{
+    auto *bar = build<HistoryToolbar>();
+    const auto checked = [&](QMenu *menu) {
+        QStringList out;
+        for (QAction *a : menu->actions())
+            if (a->isChecked())
+                out.append(a->text());
+        return out;
+    };
+    EXPECT_EQ(checked(bar->sortMenu()), QStringList { "Newest" });
+    EXPECT_EQ(checked(bar->layoutMenu()), QStringList { "Grid" });
+    for (const char *entry : { "Oldest", "Pinned", "Images", "Text", "Newest", "Newest" }) {
+        action(bar->sortMenu(), QString::fromLatin1(entry))->trigger();
+        EXPECT_EQ(checked(bar->sortMenu()), QStringList { QString::fromLatin1(entry) });
+    }
+    action(bar->layoutMenu(), QStringLiteral("Expandable"))->trigger();
+    EXPECT_EQ(checked(bar->layoutMenu()), QStringList { "Expandable" });
+    // Changed elsewhere (a shortcut, another window): the checks follow.
+    state.sortOrder.write(SortBy::images);
+    state.desiredLayout.write(DesiredLayout::grid);
+    EXPECT_EQ(checked(bar->sortMenu()), QStringList { "Images" });
+    EXPECT_EQ(checked(bar->layoutMenu()), QStringList { "Grid" });
+    // The trimming entry is no choice among the orders: it keeps its own mark.
+    EXPECT_FALSE(action(bar->sortMenu(), QStringLiteral("Always trim copied text"))->isCheckable());
 }
 
 TEST_F(ControlsFixture, FolderButtonOpensTheDataFolder)
@@ -400,6 +431,7 @@ TEST_F(SearchFixture, DropDownListsTheShownMatchesAndKeysChooseOne)
 {
     addTexts({ QStringLiteral("alpha one"), QStringLiteral("beta"), QStringLiteral("Alpha two") });
     field->setFocus();
+    QTest::keyClick(field, Qt::Key_Down); // asks for the list
     EXPECT_EQ(rows(), (QStringList { "Alpha two", "beta", "alpha one" })); // empty field: everything
     EXPECT_TRUE(search->dropDown()->isVisible());
     QTest::keyClicks(field, QStringLiteral("ALPHA"));
@@ -433,6 +465,7 @@ TEST_F(SearchFixture, ChoosingAnImageCopiesItsRecognisedTextAndTrimmingApplies)
     store().setOcrResult(QStringLiteral("/data/scan.png"), QStringLiteral("  total due \n"));
     addTexts({ QStringLiteral("  padded\r\ntext  ") });
     field->setFocus();
+    QTest::keyClick(field, Qt::Key_Down);
     const QStringList labels = rows();
     EXPECT_EQ(
         QSet<QString>(labels.begin(), labels.end()), (QSet<QString> { "  padded  text  ", "total due", "Image" }));
@@ -459,6 +492,7 @@ TEST_F(SearchFixture, ChoosingALongEntryCopiesItWholeAndShowsItsStart)
     qsizetype longestQuery = 0;
     state.searchQuery.listen(field, [&](const QString &query) { longestQuery = qMax(longestQuery, query.size()); });
     field->setFocus();
+    QTest::keyClick(field, Qt::Key_Down);
     const QStringList labels = rows();
     ASSERT_EQ(labels.size(), 1);
     EXPECT_TRUE(labels.first().startsWith(QStringLiteral("long entry some words")));
@@ -476,6 +510,7 @@ TEST_F(SearchFixture, AtMostSevenRowsOfThirtyShowAndTheRestScroll)
     for (int i = 0; i < 12; ++i)
         store().addTextItem(QStringLiteral("entry %1").arg(i));
     field->setFocus();
+    QTest::keyClick(field, Qt::Key_Down);
     EXPECT_EQ(rows().size(), 12);
     SearchDropDown *list = search->dropDown();
     EXPECT_EQ(list->sizeHintForRow(0), 30);
@@ -484,6 +519,95 @@ TEST_F(SearchFixture, AtMostSevenRowsOfThirtyShowAndTheRestScroll)
         QTest::keyClick(field, Qt::Key_Down);
     EXPECT_EQ(list->currentIndex().row(), 11);
     EXPECT_GT(list->verticalScrollBar()->value(), 0);
+}
+
+// The drop-down opens when the user types or presses Down, never because the
+// field got the keyboard, and closes again when the field is emptied.
+TEST_F(SearchFixture, DropDownOpensOnTypingOrDownNotOnFocus)
+{
+    addTexts({ QStringLiteral("alpha"), QStringLiteral("beta") });
+    SearchDropDown *list = search->dropDown();
+    const auto settled = [] { QCoreApplication::processEvents(); }; // the list follows in the next turn
+    field->setFocus();
+    QTest::mouseClick(field, Qt::LeftButton);
+    windowManager.searchFocus().requestFocus(); // Ctrl+F
+    settled();
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_FALSE(list->isVisible());
+
+    QTest::keyClicks(field, QStringLiteral("al"));
+    QTRY_VERIFY(list->isVisible());
+    EXPECT_EQ(rows(), QStringList { "alpha" });
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClick(field, Qt::Key_Backspace); // emptied: closed
+    settled();
+    EXPECT_FALSE(list->isVisible());
+
+    QTest::keyClick(field, Qt::Key_Down); // everything on an empty field
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->model()->rowCount(), 2);
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(list->isVisible());
+
+    // Focus that leaves and comes back does not bring it back.
+    field->clearFocus();
+    field->setFocus();
+    settled();
+    EXPECT_FALSE(list->isVisible());
+    // Nor does text set from elsewhere (the run's one search text).
+    state.searchQuery.write(QStringLiteral("be"));
+    settled();
+    EXPECT_EQ(field->text(), QStringLiteral("be"));
+    EXPECT_FALSE(list->isVisible());
+}
+
+// A press outside the open drop-down closes it and still reaches its target:
+// one click on a sidebar entry both closes the list and chooses the view, on
+// the history and the snippets page alike. Presses on the list and in the
+// field keep it open, and a row clicked is chosen.
+TEST_F(ControlsFixture, PressOutsideTheDropDownClosesItAndReachesItsTarget)
+{
+    auto *home = build<HomeScreen>();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    addTexts({ QStringLiteral("apple"), QStringLiteral("apricot"), QStringLiteral("pear") });
+    auto *search = home->findChild<SearchWidget *>();
+    ASSERT_NE(search, nullptr);
+    QLineEdit *field = search->field();
+    SearchDropDown *list = search->dropDown();
+    auto *sidebar = qobject_cast<Sidebar *>(home->sidebar());
+    ASSERT_NE(sidebar, nullptr);
+
+    for (const int page : { 0, 5 }) {
+        navigateSidebar(state, 0); // the list is of the history's "All Items"
+        navigateSidebar(state, page);
+        QTest::mouseClick(field, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(list->isVisible()) << page; // focus alone: no list over the sidebar
+        QTest::keyClicks(field, QStringLiteral("ap"));
+        QTRY_VERIFY(list->isVisible());
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(20, field->height() / 2));
+        EXPECT_TRUE(list->isVisible()) << page;
+
+        // A sidebar entry (it never takes the keyboard from the field).
+        QTest::mouseClick(sidebar->viewButton(1), Qt::LeftButton);
+        EXPECT_FALSE(list->isVisible()) << page;
+        EXPECT_EQ(state.viewIndex.read(), 1) << page;
+        EXPECT_TRUE(field->hasFocus());
+        field->clear();
+    }
+
+    // A row clicked is chosen: copied, the field cleared, the list closed.
+    navigateSidebar(state, 0);
+    QTest::keyClicks(field, QStringLiteral("pe"));
+    QTRY_VERIFY(list->isVisible());
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_TRUE(list->isVisible());
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(clipboard.offeredText, QStringLiteral("pear"));
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_FALSE(list->isVisible());
 }
 
 TEST_F(ControlsFixture, SearchTextOutlivesTheFieldAndCtrlFUsesTheRunsFocus)

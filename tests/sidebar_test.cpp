@@ -135,6 +135,65 @@ TEST_F(SidebarFixture, StaleTagGuardDropsOnlyATagNoRecordCarries)
     EXPECT_FALSE(state.selectedTag.read().has_value());
 }
 
+// A tag card opens the history narrowed to its tag: the sidebar then marks
+// the tag as the current place (under "Tags", or "Tags" itself when
+// collapsed), not "All Items", and the toolbar's back button, like "Tags",
+// leads back to the tags.
+TEST_F(SidebarFixture, InsideATagTheSidebarShowsTheTagAndTheWayBack)
+{
+    build();
+    addTexts({ QStringLiteral("a"), QStringLiteral("b") });
+    store().toggleTag(QStringLiteral("a"), QStringLiteral("work"));
+    const auto current = [&] {
+        QStringList out;
+        for (int i = 0; i < 8; ++i)
+            if (view(i)->isCurrent())
+                out.append(view(i)->label());
+        auto *entry = sidebar()->findChild<SidebarViewButton *>(QStringLiteral("sidebarCurrentTag"));
+        if (entry && entry->isVisible() && entry->isCurrent())
+            out.append(QStringLiteral("tag ") + entry->label());
+        return out;
+    };
+    const auto openTag = [&] {
+        view(4)->click();
+        QWidget *card = home->currentPage()->findChild<QWidget *>(QStringLiteral("tag_work"));
+        ASSERT_NE(card, nullptr);
+        QTest::mouseClick(card, Qt::LeftButton);
+        ASSERT_EQ(state.selectedTag.read(), QStringLiteral("work"));
+        ASSERT_EQ(state.viewIndex.read(), 0);
+    };
+    const auto backButton
+        = [&] { return home->currentPage()->findChild<QAbstractButton *>(QStringLiteral("toolbarBackButton")); };
+
+    openTag();
+    EXPECT_EQ(current(), QStringList { "tag work" });
+    QAbstractButton *back = backButton();
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->isVisible());
+    EXPECT_EQ(back->toolTip(), QStringLiteral("Back to Tags"));
+    back->click();
+    EXPECT_EQ(state.viewIndex.read(), 4);
+    EXPECT_FALSE(state.selectedTag.read().has_value());
+    EXPECT_EQ(current(), QStringList { "Tags" });
+
+    // Out of the tag by the sidebar, and by a tag that no record carries any more.
+    openTag();
+    view(4)->click();
+    EXPECT_EQ(current(), QStringList { "Tags" });
+    openTag();
+    store().toggleTag(QStringLiteral("a"), QStringLiteral("work"));
+    EXPECT_EQ(current(), QStringList { "All Items" });
+    EXPECT_FALSE(backButton()->isVisible());
+
+    store().toggleTag(QStringLiteral("b"), QStringLiteral("work"));
+    collapse(true);
+    openTag();
+    EXPECT_EQ(current(), QStringList { "Tags" });
+    backButton()->click();
+    EXPECT_EQ(state.viewIndex.read(), 4);
+    EXPECT_EQ(current(), QStringList { "Tags" });
+}
+
 TEST_F(SidebarFixture, ProgressLineOnlyWhileRecognitionRuns)
 {
     build();

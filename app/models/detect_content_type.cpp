@@ -1,5 +1,6 @@
 #include "models/detect_content_type.h"
 
+#include <QList>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QString>
@@ -179,7 +180,16 @@ std::optional<UrlContent> webAddress(QStringView t)
 
 std::optional<EmailContent> emailAddress(QStringView t)
 {
-    if (!t.contains(QLatin1Char('@')) || !emailRe().match(t).hasMatch())
+    if (!t.contains(QLatin1Char('@')))
+        return std::nullopt;
+    // A "mailto:" link is its address; what follows a "?" (subject, body)
+    // is left behind.
+    if (startsWithIgnoringAsciiCase(t, QLatin1StringView("mailto:"))) {
+        t = t.sliced(7);
+        if (const qsizetype query = t.indexOf(QLatin1Char('?')); query >= 0)
+            t = t.first(query);
+    }
+    if (!emailRe().match(t).hasMatch())
         return std::nullopt;
     return EmailContent { t.toString() };
 }
@@ -233,11 +243,32 @@ std::optional<ColorContent> rgbColour(QStringView t)
     return ColorContent { a << 24 | r << 16 | g << 8 | b };
 }
 
+// Digits in groups joined by dots, as in 192.168.1.1 or 2.14.0.1: an
+// address or a version number, not a phone number, when it is four groups of
+// at most three digits up to 255 (an IPv4 address), or when a group after the
+// first has fewer than two digits (a version). Phone numbers written with
+// dots (030.1234.5678, 01.23.45.67.89, 1.800.555.0100) have neither.
+bool isDottedNumberNotPhone(QStringView t)
+{
+    if (!t.contains(QLatin1Char('.')))
+        return false;
+    if (!std::all_of(t.begin(), t.end(), [](QChar c) { return isAsciiDigit(c.unicode()) || c == QLatin1Char('.'); }))
+        return false;
+    const QList<QStringView> groups = t.split(QLatin1Char('.'));
+    const bool quad = groups.size() == 4 && std::all_of(groups.begin(), groups.end(), [](QStringView g) {
+        return !g.isEmpty() && g.size() <= 3 && decimalValue(g) <= 255;
+    });
+    return quad || std::any_of(groups.begin() + 1, groups.end(), [](QStringView g) { return g.size() < 2; });
+}
+
 std::optional<PhoneContent> phoneNumber(QStringView t)
 {
+    // A "tel:" link is the number it holds.
+    if (startsWithIgnoringAsciiCase(t, QLatin1StringView("tel:")))
+        t = t.sliced(4);
     if (t.size() < 7 || t.size() > 25) // "+" and 7 to 24 characters
         return std::nullopt;
-    if (!phoneRe().match(t).hasMatch())
+    if (!phoneRe().match(t).hasMatch() || isDottedNumberNotPhone(t))
         return std::nullopt;
     const auto count = std::count_if(t.begin(), t.end(), [](QChar c) { return isAsciiDigit(c.unicode()); });
     if (count < 7 || count > 15)

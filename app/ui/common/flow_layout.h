@@ -6,7 +6,8 @@
 namespace tavelo {
 
 // Lays its items out left to right and continues on the next line when a
-// line is full, with fixed gaps between items and between lines.
+// line is full, with fixed gaps between items and between lines. Hidden
+// widgets take no room.
 class FlowLayout : public QLayout {
 public:
     explicit FlowLayout(QWidget *parent = nullptr, int spacing = 6);

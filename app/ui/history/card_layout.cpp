@@ -173,12 +173,14 @@ CardGeometry cardGeometry(const QRectF &cell, const CardContent &content, const 
     }
 
     qreal top = inner.top();
-    const qreal textWidth = inner.width() - (content.image ? 0 : kTextRightReserve);
+    // Text and image alike keep a strip free on their right, below the pin
+    // button, so the pin never covers a thumbnail.
+    const qreal bodyWidth = inner.width() - kBodyRightReserve;
     if (!content.image && content.topRow != CardTopRow::none) {
-        g.topRow = QRectF(inner.left(), top, textWidth, kTopRowHeight);
+        g.topRow = QRectF(inner.left(), top, bodyWidth, kTopRowHeight);
         top += kTopRowHeight + kTopRowGap;
     }
-    g.body = QRectF(inner.left(), top, qMax<qreal>(0, textWidth), qMax<qreal>(0, bottom - top));
+    g.body = QRectF(inner.left(), top, qMax<qreal>(0, bodyWidth), qMax<qreal>(0, bottom - top));
     return g;
 }
 

@@ -25,7 +25,8 @@ EditItemDialog::EditItemDialog(QWidget *parent, AppState &state, ClipboardItem r
     setAttribute(Qt::WA_DeleteOnClose);
     // Not modal: a press outside it must reach us (see eventFilter).
     setWindowModality(Qt::NonModal);
-    setWindowTitle(QStringLiteral("Open"));
+    // The window's name says what it is for: viewing and editing the text.
+    setWindowTitle(QStringLiteral("Edit item"));
     qApp->installEventFilter(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 12);
@@ -56,7 +57,11 @@ EditItemDialog::EditItemDialog(QWidget *parent, AppState &state, ClipboardItem r
     connect(saveButton, &QPushButton::clicked, this, &EditItemDialog::save);
     connect(m_field->document(), &QTextDocument::contentsChanged, this, &EditItemDialog::fitField);
 
-    resize(520, 0);
+    // Wide enough to read a paragraph: a part of the window, within bounds.
+    // (The fit below sizes the dialog to its contents, which alone would
+    // make it as narrow as its two buttons.)
+    const int hostWidth = parentWidget() ? parentWidget()->width() : kMaxWidth;
+    setMinimumWidth(qBound(kMinWidth, hostWidth * 6 / 10, kMaxWidth));
     fitField();
     m_field->setFocus(Qt::OtherFocusReason);
     m_field->moveCursor(QTextCursor::End);

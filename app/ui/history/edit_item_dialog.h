@@ -10,7 +10,8 @@ namespace tavelo {
 
 class AppState;
 
-// The edit dialog of a text entry: the whole text in a field that grows with
+// The edit dialog of a text entry ("Edit item"), what a text card's "Open"
+// shows (an image's opens in the desktop's viewer): the whole text in a field that grows with
 // it (scrolling beyond a part of the window's height), focused; "Save as new
 // item" adds the field's text as a new entry, "Save" adds it and removes the
 // opened entry when the text differs. The store refuses an empty text and
@@ -21,6 +22,10 @@ class EditItemDialog : public QDialog {
     Q_OBJECT
 public:
     EditItemDialog(QWidget *parent, AppState &state, ClipboardItem record);
+
+    // Its width: six tenths of the window's, within these bounds.
+    static constexpr int kMinWidth = 520;
+    static constexpr int kMaxWidth = 760;
 
     QPlainTextEdit *field() const { return m_field; }
     void saveAsNew();

@@ -1,5 +1,6 @@
 #include "ui/history/history_toolbar.h"
 
+#include <QActionGroup>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +22,21 @@ constexpr int kButtonSide = 28;
 // Menu buttons look like the other icon buttons: no arrow.
 const QString kNoMenuArrow = QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }");
 
+// Checks the entry of `group` whose data is the cell's value, now and on
+// every change of the cell (also one made elsewhere). The group is
+// exclusive, so exactly one entry shows as the current choice.
+template <typename Enum> void followWithChecks(QActionGroup *group, Cell<Enum> &cell)
+{
+    group->setExclusive(true);
+    auto check = [group](Enum value) {
+        for (QAction *entry : group->actions())
+            if (entry->data().toInt() == int(value))
+                entry->setChecked(true);
+    };
+    check(cell.read());
+    cell.watch(group, check);
+}
+
 } // namespace
 
 HistoryToolbar::HistoryToolbar(ScreenContext context, QWidget *parent)
@@ -39,6 +55,20 @@ HistoryToolbar::HistoryToolbar(ScreenContext context, QWidget *parent)
     connect(sidebar, &QToolButton::clicked, this, [&state] { state.sidebarShown.write(!state.sidebarShown.read()); });
     layout->addWidget(sidebar);
     layout->addSpacing(6);
+
+    // Inside a tag: the way back to the tags it was chosen from.
+    SymbolButton *back = addButton(
+        QStringLiteral("toolbarBackButton"), QStringLiteral("chevron.left"), 14, QStringLiteral("Back to Tags"));
+    connect(back, &QToolButton::clicked, this, [&state] {
+        for (const WindowView &view : windowViews())
+            if (view.page == ContentPage::tags) {
+                // As the sidebar's "Tags" does: no tag, the tags page.
+                state.selectedTag.write(std::nullopt);
+                state.viewIndex.write(view.index);
+                return;
+            }
+    });
+    layout->addWidget(back);
 
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("toolbarTitle"));
@@ -79,10 +109,16 @@ HistoryToolbar::HistoryToolbar(ScreenContext context, QWidget *parent)
         { QStringLiteral("Images"), SortBy::images },
         { QStringLiteral("Text"), SortBy::text },
     };
+    // The current order is the checked entry; the check follows the cell.
+    auto *sortGroup = new QActionGroup(m_sortMenu);
     for (const auto &[label, order] : orders) {
         const SortBy value = order;
-        m_sortMenu->addAction(label, this, [&state, value] { state.sortOrder.write(value); });
+        QAction *entry = m_sortMenu->addAction(label, this, [&state, value] { state.sortOrder.write(value); });
+        entry->setCheckable(true);
+        entry->setData(QVariant::fromValue(int(value)));
+        sortGroup->addAction(entry);
     }
+    followWithChecks(sortGroup, state.sortOrder);
     m_sortMenu->addSeparator();
     m_trimAction = m_sortMenu->addAction(QString(), this,
         [&state] { state.alwaysTrimCopiedText.save(state.prefs(), !state.alwaysTrimCopiedText.read()); });
@@ -101,9 +137,19 @@ HistoryToolbar::HistoryToolbar(ScreenContext context, QWidget *parent)
         = addButton(QStringLiteral("toolbarLayoutButton"), QStringLiteral("square.grid"), 16, QStringLiteral("Layout"));
     m_layoutMenu = new QMenu(layoutButton);
     m_layoutMenu->setObjectName(QStringLiteral("layoutMenu"));
-    m_layoutMenu->addAction(QStringLiteral("Grid"), this, [&state] { state.desiredLayout.write(DesiredLayout::grid); });
-    m_layoutMenu->addAction(
-        QStringLiteral("Expandable"), this, [&state] { state.desiredLayout.write(DesiredLayout::expandable); });
+    auto *layoutGroup = new QActionGroup(m_layoutMenu);
+    const QList<std::pair<QString, DesiredLayout>> layouts {
+        { QStringLiteral("Grid"), DesiredLayout::grid },
+        { QStringLiteral("Expandable"), DesiredLayout::expandable },
+    };
+    for (const auto &[label, choice] : layouts) {
+        const DesiredLayout value = choice;
+        QAction *entry = m_layoutMenu->addAction(label, this, [&state, value] { state.desiredLayout.write(value); });
+        entry->setCheckable(true);
+        entry->setData(QVariant::fromValue(int(value)));
+        layoutGroup->addAction(entry);
+    }
+    followWithChecks(layoutGroup, state.desiredLayout);
     layoutButton->setMenu(m_layoutMenu);
     layoutButton->setPopupMode(QToolButton::InstantPopup);
     layoutButton->setStyleSheet(kNoMenuArrow);
@@ -160,6 +206,7 @@ void HistoryToolbar::refreshTitle()
     const std::optional<QString> &tag = state.selectedTag.read();
     const std::optional<WindowView> view = windowView(state.viewIndex.read());
     m_title->setText(tag ? QStringLiteral("Tag: ") + *tag : view ? view->label : QString());
+    button(QStringLiteral("toolbarBackButton"))->setVisible(tag.has_value());
 }
 
 void HistoryToolbar::refreshCapture()

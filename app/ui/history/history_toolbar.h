@@ -11,8 +11,9 @@ namespace tavelo {
 
 class SymbolButton;
 
-// The row above the history: the sidebar button, the title (the view's label
-// or "Tag: " and the tag), and on the right pause/resume capture, the "Sort
+// The row above the history: the sidebar button, the way back to the tags
+// (while a tag is chosen), the title (the view's label or "Tag: " and the
+// tag), and on the right pause/resume capture, the "Sort
 // by" menu (with the always-trim entry), the "Layout" menu, the theme, the
 // data folder and the delete-data dialog. Each control writes its cell
 // (and, for capture, trimming and theme, the stored key).

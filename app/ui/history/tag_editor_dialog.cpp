@@ -110,8 +110,12 @@ void TagEditorDialog::rebuildChips()
         connect(
             chip, &QPushButton::clicked, this, [this, tag] { m_state.historyStore().toggleTag(m_record.key(), tag); });
         m_chipLayout->addWidget(chip);
+        // Shown now, not on the layout's next turn: a chip still waiting to
+        // be shown takes no room, and the size below would leave its row out.
+        chip->show();
     }
     m_chips->setVisible(!tags.isEmpty());
+    // Room for every row of chips at the dialog's width.
     adjustSize();
 }
 

@@ -1,6 +1,7 @@
 #include "ui/shell/search_widget.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -43,6 +44,8 @@ SearchWidget::SearchWidget(ScreenContext context, QWidget *parent)
         m_context.state.searchQuery.write(text);
         scheduleRefresh();
     });
+    // Typing opens the list of matches; emptying the field closes it.
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) { setDropDownOpen(!text.isEmpty()); });
     state.searchQuery.watch(this, [this](const QString &text) {
         if (m_field->text() != text)
             m_field->setText(text);
@@ -58,6 +61,7 @@ SearchWidget::SearchWidget(ScreenContext context, QWidget *parent)
 
     m_model = new SearchSuggestionModel(this);
     m_dropDown = new SearchDropDown(m_model, this);
+    m_dropDown->installEventFilter(this);
     connect(m_dropDown, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) { choose(index.row()); });
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(0);
@@ -67,7 +71,24 @@ SearchWidget::SearchWidget(ScreenContext context, QWidget *parent)
 
 bool SearchWidget::dropDownWanted() const
 {
-    return m_field->hasFocus() && !m_choosing;
+    return m_open && m_field->hasFocus() && !m_choosing;
+}
+
+void SearchWidget::setDropDownOpen(bool open)
+{
+    m_open = open;
+    if (open) {
+        scheduleRefresh();
+    } else {
+        m_refresh.stop();
+        m_dropDown->hide();
+    }
+}
+
+bool SearchWidget::isOwnPart(const QWidget *widget) const
+{
+    return widget == m_field || widget == m_dropDown || m_field->isAncestorOf(widget)
+        || m_dropDown->isAncestorOf(widget);
 }
 
 void SearchWidget::scheduleRefresh()
@@ -119,7 +140,7 @@ void SearchWidget::choose(int row)
     AppState &state = m_context.state;
     const ClipboardItem item = m_model->itemAt(row);
     m_choosing = true;
-    m_dropDown->hide();
+    setDropDownOpen(false);
     m_field->setText(item.isImage() ? searchMatchKey(item) : item.textLeft(kFieldKeyLength));
     m_field->end(false);
     copyMatchKey(state, item, state.alwaysTrimCopiedText.read());
@@ -129,21 +150,38 @@ void SearchWidget::choose(int row)
 
 bool SearchWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_field)
+    if (watched == m_dropDown && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        // While the list is up, every press in the application is seen here
+        // first (the list floats over other widgets and holds no grab).
+        const bool shown = event->type() == QEvent::Show;
+        if (shown != m_watchingPresses) {
+            m_watchingPresses = shown;
+            if (shown)
+                qApp->installEventFilter(this);
+            else
+                qApp->removeEventFilter(this);
+        }
+        return false;
+    }
+    if (watched != m_field) {
+        // A press outside the list and the field closes the list and goes on
+        // to its target (a sidebar entry is chosen with the same click).
+        if (m_watchingPresses && event->type() == QEvent::MouseButtonPress && watched->isWidgetType()
+            && !isOwnPart(static_cast<QWidget *>(watched)))
+            setDropDownOpen(false);
         return QWidget::eventFilter(watched, event);
+    }
     SearchFieldFocus &focus = m_context.window.searchFocus();
     switch (event->type()) {
     case QEvent::FocusIn:
-        focus.setHasFocus(true);
-        refreshDropDown();
+        focus.setHasFocus(true); // the keyboard alone does not open the list
         break;
     case QEvent::FocusOut:
         focus.setHasFocus(false);
-        m_refresh.stop();
-        m_dropDown->hide();
+        setDropDownOpen(false);
         break;
     case QEvent::Hide:
-        m_dropDown->hide();
+        setDropDownOpen(false);
         break;
     case QEvent::ShortcutOverride: {
         // Escape closes an open drop-down before the window's shortcuts see it.
@@ -155,9 +193,16 @@ bool SearchWidget::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::KeyPress: {
-        if (!m_dropDown->isVisible())
-            break;
         auto *key = static_cast<QKeyEvent *>(event);
+        if (!m_dropDown->isVisible()) {
+            // Down asks for the list: the matches, or everything on an empty field.
+            if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier) {
+                m_open = true;
+                refreshDropDown();
+                return true;
+            }
+            break;
+        }
         switch (key->key()) {
         case Qt::Key_Down:
             m_dropDown->moveCurrent(1);
@@ -176,7 +221,7 @@ bool SearchWidget::eventFilter(QObject *watched, QEvent *event)
             choose(m_dropDown->currentIndex().row());
             return true;
         case Qt::Key_Escape:
-            m_dropDown->hide();
+            setDropDownOpen(false);
             return true;
         default:
             break;

@@ -128,8 +128,9 @@ Sidebar::Sidebar(ScreenContext context, bool collapsed, QWidget *parent)
 
     refreshCounts();
     state.sidebarCounts().watch(this, [this](const SidebarCounts &) { refreshCounts(); });
-    markCurrent(state.viewIndex.read());
-    state.viewIndex.watch(this, [this](int index) { markCurrent(index); });
+    markCurrent();
+    state.viewIndex.watch(this, [this](int) { markCurrent(); });
+    state.selectedTag.watch(this, [this](const std::optional<QString> &) { markCurrent(); });
 }
 
 QWidget *Sidebar::buildToggle()
@@ -184,6 +185,15 @@ void Sidebar::buildViews(QWidget *into, bool collapsed)
         connect(button, &QAbstractButton::clicked, this, [&state, index] { navigateSidebar(state, index); });
         column->addWidget(button, 0, collapsed ? Qt::AlignHCenter : Qt::Alignment());
         m_views.append(button);
+        if (!collapsed && view.page == ContentPage::tags) {
+            // The tag the history is narrowed to, under "Tags"; "Tags" leads back.
+            m_tagEntry = new SidebarViewButton(view.index, QString(), viewIcon(view.index), false, into);
+            m_tagEntry->setObjectName(QStringLiteral("sidebarCurrentTag"));
+            m_tagEntry->setIndent(18);
+            m_tagEntry->setCursor(Qt::ArrowCursor);
+            m_tagEntry->hide();
+            column->addWidget(m_tagEntry);
+        }
     }
     // Last, the capture component: it draws nothing and cannot be chosen.
     m_capture = new CaptureWidget(state, into);
@@ -259,10 +269,24 @@ void Sidebar::refreshCounts()
             button->setCount(*count);
 }
 
-void Sidebar::markCurrent(int index)
+void Sidebar::markCurrent()
 {
-    for (SidebarViewButton *button : std::as_const(m_views))
-        button->setCurrent(button->index() == index);
+    AppState &state = m_context.state;
+    const int index = state.viewIndex.read();
+    const std::optional<QString> &tag = state.selectedTag.read();
+    // Narrowed to a tag, the history is a place of its own, reached from "Tags".
+    const bool inTag = tag.has_value() && contentPageFor(index) == ContentPage::history;
+    for (SidebarViewButton *button : std::as_const(m_views)) {
+        const std::optional<WindowView> view = windowView(button->index());
+        const bool tagsView = view && view->page == ContentPage::tags;
+        button->setCurrent(inTag ? tagsView && !m_tagEntry : button->index() == index);
+    }
+    if (m_tagEntry) {
+        if (inTag)
+            m_tagEntry->setLabel(*tag);
+        m_tagEntry->setCurrent(inTag);
+        m_tagEntry->setVisible(inTag);
+    }
 }
 
 } // namespace tavelo

@@ -28,7 +28,9 @@ void attachStaleTagGuard(AppState &state, QObject *context);
 // progress, the eight views with the counts of the history views, and the
 // foot entry (feature requests, the support address and the version).
 // Collapsed: the expand toggle, the eight views as icon buttons with their
-// counts in the tooltips, and the foot button. Both forms host the capture
+// counts in the tooltips, and the foot button. The current place is marked:
+// the current view, or, while the history is narrowed to a tag, the tag (an
+// entry under "Tags" in the expanded form, "Tags" itself when collapsed). Both forms host the capture
 // component, which restarts the run's one capture when a form is built.
 class Sidebar : public QWidget {
     Q_OBJECT
@@ -38,6 +40,9 @@ public:
     bool isCollapsed() const { return m_collapsed; }
     CaptureWidget *captureWidget() const { return m_capture; }
     SidebarViewButton *viewButton(int index) const { return m_views.value(index); }
+    // The entry under "Tags" that names the tag the history is narrowed to
+    // (expanded form only; shown only then).
+    SidebarViewButton *tagEntry() const { return m_tagEntry; }
     QWidget *progressLine() const { return m_progress; }
 
 Q_SIGNALS:
@@ -51,12 +56,13 @@ private:
     QWidget *buildCollapsedFoot();
     void buildViews(QWidget *into, bool collapsed);
     void refreshCounts();
-    void markCurrent(int index);
+    void markCurrent();
     void chooseFoot();
 
     ScreenContext m_context;
     bool m_collapsed;
     QList<SidebarViewButton *> m_views;
+    SidebarViewButton *m_tagEntry = nullptr;
     CaptureWidget *m_capture = nullptr;
     QWidget *m_progress = nullptr;
 };

@@ -40,6 +40,23 @@ void SidebarViewButton::setCurrent(bool current)
     update();
 }
 
+void SidebarViewButton::setLabel(const QString &label)
+{
+    if (label == m_label)
+        return;
+    m_label = label;
+    setAccessibleName(label);
+    if (!m_collapsed)
+        setText(label);
+    update();
+}
+
+void SidebarViewButton::setIndent(int indent)
+{
+    m_indent = indent;
+    update();
+}
+
 void SidebarViewButton::setCount(int count)
 {
     m_count = count;
@@ -91,7 +108,7 @@ void SidebarViewButton::paintEvent(QPaintEvent *)
         drawSymbol(p, box, m_icon, kIconSize + 1, iconColor);
         return;
     }
-    const QRectF iconBox(8, 0, kIconSize + 4, height());
+    const QRectF iconBox(8 + m_indent, 0, kIconSize + 4, height());
     drawSymbol(p, iconBox, m_icon, kIconSize, iconColor);
 
     QFont labelFont = font();

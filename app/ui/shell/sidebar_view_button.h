@@ -21,6 +21,9 @@ public:
 
     int index() const { return m_index; }
     const QString &label() const { return m_label; }
+    void setLabel(const QString &label);
+    // Moves the icon and label right, for an entry under another one.
+    void setIndent(int indent);
     bool isCurrent() const { return m_current; }
     void setCurrent(bool current);
     // The count of a history view: the badge when expanded, the tooltip when collapsed.
@@ -40,6 +43,7 @@ private:
     QString m_label;
     QString m_icon;
     bool m_collapsed;
+    int m_indent = 0;
     bool m_current = false;
     bool m_hovered = false;
     std::optional<int> m_count;
