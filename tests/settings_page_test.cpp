@@ -8,6 +8,9 @@
 #include <QSemaphore>
 #include <QVBoxLayout>
 
+#include <QDialogButtonBox>
+#include <QListWidget>
+
 #include <gtest/gtest.h>
 
 #include "history/history_store.h"
@@ -19,6 +22,8 @@
 #include "ui/common/delete_data_dialog.h"
 #include "ui/common/toggle_switch.h"
 #include "ui/shell/home_screen.h"
+#include "core/ignored_programs.h"
+#include "ui/shell/ignored_programs_dialog.h"
 #include "ui/shell/settings_page.h"
 #include "ui/shell/sidebar.h"
 #include "window_test_support.h"
@@ -140,7 +145,8 @@ TEST_F(SettingsFixture, SectionsRowsAndCaptionsInOrder)
         << "maxUnpinnedPopup"
         << "forgetAfterPopup"
         << "captureNowSwitch"
-        << "startPausedSwitch";
+        << "startPausedSwitch"
+        << "ignoredProgramsButton";
     for (const FeatureFlag &flag : kFeatureFlags())
         ids.append(flag.switchId());
     ids << "hotkeyDisplay"
@@ -182,6 +188,39 @@ TEST_F(SettingsFixture, SectionsRowsAndCaptionsInOrder)
     // It scrolls when the window is short.
     window->resize(1000, 300);
     ASSERT_TRUE(waitUntil([&] { return page()->verticalScrollBar()->maximum() > 0; }));
+}
+
+// The list is edited in a dialog: by name, from the programs seen copying,
+// and by removing; OK stores it. Where the clipboard cannot tell who copied,
+// the row says so.
+TEST_F(SettingsFixture, IgnoredProgramsAreEditedAndTheRowSaysWhereTheyCannotApply)
+{
+    state.recentCopyingPrograms.write({ QStringLiteral("firefox"), QStringLiteral("KeePassXC") });
+    build();
+    auto *said = control<QLabel>(QStringLiteral("ignoredProgramsCaption"));
+    EXPECT_TRUE(said->text().startsWith(QStringLiteral("Tavelo cannot tell which program copied on this desktop")))
+        << "the fake clipboard, like Wayland's, cannot tell";
+
+    click(control(QStringLiteral("ignoredProgramsButton")));
+    IgnoredProgramsDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = page()->findChild<IgnoredProgramsDialog *>()) != nullptr; }));
+    EXPECT_EQ(dialog->names(), defaultIgnoredPrograms());
+    auto *recent = dialog->findChild<QComboBox *>(QStringLiteral("recentProgramsBox"));
+    ASSERT_EQ(recent->count(), 1) << "KeePassXC is listed already";
+    EXPECT_EQ(recent->itemText(0), QStringLiteral("firefox"));
+    dialog->findChild<QPushButton *>(QStringLiteral("addRecentProgramButton"))->click();
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("ignoredProgramName"));
+    QTest::keyClicks(name, QStringLiteral(" notes-app "));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_TRUE(dialog->isVisible()) << "Return adds the name";
+    auto *list = dialog->findChild<QListWidget *>(QStringLiteral("ignoredProgramsList"));
+    list->item(0)->setSelected(true); // KeePassXC
+    dialog->findChild<QPushButton *>(QStringLiteral("removeIgnoredProgramButton"))->click();
+    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+
+    const QStringList expected = defaultIgnoredPrograms().mid(1) << QStringLiteral("firefox") << QStringLiteral("notes-app");
+    EXPECT_EQ(ignoredProgramsFromText(state.ignoredPrograms.read()), expected);
+    EXPECT_EQ(stored(state.ignoredPrograms.key()), PrefValue(ignoredProgramsToText(expected)));
 }
 
 TEST_F(SettingsFixture, EachRowWritesItsCellAndStoredKey)
