@@ -39,6 +39,17 @@ TagCounts countTags(const ClipboardItems &items);
 // What the search looks in: an image's recognised text, any other record's text.
 QAnyStringView historySearchText(const ClipboardItem &item);
 
+// What the search of the history view found, for the line that tells it.
+struct HistorySearch {
+    QString query; // as typed; empty: no search
+    int searched = 0; // the records of the view the query was looked for in
+    int matches = 0; // those that hold it
+
+    // A search ran and found nothing, so the view shows every record unsearched.
+    bool foundNothing() const { return !query.isEmpty() && searched > 0 && matches == 0; }
+    bool operator==(const HistorySearch &) const = default;
+};
+
 // The history as the grid shows it: filtered by view and tag, sorted, then
 // searched. A search that matches nothing leaves the view unsearched.
 // Searching lower-cases (plain Unicode mapping, no locale) and looks for the
@@ -57,6 +68,8 @@ public:
 
     ClipboardItems run(
         const ClipboardItems &items, SortBy view, SortBy sort, const std::optional<QString> &tag, const QString &query);
+    // What the last run's search found.
+    const HistorySearch &lastSearch() const { return m_lastSearch; }
 
 private:
     void order(const ClipboardItems &items, SortBy view, SortBy sort, const std::optional<QString> &tag);
@@ -72,6 +85,7 @@ private:
     std::vector<qsizetype> m_order; // positions in m_orderedFrom
     ClipboardItems m_unsearched;
     std::vector<qsizetype> m_matches; // kept for its capacity
+    HistorySearch m_lastSearch;
 };
 
 // The snippets as their screen shows them: newest first, then only those
