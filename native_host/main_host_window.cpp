@@ -1,5 +1,6 @@
 #include "main_host_window.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -53,11 +54,38 @@ void MainHostWindow::bringToFront()
 
 void MainHostWindow::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove()) {
+    if (event->button() == Qt::LeftButton) {
+        m_movePending = true;
+        m_pressPos = event->globalPosition().toPoint();
         event->accept();
         return;
     }
     QMainWindow::mousePressEvent(event);
+}
+
+void MainHostWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_movePending || !event->buttons().testFlag(Qt::LeftButton)) {
+        m_movePending = false;
+        QMainWindow::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    if ((event->globalPosition().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
+        return;
+    m_movePending = false;
+    startSystemMove();
+}
+
+void MainHostWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_movePending = false;
+    QMainWindow::mouseReleaseEvent(event);
+}
+
+bool MainHostWindow::startSystemMove()
+{
+    return windowHandle() && windowHandle()->startSystemMove();
 }
 
 } // namespace tavelo

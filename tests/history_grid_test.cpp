@@ -8,6 +8,7 @@
 
 #include "loopback_http_server.h"
 #include "record_keys.h"
+#include "ui/common/app_palette.h"
 #include "ui/history/decoded_image_cache.h"
 #include "ui/history/favicon_cache.h"
 #include "ui/history/history_card_delegate.h"
@@ -16,6 +17,7 @@
 #include "ui/history/history_list_model.h"
 #include "ui/history/history_list_view.h"
 #include "ui/history/history_page.h"
+#include "ui/history/history_search_line.h"
 #include "window_test_support.h"
 
 using namespace tavelo;
@@ -341,6 +343,118 @@ TEST_F(GridFixture, ExpandableEntriesCopyExpandAndDelete)
     QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, header.deleteButton.center().toPoint());
     EXPECT_TRUE(waitUntil([&] { return store().read().size() == 1; }));
     EXPECT_EQ(store().read().at(0).text(), longText);
+}
+
+namespace {
+
+// Whether any pixel of `area` in `image` has exactly `colour`.
+bool holdsColour(const QImage &image, const QRect &area, const QColor &colour)
+{
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (image.pixelColor(x, y) == colour)
+                return true;
+    return false;
+}
+
+} // namespace
+
+// The expandable list follows the theme: an entry's background, its header's
+// band and its text take the palette's colours, in the dark theme as in the
+// light one (the list kept a light look in both).
+TEST_F(GridFixture, ExpandableEntriesTakeThePalettesColours)
+{
+    addTexts({ QStringLiteral("HILL mill") });
+    build(1000, 700);
+    state.desiredLayout.write(DesiredLayout::expandable);
+    HistoryListView &list = *page->expandableList();
+    ASSERT_TRUE(gridShows({ "HILL mill" }));
+    for (const bool dark : { true, false }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const QPalette palette = appPalette(dark, AccentColor::blue);
+        const QPalette other = appPalette(!dark, AccentColor::blue);
+        window->setPalette(palette);
+        state.darkMode.write(dark);
+        const QImage shot = list.viewport()->grab().toImage();
+        // The entry's frame lies 8 inside its cell, its content 8 inside that.
+        const QRectF box = QRectF(list.visualRect(page->model().index(0))).adjusted(8, 8, -8, -8);
+        const QRectF content = box.adjusted(8, 8, -8, -8);
+        EXPECT_EQ(shot.pixelColor(QPoint(int(box.center().x()), int(box.bottom()) - 4)),
+            palette.color(QPalette::AlternateBase));
+        EXPECT_EQ(
+            shot.pixelColor(QPoint(int(content.center().x()), int(content.top()) + 3)), palette.color(QPalette::Base));
+        const QRect text
+            = QRectF(content.left(), content.top() + ClipboardItemExpandableHeader::kHeight, content.width(), 40)
+                  .toAlignedRect();
+        EXPECT_TRUE(holdsColour(shot, text, palette.color(QPalette::Text)));
+        EXPECT_FALSE(holdsColour(shot, text, other.color(QPalette::Text)));
+    }
+}
+
+// What the search found shows in a line above the entries: the number of
+// matches, or, when nothing matches and the view stays as it was, that it
+// shows every item; no line without a search.
+TEST_F(GridFixture, TheSearchLineTellsWhatTheSearchFound)
+{
+    addTexts({ QStringLiteral("plum"), QStringLiteral("Apple tart"), QStringLiteral("apple pie") });
+    build(1000, 700);
+    const QStringList all { "apple pie", "Apple tart", "plum" };
+    HistorySearchLine *line = page->searchLine();
+    ASSERT_NE(line, nullptr);
+    const struct {
+        QString query;
+        QString line; // empty: no line
+        QStringList shown;
+    } steps[] = {
+        { QString(), QString(), all },
+        { QStringLiteral("APP"), QStringLiteral("2 matches"), { "apple pie", "Apple tart" } },
+        { QStringLiteral("apple t"), QStringLiteral("1 match"), { "Apple tart" } },
+        { QStringLiteral("kiwi"), QStringLiteral("No matches for \"kiwi\" \u2014 showing all items"), all },
+        // The query is shown as typed, never read as markup.
+        { QStringLiteral("<b>kiwi</b>"), QStringLiteral("No matches for \"<b>kiwi</b>\" \u2014 showing all items"),
+            all },
+        { QStringLiteral("plum"), QStringLiteral("1 match"), { "plum" } },
+        { QString(), QString(), all },
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.query.toStdString());
+        state.searchQuery.write(step.query);
+        EXPECT_TRUE(gridShows(step.shown));
+        EXPECT_EQ(line->isVisible(), !step.line.isEmpty());
+        EXPECT_EQ(line->text(), step.line);
+        EXPECT_EQ(line->textFormat(), Qt::PlainText);
+        if (line->isVisible()) {
+            EXPECT_LE(
+                line->mapTo(page, QPoint(0, line->height())).y(), page->currentLayout()->mapTo(page, QPoint()).y());
+        }
+    }
+}
+
+// The words a search matched are marked on the cards of the grid and of the
+// expandable list; a search that matches nothing marks nothing.
+TEST_F(GridFixture, MatchedWordsAreMarkedOnTheCards)
+{
+    addTexts({ QStringLiteral("apple plum"), QStringLiteral("apple tart"), QStringLiteral("apple pie") });
+    build(1000, 700);
+    for (const DesiredLayout layout : { DesiredLayout::grid, DesiredLayout::expandable }) {
+        SCOPED_TRACE(int(layout));
+        state.desiredLayout.write(layout);
+        auto *view = static_cast<QAbstractItemView *>(page->currentLayout());
+        // The first card as it is drawn now.
+        auto firstCard = [&] {
+            QCoreApplication::processEvents();
+            return view->viewport()->grab().toImage().copy(view->visualRect(page->model().index(0)));
+        };
+        state.searchQuery.write(QString());
+        ASSERT_TRUE(gridShows({ "apple pie", "apple tart", "apple plum" }));
+        const QImage plain = firstCard();
+        state.searchQuery.write(QStringLiteral("APPLE")); // every card matches: the same cards stay
+        EXPECT_NE(firstCard(), plain);
+        state.searchQuery.write(QStringLiteral("kiwi")); // nothing matches: the same cards, unmarked
+        EXPECT_EQ(firstCard(), plain);
+    }
+    state.searchQuery.write(QString());
 }
 
 // An expanded entry lays out the start of a long text and an ellipsis:

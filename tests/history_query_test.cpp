@@ -7,6 +7,7 @@
 
 #include "core/substring_search.h"
 #include "history/history_query.h"
+#include "history/search_matches.h"
 
 using namespace tavelo;
 
@@ -449,4 +450,76 @@ TEST(SearchTextIndex, OnlyTextsBeyondAsciiAreCopied)
     EXPECT_TRUE(keys[0].contains(SearchTextIndex::Needle(QStringLiteral("ASCII"))));
     EXPECT_FALSE(keys[0].contains(SearchTextIndex::Needle(QStringLiteral("ascii\u00e9"))));
     EXPECT_TRUE(keys[1].contains(SearchTextIndex::Needle(QStringLiteral("RGE"))));
+}
+
+// The stretches of a card's text that a search matched, to highlight: every
+// occurrence, case ignored as the search ignores it, joined where they
+// overlap or touch, as positions in the text itself.
+TEST(SearchMatchRanges, EveryOccurrenceIgnoringCase)
+{
+    using Ranges = QList<TextRange>;
+    const struct {
+        const char *name;
+        QString text;
+        QString query;
+        Ranges ranges;
+    } cases[] = {
+        { "no query", QStringLiteral("abc"), QString(), {} },
+        { "no occurrence", QStringLiteral("abc"), QStringLiteral("x"), {} },
+        { "case ignored both ways", QStringLiteral("Hello HELLO hello"), QStringLiteral("hELLo"),
+            { { 0, 5 }, { 6, 5 }, { 12, 5 } } },
+        { "several words as one query", QStringLiteral("Quick brown fox, quick  brown"), QStringLiteral("quick brown"),
+            { { 0, 11 } } },
+        { "words apart do not match", QStringLiteral("brown quick"), QStringLiteral("quick brown"), {} },
+        { "overlapping occurrences join", QStringLiteral("xaaaax"), QStringLiteral("aa"), { { 1, 4 } } },
+        { "overlapping, longer query", QStringLiteral("abababx ab"), QStringLiteral("ABAB"), { { 0, 6 } } },
+        { "touching occurrences join", QStringLiteral("abab-ab"), QStringLiteral("ab"), { { 0, 4 }, { 5, 2 } } },
+        { "the whole text", QStringLiteral("Tavelo"), QStringLiteral("TAVELO"), { { 0, 6 } } },
+        { "non-ASCII lower-cased", QStringLiteral("Der ÄRGER, der Ärger"), QStringLiteral("ärger"),
+            { { 4, 5 }, { 15, 5 } } },
+        // Lower-cased, İ is two code units (i and a combining dot): the
+        // stretch still covers the one unit of the text.
+        { "a character that grows when lower-cased", QStringLiteral("xİstanbul İ"), QStringLiteral("i\u0307stan"),
+            { { 1, 5 } } },
+        { "half of a grown character matches it whole", QStringLiteral("İx"), QStringLiteral("i"), { { 0, 1 } } },
+        { "supplementary plane", QString::fromUcs4(U"a\U00010400b"), QString::fromUcs4(U"\U00010428B"), { { 1, 3 } } },
+        { "line separators are text", QStringLiteral("one\u2028two"), QStringLiteral("TWO"), { { 4, 3 } } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ranges got = searchMatchRanges(c.text, c.query);
+        QStringList shown;
+        for (const TextRange &r : got)
+            shown.append(QStringLiteral("(%1,%2)").arg(r.start).arg(r.length));
+        EXPECT_EQ(got, c.ranges) << shown.join(u' ').toStdString();
+    }
+}
+
+// What the last run's search found, for the line above the grid.
+TEST(HistoryQuery, LastSearchTellsWhatTheSearchFound)
+{
+    const struct {
+        const char *name;
+        std::optional<QString> tag;
+        QString query;
+        int searched;
+        int matches;
+        bool foundNothing;
+    } cases[] = {
+        { "no search", std::nullopt, QString(), 0, 0, false },
+        { "a match in a text and in a recognised image", std::nullopt, QStringLiteral("abc"), 6, 2, false },
+        { "matches only within the tag", QStringLiteral("work"), QStringLiteral("al"), 3, 1, false },
+        { "nothing found", std::nullopt, QStringLiteral("zebra"), 6, 0, true },
+        { "a view without records", QStringLiteral("none"), QStringLiteral("zebra"), 0, 0, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HistoryQuery query;
+        query.run(sample(), SortBy::all, SortBy::newest, c.tag, c.query);
+        const HistorySearch &found = query.lastSearch();
+        EXPECT_EQ(found.query, c.query);
+        EXPECT_EQ(found.searched, c.searched);
+        EXPECT_EQ(found.matches, c.matches);
+        EXPECT_EQ(found.foundNothing(), c.foundNothing);
+    }
 }

@@ -114,3 +114,43 @@ TEST_F(HistoryViewsFixture, TagCountsFollowTagChanges)
     store().removeSingleItem(QStringLiteral("1"));
     EXPECT_EQ(state.tagCounts().read(), (TagCounts { { 1, QStringLiteral("a") } }));
 }
+
+// The search's outcome follows every run of the view, also the runs that
+// leave the view as it was: a longer query that still finds the same
+// records, or still finds nothing.
+TEST_F(HistoryViewsFixture, SearchOutcomeFollowsTheQueryAndTheView)
+{
+    store().addTextItem(QStringLiteral("apple pie"));
+    store().addTextItem(QStringLiteral("Apple tart"));
+    store().addTextItem(QStringLiteral("plum"));
+    auto outcome = [this] {
+        const HistorySearch &s = state.historySearch().read();
+        return std::tuple(s.query, s.searched, s.matches, s.foundNothing());
+    };
+    const struct {
+        QString query;
+        std::tuple<QString, int, int, bool> expected;
+    } steps[] = {
+        { QString(), { QString(), 0, 0, false } },
+        { QStringLiteral("APP"), { QStringLiteral("APP"), 3, 2, false } },
+        { QStringLiteral("APPL"), { QStringLiteral("APPL"), 3, 2, false } }, // the same two records
+        { QStringLiteral("apple t"), { QStringLiteral("apple t"), 3, 1, false } },
+        { QStringLiteral("kiwi"), { QStringLiteral("kiwi"), 3, 0, true } },
+        { QStringLiteral("kiwis"), { QStringLiteral("kiwis"), 3, 0, true } }, // the view stays as it was
+        { QString(), { QString(), 0, 0, false } },
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.query.toStdString());
+        state.searchQuery.write(step.query);
+        EXPECT_EQ(outcome(), step.expected);
+    }
+
+    // The store changes under a search: a new record that matches.
+    state.searchQuery.write(QStringLiteral("kiwi"));
+    store().addTextItem(QStringLiteral("kiwi"));
+    EXPECT_EQ(outcome(), std::tuple(QStringLiteral("kiwi"), 4, 1, false));
+
+    // A view without records has nothing to search: no outcome to tell.
+    state.historyFilter.write(SortBy::pinned);
+    EXPECT_EQ(outcome(), std::tuple(QStringLiteral("kiwi"), 0, 0, false));
+}

@@ -1,9 +1,13 @@
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTextStream>
 #include <QWidget>
 
@@ -183,6 +187,88 @@ TEST(MainHostWindow, HoldsAppsRootViewAndOpensTheThreeChannels)
         QVariantMap { { QStringLiteral("dark"), true } });
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(windowColor(root), appearancePalette(true).color(QPalette::Window));
+}
+
+namespace {
+
+// The main window with its hand-over to the window manager recorded
+// (Xvfb without a window manager would not move the window anyway).
+class MoveRecordingWindow : public MainHostWindow {
+public:
+    using MainHostWindow::MainHostWindow;
+    int systemMoves = 0;
+
+protected:
+    bool startSystemMove() override
+    {
+        ++systemMoves;
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(MainHostWindow, OnlyAPressThatMovesTheDragDistanceMovesTheWindow)
+{
+    const int distance = QApplication::startDragDistance();
+    struct Step {
+        enum Kind { press, move, release } kind;
+        QPoint offset; // from the press
+    };
+    struct Case {
+        const char *name;
+        Qt::MouseButton button;
+        QList<Step> steps;
+        int moves;
+        bool onButton = false; // the press lands on a push button, which takes it
+    };
+    const QPoint below(distance - 1, 0);
+    const QPoint past(distance, 1);
+    const Case cases[] = {
+        { "a click", Qt::LeftButton, { { Step::press, {} }, { Step::release, {} } }, 0 },
+        { "a click, then the pointer moves", Qt::LeftButton,
+            { { Step::press, {} }, { Step::release, {} }, { Step::move, past * 3 } }, 0 },
+        { "a press that moves less than the distance", Qt::LeftButton,
+            { { Step::press, {} }, { Step::move, below }, { Step::release, below } }, 0 },
+        { "a press that moves the distance", Qt::LeftButton,
+            { { Step::press, {} }, { Step::move, below }, { Step::move, past }, { Step::move, past * 2 },
+                { Step::release, past * 2 } },
+            1 },
+        { "a right press that moves", Qt::RightButton,
+            { { Step::press, {} }, { Step::move, past * 2 }, { Step::release, past * 2 } }, 0 },
+        { "a press on a button that moves", Qt::LeftButton,
+            { { Step::press, {} }, { Step::move, past * 2 }, { Step::release, past * 2 } }, 0, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ChannelRegistry registry;
+        MoveRecordingWindow window(registry);
+        // A label takes no press: the press reaches the window, as on the
+        // sidebar's background or the toolbar's title.
+        auto *label = new QLabel(QStringLiteral("Tavelo"), window.rootView());
+        label->setGeometry(10, 10, 200, 60);
+        auto *button = new QPushButton(QStringLiteral("Pin"), window.rootView());
+        button->setGeometry(10, 100, 200, 60);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QWidget *target = c.onButton ? static_cast<QWidget *>(button) : label;
+        const QPoint start(30, 30);
+        for (const Step &step : c.steps) {
+            const QPoint at = start + step.offset;
+            switch (step.kind) {
+            case Step::press:
+                QTest::mousePress(target, c.button, {}, at);
+                break;
+            case Step::move:
+                QTest::mouseMove(target, at);
+                break;
+            case Step::release:
+                QTest::mouseRelease(target, c.button, {}, at);
+                break;
+            }
+        }
+        EXPECT_EQ(window.systemMoves, c.moves);
+    }
 }
 
 // ---- "launch_at_startup" ----

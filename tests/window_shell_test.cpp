@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "models/window_views.h"
 #include "services/appearance_sync.h"
 #include "ui/history/decoded_image_cache.h"
 #include "ui/shell/app_entry.h"
@@ -275,4 +276,34 @@ TEST_F(ShellFixture, ToastsShowInTheWindow)
     EXPECT_EQ(app->toasts()->currentText(), QStringLiteral("Copied to clipboard"));
     EXPECT_TRUE(app->toasts()->isVisible());
     EXPECT_TRUE(waitUntil([&] { return app->toasts()->currentText().isEmpty(); }, 10000));
+}
+
+// The smallest window fits the work area of a 1366 x 768 screen at 1x and of
+// a 1920 x 1080 screen at 2x (960 x 540 logical pixels) under a panel and a
+// title bar; and at that size no screen is squeezed below its own minimum,
+// whichever page shows and whichever form the sidebar takes.
+TEST_F(ShellFixture, TheSmallestWindowFitsSmallScreensAndHoldsEveryPage)
+{
+    const QSize minimum = WindowOptions {}.minimumSize;
+    // A desktop's panel or dock, and the window manager's title bar (GNOME's and KDE's are at most this tall).
+    constexpr int kPanel = 48;
+    constexpr int kTitleBar = 40;
+    for (const QSize screen : { QSize(1366, 768), QSize(960, 540) }) {
+        SCOPED_TRACE(screen.width());
+        EXPECT_LE(minimum.width(), screen.width() - kPanel);
+        EXPECT_LE(minimum.height(), screen.height() - kPanel - kTitleBar);
+    }
+
+    auto *root = build<AppRoot>(minimum.width(), minimum.height());
+    for (const bool collapsed : { false, true }) {
+        state.sidebarCollapsed.write(collapsed);
+        for (int index = 0; index < int(windowViews().size()); ++index) {
+            SCOPED_TRACE(::testing::Message() << "sidebar collapsed " << collapsed << ", view " << index);
+            state.viewIndex.write(index);
+            QCoreApplication::processEvents();
+            const QSize needed = root->minimumSizeHint();
+            EXPECT_LE(needed.width(), minimum.width());
+            EXPECT_LE(needed.height(), minimum.height());
+        }
+    }
 }

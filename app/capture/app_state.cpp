@@ -86,9 +86,15 @@ HistoryStore &AppState::historyStore()
 
 DerivedCell<ClipboardItems> &AppState::historyView()
 {
-    if (!m_clipboardView)
-        m_clipboardView = makeHistoryView(historyStore(), *this);
-    return *m_clipboardView;
+    if (!m_historyView.view)
+        m_historyView = makeHistoryView(historyStore(), *this);
+    return *m_historyView.view;
+}
+
+DerivedCell<HistorySearch> &AppState::historySearch()
+{
+    historyView();
+    return *m_historyView.search;
 }
 
 DerivedCell<SidebarCounts> &AppState::sidebarCounts()

@@ -5,6 +5,7 @@
 #include "capture/ocr_progress.h"
 #include "core/preference_store.h"
 #include "history/history_query.h"
+#include "history/history_views.h"
 #include "history/storage_notice.h"
 #include "settings/app_settings.h"
 #include "settings/view_state.h"
@@ -41,6 +42,8 @@ public:
     HistoryStore &historyStore();
     // The history views and counts (history_views.h) and the snippet store.
     DerivedCell<ClipboardItems> &historyView();
+    // What the search of the history view found (the line above the grid).
+    DerivedCell<HistorySearch> &historySearch();
     DerivedCell<SidebarCounts> &sidebarCounts();
     DerivedCell<TagCounts> &tagCounts();
     SnippetStore &snippetStore();
@@ -86,7 +89,7 @@ private:
     std::unique_ptr<CapturePause> m_capturePause;
     std::unique_ptr<ClipboardCapture> m_capture; // after what it feeds, so it goes first
     // Declared after the stores they watch, so they go first.
-    std::unique_ptr<DerivedCell<ClipboardItems>> m_clipboardView;
+    HistoryViewCells m_historyView;
     std::unique_ptr<DerivedCell<SidebarCounts>> m_sidebarCounts;
     std::unique_ptr<DerivedCell<TagCounts>> m_tagCounts;
     std::unique_ptr<DerivedCell<ClipboardItems>> m_snippetsView;

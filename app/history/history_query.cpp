@@ -172,6 +172,7 @@ ClipboardItems HistoryQuery::run(
     const ClipboardItems &items, SortBy view, SortBy sort, const std::optional<QString> &tag, const QString &query)
 {
     order(items, view, sort, tag);
+    m_lastSearch = HistorySearch { query, 0, 0 };
     if (query.isEmpty() || m_order.empty())
         return m_unsearched;
 
@@ -186,6 +187,8 @@ ClipboardItems HistoryQuery::run(
         if (!keys || keys->at(i).contains(needle))
             m_matches.push_back(i);
     }
+    m_lastSearch.searched = int(m_order.size());
+    m_lastSearch.matches = int(m_matches.size());
     // Nothing found: the view stays as it was rather than going blank.
     if (m_matches.empty())
         return m_unsearched;

@@ -47,6 +47,19 @@ struct SourceFilteredQuery {
 };
 SourceFilteredQuery splitSourceFilter(const QString &query);
 
+// What the search of the history view found, for the line that tells it.
+struct HistorySearch {
+    QString query; // as typed; empty: no search
+    int searched = 0; // the records of the view the query was looked for in
+    int matches = 0; // those that hold it
+
+    // A search ran and found nothing, so the view shows every record unsearched.
+    bool foundNothing() const { return !query.isEmpty() && searched > 0 && matches == 0; }
+    // The words looked for in the texts (the query without its "from:").
+    QString textQuery() const { return splitSourceFilter(query).text; }
+    bool operator==(const HistorySearch &) const = default;
+};
+
 // The history as the grid shows it: filtered by view and tag, sorted, then
 // searched ("from:NAME" keeps the entries copied from that program). A
 // search that matches nothing leaves the view unsearched.
@@ -66,6 +79,8 @@ public:
 
     ClipboardItems run(
         const ClipboardItems &items, SortBy view, SortBy sort, const std::optional<QString> &tag, const QString &query);
+    // What the last run's search found.
+    const HistorySearch &lastSearch() const { return m_lastSearch; }
 
 private:
     void order(const ClipboardItems &items, SortBy view, SortBy sort, const std::optional<QString> &tag);
@@ -81,6 +96,7 @@ private:
     std::vector<qsizetype> m_order; // positions in m_orderedFrom
     ClipboardItems m_unsearched;
     std::vector<qsizetype> m_matches; // kept for its capacity
+    HistorySearch m_lastSearch;
 };
 
 // The snippets as their screen shows them: newest first, then only those

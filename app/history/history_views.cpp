@@ -5,15 +5,20 @@
 
 namespace tavelo {
 
-std::unique_ptr<DerivedCell<ClipboardItems>> makeHistoryView(HistoryStore &store, ViewState &cells)
+HistoryViewCells makeHistoryView(HistoryStore &store, ViewState &cells)
 {
     auto query = std::make_shared<HistoryQuery>();
-    return std::make_unique<DerivedCell<ClipboardItems>>(
+    HistoryViewCells made;
+    made.view = std::make_unique<DerivedCell<ClipboardItems>>(
         [query, &store, &cells] {
             return query->run(store.read(), cells.historyFilter.read(), cells.sortOrder.read(),
                 cells.selectedTag.read(), cells.searchQuery.read());
         },
         store, cells.historyFilter, cells.sortOrder, cells.selectedTag, cells.searchQuery);
+    made.search = std::make_unique<DerivedCell<HistorySearch>>([query] { return query->lastSearch(); });
+    made.searchFollowsView
+        = made.view->listen([search = made.search.get()](const ClipboardItems &) { search->recompute(); });
+    return made;
 }
 
 std::unique_ptr<DerivedCell<SidebarCounts>> makeSidebarCounts(HistoryStore &store)

@@ -15,8 +15,15 @@ class SnippetStore;
 
 // The history as the grid shows it: the store's list under
 // historyFilter, selectedTag, sortOrder and
-// searchQuery (see HistoryQuery).
-std::unique_ptr<DerivedCell<ClipboardItems>> makeHistoryView(HistoryStore &store, ViewState &cells);
+// searchQuery (see HistoryQuery); and what its search found, told after
+// every run of the view (also one that leaves the view as it was, as a
+// search that finds nothing does).
+struct HistoryViewCells {
+    std::unique_ptr<DerivedCell<ClipboardItems>> view;
+    std::unique_ptr<DerivedCell<HistorySearch>> search;
+    Subscription searchFollowsView;
+};
+HistoryViewCells makeHistoryView(HistoryStore &store, ViewState &cells);
 // The sidebar's counts: pinning changes one count, tagging none.
 std::unique_ptr<DerivedCell<SidebarCounts>> makeSidebarCounts(HistoryStore &store);
 std::unique_ptr<DerivedCell<TagCounts>> makeTagCounts(HistoryStore &store);

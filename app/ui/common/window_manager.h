@@ -15,7 +15,10 @@ namespace tavelo {
 // How the main window starts.
 struct WindowOptions {
     QSize size { 800, 650 };
-    QSize minimumSize { 650, 650 };
+    // Small enough for the work area of a 1366 x 768 screen at 1x and of a
+    // 1920 x 1080 screen at 2x (960 x 540) below a panel and a title bar;
+    // large enough for the expanded sidebar beside a column of cards.
+    QSize minimumSize { 520, 440 };
     bool centered = true;
 };
 

@@ -86,30 +86,34 @@ CardActionRow cardActions(const ClipboardItem &item, const DetectedContent &kind
     return row;
 }
 
-QString cardPartTooltip(CardPart part, const DetectedContent &kind, bool pinned)
+const CardAction *cardAction(CardPart part)
 {
     switch (part) {
-    case CardPart::pinButton:
-        return pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin");
-    case CardPart::contentAction: {
-        const CardAction *content = contentActionFor(kind);
-        return content ? content->tooltip : QString();
-    }
     case CardPart::deleteButton:
-        return kDelete.tooltip;
+        return &kDelete;
     case CardPart::copyButton:
-        return kCopy.tooltip;
+        return &kCopy;
     case CardPart::snippetButton:
-        return kSnippet.tooltip;
+        return &kSnippet;
     case CardPart::tagsButton:
-        return kTags.tooltip;
+        return &kTags;
     case CardPart::openButton:
-        return kOpen.tooltip;
+        return &kOpen;
     case CardPart::none:
     case CardPart::card:
+    case CardPart::pinButton:
+    case CardPart::contentAction:
         break;
     }
-    return QString();
+    return nullptr;
+}
+
+QString cardPartTooltip(CardPart part, const DetectedContent &kind, bool pinned)
+{
+    if (part == CardPart::pinButton)
+        return pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin");
+    const CardAction *action = part == CardPart::contentAction ? contentActionFor(kind) : cardAction(part);
+    return action ? action->tooltip : QString();
 }
 
 CardPart CardGeometry::hitTest(const QPointF &pos) const

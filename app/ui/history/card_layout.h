@@ -69,6 +69,9 @@ using CardActionRow = QVarLengthArray<const CardAction *, 6>;
 // Text entries of the detected kind web address, e-mail or phone number get
 // the content action first; text entries get "Save as snippet".
 CardActionRow cardActions(const ClipboardItem &item, const DetectedContent &kind);
+// The button of a part that is the same on every card (delete, copy, save
+// as snippet, tags, open); nothing for the others.
+const CardAction *cardAction(CardPart part);
 // The tooltip of a part ("Pin" or "Unpin" for the pin button of `pinned`).
 QString cardPartTooltip(CardPart part, const DetectedContent &kind, bool pinned);
 

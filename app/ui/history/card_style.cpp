@@ -6,12 +6,17 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextLayout>
 
 #include <cmath>
+
+#include "ui/common/icons.h"
+#include "ui/history/card_layout.h"
 
 namespace tavelo {
 
 const QColor CardStyle::kHighlightBlue = QColor::fromRgba(0xFF007AFF);
+const QColor CardStyle::kActionIconColor = QColor::fromRgba(0xFF8E8E93);
 
 CardStyle CardStyle::forAppearance(bool dark)
 {
@@ -87,6 +92,60 @@ void paintNotSavedMark(QPainter *p, const QRectF &area, bool alignRight)
     p->drawText(QRectF(left + dot + gap, area.top(), width - dot - gap, area.height()),
         Qt::AlignLeft | Qt::AlignVCenter, label);
     p->restore();
+}
+
+void paintButtonFeedback(QPainter *p, const QRectF &button, bool hovered, bool pressed, bool dark)
+{
+    if (!hovered && !pressed)
+        return;
+    const int alpha = pressed ? (dark ? 60 : 40) : (dark ? 28 : 18);
+    p->save();
+    p->setPen(Qt::NoPen);
+    p->setBrush(dark ? QColor(255, 255, 255, alpha) : QColor(0, 0, 0, alpha));
+    p->drawRoundedRect(button, 5, 5);
+    p->restore();
+}
+
+void paintPinSymbol(QPainter *p, const QRectF &button, bool pinned, const QColor &muted)
+{
+    if (pinned) {
+        drawSymbol(*p, button, QStringLiteral("pin.fill"), int(kPinIconSize), CardStyle::kHighlightBlue);
+        return;
+    }
+    p->save();
+    p->setOpacity(0.7);
+    drawSymbol(*p, button, QStringLiteral("pin"), int(kPinIconSize), muted);
+    p->restore();
+}
+
+QColor searchMatchFill(const QColor &accent, bool dark)
+{
+    QColor fill = accent;
+    fill.setAlpha(dark ? 120 : 80);
+    return fill;
+}
+
+void paintTextRanges(QPainter *p, const QTextLayout &layout, const QPointF &origin, const QList<TextRange> &ranges,
+    const QColor &fill, int lines)
+{
+    if (ranges.isEmpty())
+        return;
+    const int count = lines < 0 ? layout.lineCount() : qMin(lines, layout.lineCount());
+    for (int i = 0; i < count; ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const qsizetype lineStart = line.textStart();
+        const qsizetype lineEnd = lineStart + line.textLength();
+        for (const TextRange &range : ranges) {
+            const qsizetype start = qMax(range.start, lineStart);
+            const qsizetype end = qMin(range.end(), lineEnd);
+            if (start >= end)
+                continue;
+            const qreal x1 = line.cursorToX(int(start));
+            const qreal x2 = line.cursorToX(int(end));
+            const QRectF box(origin.x() + qMin(x1, x2), origin.y() + line.y(), qAbs(x2 - x1), line.height());
+            p->fillRect(box.adjusted(-1, 0, 1, 0), fill);
+        }
+    }
 }
 
 void styleSlimScrollBar(QScrollBar *bar)

@@ -2,11 +2,16 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QString>
 
+#include "history/search_matches.h"
+
 class QPainter;
+class QPointF;
 class QRectF;
 class QScrollBar;
+class QTextLayout;
 
 namespace tavelo {
 
@@ -22,6 +27,7 @@ struct CardStyle {
     bool dark = false;
 
     static const QColor kHighlightBlue; // selection ring, pinned icon, tag chips; not the accent colour
+    static const QColor kActionIconColor; // the symbols of a card's buttons, in both appearances
     static constexpr int kBorderWidth = 1;
     static constexpr int kSelectedBorderWidth = 2;
     static constexpr qreal kCornerRadius = 10;
@@ -58,6 +64,21 @@ void paintFadeOut(QPainter *p, const QRectF &box, qreal fade, const QColor &back
 // (`alignRight`).
 inline const QString kNotSavedLabel = QStringLiteral("Not saved");
 void paintNotSavedMark(QPainter *p, const QRectF &area, bool alignRight);
+
+// A card button under the pointer or held down: a faint rounded fill.
+void paintButtonFeedback(QPainter *p, const QRectF &button, bool hovered, bool pressed, bool dark);
+// A card's pin symbol centred in `button`: filled in the highlight blue when
+// pinned, else the outline in `muted`, faded.
+void paintPinSymbol(QPainter *p, const QRectF &button, bool pinned, const QColor &muted);
+
+// The fill behind the words a search matched on a card: the accent colour,
+// light enough for the text over it to stay readable.
+QColor searchMatchFill(const QColor &accent, bool dark);
+// Fills the stretches `ranges` of the text laid out in `layout`, drawn at
+// `origin`, with `fill`, on its first `lines` lines (all when negative);
+// drawn before the text, it marks the search's matches.
+void paintTextRanges(QPainter *p, const QTextLayout &layout, const QPointF &origin, const QList<TextRange> &ranges,
+    const QColor &fill, int lines = -1);
 
 // The slim, rounded scroll bar of the history layouts, without arrows.
 void styleSlimScrollBar(QScrollBar *bar);

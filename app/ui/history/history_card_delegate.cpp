@@ -12,6 +12,7 @@
 #include "capture/app_state.h"
 #include "history/history_store.h"
 #include "models/capture_time.h"
+#include "ui/common/app_palette.h"
 #include "ui/common/icons.h"
 #include "ui/history/decoded_image_cache.h"
 #include "ui/history/favicon_cache.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr int kShadowExtent = 12; // blur 6 spreads about twice as far
 constexpr int kMaxKindCache = 50000;
-const QColor kActionIconColor(0xFF8E8E93u);
 
 // A blur of a black shadow's alpha: three box passes each way, close to a
 // Gaussian. Works on the alpha bytes in place (black premultiplied: alpha only).
@@ -381,6 +381,10 @@ void HistoryCardDelegate::paintBody(QPainter *p, const QRectF &box, const CardCo
     const BodyText &body = bodyText(c.body, c.code, box.size());
     p->save();
     p->setClipRect(box);
+    const HistorySearch &search = m_state.historySearch().read();
+    if (search.matches > 0)
+        paintTextRanges(p, body.layout, box.topLeft(), searchMatchRanges(body.layout.text(), search.textQuery()),
+            searchMatchFill(accentColorValue(m_state.accentColor.read()), style.dark));
     p->setPen(style.text);
     body.layout.draw(p, box.topLeft());
     if (body.overflows) {
@@ -411,17 +415,6 @@ void HistoryCardDelegate::paintChips(QPainter *p, const CardGeometry &g, const Q
     }
 }
 
-void HistoryCardDelegate::paintButtonFeedback(
-    QPainter *p, const QRectF &button, bool hovered, bool pressed, const CardStyle &style) const
-{
-    if (!hovered && !pressed)
-        return;
-    const int alpha = pressed ? (style.dark ? 60 : 40) : (style.dark ? 28 : 18);
-    p->setPen(Qt::NoPen);
-    p->setBrush(style.dark ? QColor(255, 255, 255, alpha) : QColor(0, 0, 0, alpha));
-    p->drawRoundedRect(button, 5, 5);
-}
-
 void HistoryCardDelegate::paintActionRow(QPainter *p, const CardGeometry &g, const ClipboardItem &record,
     const DetectedContent &kind, CardPart hovered, CardPart pressed, const CardStyle &style) const
 {
@@ -431,23 +424,16 @@ void HistoryCardDelegate::paintActionRow(QPainter *p, const CardGeometry &g, con
         if (button.left() < g.actionRow.left() - 0.5)
             continue; // a card too narrow for the whole row
         const CardPart part = row[i]->part;
-        paintButtonFeedback(p, button, hovered == part, pressed == part, style);
-        drawSymbol(*p, button, row[i]->icon, row[i]->iconSize, kActionIconColor);
+        paintButtonFeedback(p, button, hovered == part, pressed == part, style.dark);
+        drawSymbol(*p, button, row[i]->icon, row[i]->iconSize, CardStyle::kActionIconColor);
     }
 }
 
 void HistoryCardDelegate::paintPinButton(
     QPainter *p, const QRectF &button, bool pinned, bool hovered, bool pressed, const CardStyle &style) const
 {
-    paintButtonFeedback(p, button, hovered, pressed, style);
-    if (pinned) {
-        drawSymbol(*p, button, QStringLiteral("pin.fill"), int(kPinIconSize), CardStyle::kHighlightBlue);
-    } else {
-        p->save();
-        p->setOpacity(0.7);
-        drawSymbol(*p, button, QStringLiteral("pin"), int(kPinIconSize), style.muted);
-        p->restore();
-    }
+    paintButtonFeedback(p, button, hovered, pressed, style.dark);
+    paintPinSymbol(p, button, pinned, style.muted);
 }
 
 bool HistoryCardDelegate::helpEvent(

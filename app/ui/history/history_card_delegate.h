@@ -72,8 +72,6 @@ private:
     void paintChips(QPainter *p, const CardGeometry &g, const QStringList &tags) const;
     void paintPinButton(
         QPainter *p, const QRectF &button, bool pinned, bool hovered, bool pressed, const CardStyle &style) const;
-    void paintButtonFeedback(
-        QPainter *p, const QRectF &button, bool hovered, bool pressed, const CardStyle &style) const;
     void paintActionRow(QPainter *p, const CardGeometry &g, const ClipboardItem &record, const DetectedContent &kind,
         CardPart hovered, CardPart pressed, const CardStyle &style) const;
     void paintFocus(QPainter *p, const QRectF &cell) const;

@@ -14,6 +14,7 @@
 #include "models/capture_time.h"
 #include "ui/common/app_palette.h"
 #include "ui/common/icons.h"
+#include "ui/history/card_layout.h"
 #include "ui/history/card_style.h"
 #include "ui/history/decoded_image_cache.h"
 #include "ui/history/history_list_model.h"
@@ -22,17 +23,8 @@ namespace tavelo {
 
 namespace {
 
-// The light look of the list, the same in both appearances.
-const QColor kFrame = QColor(0xFF, 0xFF, 0xFF);
-const QColor kBorder = QColor(0x8E, 0x8E, 0x93, 70);
-const QColor kInside = QColor(0xF5, 0xF5, 0xF7);
-const QColor kText = QColor(0x1D, 0x1D, 0x1F);
-const QColor kGrey = QColor(0x8E, 0x8E, 0x93);
 constexpr qreal kTextPx = 13;
-constexpr qreal kDatePx = 10;
 constexpr qreal kDatePadding = 8;
-constexpr qreal kDividerGap = 6;
-constexpr int kButtonIcon = 17;
 
 QFont textFont()
 {
@@ -46,7 +38,24 @@ qreal lineHeight()
 
 qreal dateHeight()
 {
-    return QFontMetricsF(pixelFont(kDatePx)).height() + 2 * kDatePadding;
+    return QFontMetricsF(pixelFont(kSmallTextPx)).height() + 2 * kDatePadding;
+}
+
+// A header button as wide as the grid's: its symbol and the padding around it.
+QRectF buttonBox(qreal left, qreal middle, qreal symbolSize, qreal padding)
+{
+    const qreal side = symbolSize + 2 * padding;
+    return QRectF(left, middle - side / 2, side, side);
+}
+
+const CardAction &copyAction()
+{
+    return *cardAction(CardPart::copyButton);
+}
+
+const CardAction &deleteAction()
+{
+    return *cardAction(CardPart::deleteButton);
 }
 
 QString withLineSeparators(QString text)
@@ -75,13 +84,27 @@ ClipboardItemExpandableHeader ClipboardItemExpandableHeader::place(const QRectF 
 {
     ClipboardItemExpandableHeader h;
     h.frame = QRectF(top.left(), top.top(), top.width(), kHeight);
-    const qreal y = top.top() + (kHeight - kButtonSide) / 2;
-    h.copyButton = QRectF(top.left(), y, kButtonSide, kButtonSide);
-    h.pinButton = h.copyButton.translated(kButtonSide + 2, 0);
-    h.deleteButton = h.pinButton.translated(kButtonSide + 2, 0);
-    if (withArrow)
-        h.arrow = QRectF(top.right() - kButtonSide, y, kButtonSide, kButtonSide);
+    const qreal middle = h.frame.center().y();
+    // Each symbol's padding lies outside the text's edges.
+    h.copyButton = buttonBox(top.left() - kActionPadding, middle, copyAction().iconSize, kActionPadding);
+    h.pinButton = buttonBox(h.copyButton.right() + kButtonGap, middle, kPinIconSize, kPinPadding);
+    h.deleteButton = buttonBox(h.pinButton.right() + kButtonGap, middle, deleteAction().iconSize, kActionPadding);
+    if (withArrow) {
+        const qreal side = kArrowSize + 2 * kActionPadding;
+        h.arrow = buttonBox(top.right() + kActionPadding - side, middle, kArrowSize, kActionPadding);
+    }
     return h;
+}
+
+ExpandableEntryColors ExpandableEntryColors::from(const QPalette &palette)
+{
+    return ExpandableEntryColors {
+        .background = palette.color(QPalette::AlternateBase),
+        .header = palette.color(QPalette::Base),
+        .border = palette.color(QPalette::Mid),
+        .text = palette.color(QPalette::Text),
+        .muted = palette.color(QPalette::PlaceholderText),
+    };
 }
 
 HistoryListDelegate::HistoryListDelegate(AppState &state, DecodedImageCache &images, QObject *parent)
@@ -203,38 +226,36 @@ void HistoryListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
         return;
     const ClipboardItem &record = *found;
     const QRectF box = cardBox(QRectF(option.rect));
+    const ExpandableEntryColors colors = ExpandableEntryColors::from(option.palette);
+    const bool dark = colors.background.lightnessF() < 0.5;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     QPainterPath frame;
-    frame.addRoundedRect(box, 10, 10);
-    p->fillPath(frame, kFrame);
-    QPainterPath inside;
-    inside.addRoundedRect(box.adjusted(1, 1, -1, -1), 9, 9);
-    p->fillPath(inside, kInside);
-    p->setPen(QPen(kBorder, 1));
-    p->drawPath(frame);
+    frame.addRoundedRect(box, CardStyle::kCornerRadius, CardStyle::kCornerRadius);
+    p->fillPath(frame, colors.background);
 
     const QRectF content = box.adjusted(kPadding, kPadding, -kPadding, -kPadding);
     const bool arrow = record.isText() && hasExpandArrow(record);
     const auto header = ClipboardItemExpandableHeader::place(content, arrow);
-    // The header's frame: the top corners rounded.
+    // The header's band, its top corners rounded, holds the buttons with
+    // their padding.
+    const QRectF band = header.frame.adjusted(-kActionPadding, 0, kActionPadding, 0);
     QPainterPath headerFrame;
-    headerFrame.addRoundedRect(header.frame, 10, 10);
-    headerFrame.addRect(header.frame.adjusted(0, header.frame.height() / 2, 0, 0));
-    p->fillPath(headerFrame.simplified(), kFrame);
-    const QColor primary = accentColorValue(m_state.accentColor.read());
-    auto button = [&](const QRectF &rect, ExpandablePart part, const QString &icon) {
-        const bool pressed = index.row() == m_pressedRow && part == m_pressedPart;
-        p->save();
-        p->setOpacity(pressed ? 0.4 : 1.0);
-        drawSymbol(*p, rect, icon, kButtonIcon, primary);
-        p->restore();
-    };
-    button(header.copyButton, ExpandablePart::copyButton,
-        record.isImage() ? QStringLiteral("doc.richtext") : QStringLiteral("doc.plaintext"));
-    button(header.pinButton, ExpandablePart::pinButton,
-        record.pinned() ? QStringLiteral("pin.fill") : QStringLiteral("pin"));
-    button(header.deleteButton, ExpandablePart::deleteButton, QStringLiteral("trash"));
+    headerFrame.setFillRule(Qt::WindingFill);
+    headerFrame.addRoundedRect(band, 10, 10);
+    headerFrame.addRect(band.adjusted(0, band.height() / 2, 0, 0));
+    p->fillPath(headerFrame.simplified(), colors.header);
+    p->setPen(QPen(colors.border, 1));
+    p->drawPath(frame);
+
+    // The grid card's buttons: its symbols, colours and press feedback.
+    auto pressed = [&](ExpandablePart part) { return index.row() == m_pressedRow && part == m_pressedPart; };
+    paintButtonFeedback(p, header.copyButton, false, pressed(ExpandablePart::copyButton), dark);
+    drawSymbol(*p, header.copyButton, copyAction().icon, copyAction().iconSize, CardStyle::kActionIconColor);
+    paintButtonFeedback(p, header.pinButton, false, pressed(ExpandablePart::pinButton), dark);
+    paintPinSymbol(p, header.pinButton, record.pinned(), colors.muted);
+    paintButtonFeedback(p, header.deleteButton, false, pressed(ExpandablePart::deleteButton), dark);
+    drawSymbol(*p, header.deleteButton, deleteAction().icon, deleteAction().iconSize, CardStyle::kActionIconColor);
     const bool expanded = isExpanded(record);
     if (arrow) {
         p->save();
@@ -243,23 +264,22 @@ void HistoryListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
             p->rotate(180);
         drawSymbol(*p,
             QRectF(-header.arrow.width() / 2, -header.arrow.height() / 2, header.arrow.width(), header.arrow.height()),
-            QStringLiteral("chevron.down"), int(ClipboardItemExpandableHeader::kArrowSize), kGrey);
+            QStringLiteral("chevron.down"), ClipboardItemExpandableHeader::kArrowSize, colors.muted);
         p->restore();
     }
 
     qreal y = header.frame.bottom();
-    p->fillRect(QRectF(content.left(), y, content.width(), 1), QColor(0xD1, 0xD1, 0xD6));
+    p->fillRect(QRectF(content.left(), y, content.width(), 1), colors.border);
     y += 1 + kDividerGap;
 
-    const QFont dateFont = pixelFont(kDatePx);
+    const QFont dateFont = pixelFont(kSmallTextPx);
     const qreal dateH = dateHeight();
     auto drawDate = [&](qreal top) {
         p->setFont(dateFont);
-        p->setPen(kGrey);
-        const QRectF r(content.left() + kDatePadding, top + kDatePadding, content.width() - 2 * kDatePadding,
-            dateH - 2 * kDatePadding);
+        p->setPen(colors.muted);
+        const QRectF r(content.left(), top + kDatePadding, content.width(), dateH - 2 * kDatePadding);
         p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
-            QFontMetricsF(dateFont).elidedText(creationDateLabel(record.createdAt()), Qt::ElideRight, r.width()));
+            QFontMetricsF(dateFont).elidedText(captureTimeLabel(record.createdAt()), Qt::ElideRight, r.width()));
         if (m_state.historyStore().isNotSaved(record))
             paintNotSavedMark(p, r, true);
     };
@@ -283,7 +303,7 @@ void HistoryListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
             p->drawImage(
                 QPointF(imageBox.center().x() - shown.width() / 2, imageBox.center().y() - shown.height() / 2), image);
         } else if (status == DecodedImageCache::Status::failed) {
-            drawSymbol(*p, imageBox, QStringLiteral("photo"), 28, kGrey);
+            drawSymbol(*p, imageBox, QStringLiteral("photo"), 28, colors.muted);
         }
     } else {
         const qreal textHeight = expanded ? expandedTextHeight(record) : kCollapsedLines * lineHeight();
@@ -310,22 +330,33 @@ void HistoryListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
             }
         }
         layout.endLayout();
-        p->setPen(kText);
-        p->setFont(textFont());
         p->save();
         p->setClipRect(textBox);
+        // The search's matches, marked behind the text; the last line of a
+        // cut text is laid out again, with its ellipsis.
+        const HistorySearch &search = m_state.historySearch().read();
+        const bool marked = search.matches > 0;
+        const QColor markFill = searchMatchFill(accentColorValue(m_state.accentColor.read()), dark);
+        if (marked)
+            paintTextRanges(p, layout, textBox.topLeft(), searchMatchRanges(text, search.textQuery()), markFill,
+                cut ? layout.lineCount() - 1 : -1);
+        p->setPen(colors.text);
         for (int i = 0; i < layout.lineCount(); ++i) {
             const QTextLine line = layout.lineAt(i);
-            if (cut && i == layout.lineCount() - 1) {
-                // The last line shown ends with an ellipsis.
-                QString rest = text.mid(line.textStart(), 400);
-                rest.replace(QChar::LineSeparator, QLatin1Char(' '));
-                const QRectF r(textBox.left(), textBox.top() + i * lh, textBox.width(), lh);
-                p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetricsF(textFont()).elidedText(rest, Qt::ElideRight, r.width()));
-            } else {
+            if (!cut || i < layout.lineCount() - 1) {
                 line.draw(p, textBox.topLeft());
+                continue;
             }
+            QString rest = text.mid(line.textStart(), 400);
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            QTextLayout last(QFontMetricsF(textFont()).elidedText(rest, Qt::ElideRight, textBox.width()), textFont());
+            last.beginLayout();
+            last.createLine().setLineWidth(textBox.width() + 1);
+            last.endLayout();
+            const QPointF at(textBox.left(), textBox.top() + i * lh);
+            if (marked)
+                paintTextRanges(p, last, at, searchMatchRanges(last.text(), search.textQuery()), markFill);
+            last.draw(p, at);
         }
         p->restore();
         drawDate(y + textHeight);

@@ -17,7 +17,10 @@ class DecodedImageCache;
 enum class ExpandablePart { none, body, header, copyButton, pinButton, deleteButton };
 
 // The button row on top of an expandable entry: copy, pin, delete, and the
-// expand arrow at the right for texts that have more to show.
+// expand arrow at the right for texts that have more to show. The buttons
+// are the grid card's, with its symbols at its sizes, all on the row's
+// middle line; the first symbol starts where the text below starts, the
+// arrow ends where it ends.
 struct ClipboardItemExpandableHeader {
     QRectF frame;
     QRectF copyButton;
@@ -26,10 +29,22 @@ struct ClipboardItemExpandableHeader {
     QRectF arrow; // empty when the text has no arrow
 
     static constexpr qreal kHeight = 30;
-    static constexpr qreal kButtonSide = 26;
-    static constexpr qreal kArrowSize = 20;
+    static constexpr qreal kButtonGap = 2;
+    static constexpr int kArrowSize = 14;
 
     static ClipboardItemExpandableHeader place(const QRectF &top, bool withArrow);
+};
+
+// The colours of an expandable entry, from the palette of the view it is
+// drawn in: the list follows the theme as the rest of the window does.
+struct ExpandableEntryColors {
+    QColor background; // the entry below its header
+    QColor header; // the header's band
+    QColor border; // the frame and the divider under the header
+    QColor text;
+    QColor muted; // the time, the expand arrow
+
+    static ExpandableEntryColors from(const QPalette &palette);
 };
 
 // Whether a text gets the expand arrow: it has a line feed or at least 64 code units.
@@ -37,9 +52,8 @@ bool hasExpandArrow(const QString &text);
 bool hasExpandArrow(const ClipboardItem &record); // without decoding a long text
 
 // One entry of the expandable list: its header, then a text (two lines while
-// collapsed, all of it when expanded) and its date, or its date and image.
-// Its width is a fifth of the window's; it keeps the light look in both
-// appearances.
+// collapsed, all of it when expanded) and its capture time, or its time and
+// image. Its width is a fifth of the window's; its colours are the palette's.
 class HistoryListDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -74,7 +88,7 @@ public:
         return !m_expanded.isEmpty() && m_expanded.contains(record.key());
     }
     bool hasExpanded() const { return !m_expanded.isEmpty(); }
-    // The button held down (drawn at opacity 0.4 until released).
+    // The button held down (drawn pressed until released).
     void setPressed(int row, ExpandablePart part);
     void toggleExpanded(const RecordKey &key);
     // Expanded entries no longer shown forget their state.

@@ -26,8 +26,6 @@ HistoryListView::HistoryListView(AppState &state, HistoryListModel &model, Decod
     connect(&m_model, &QAbstractItemModel::modelReset, this, prune);
     connect(&m_model, &QAbstractItemModel::rowsRemoved, this, prune);
     connect(&m_model, &QAbstractItemModel::layoutChanged, this, prune);
-    // Pin changes draw another icon; the accent colour draws the buttons.
-    m_state.accentColor.watch(this, [this](AccentColor) { viewport()->update(); });
 }
 
 void HistoryListView::updateItemWidth()

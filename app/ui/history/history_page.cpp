@@ -14,6 +14,7 @@
 #include "ui/history/history_grid_view.h"
 #include "ui/history/history_list_model.h"
 #include "ui/history/history_list_view.h"
+#include "ui/history/history_search_line.h"
 #include "ui/history/history_source.h"
 #include "ui/history/history_toolbar.h"
 
@@ -43,6 +44,9 @@ HistoryPage::HistoryPage(ScreenContext context, QWidget *parent)
     // The bulk-action bar takes room only while something is selected.
     m_bulkBar = new BulkActionBar(state, this);
     layout->addWidget(m_bulkBar);
+    // What the search found, above the entries (only while searching).
+    m_searchLine = new HistorySearchLine(state, this);
+    layout->addWidget(m_searchLine);
 
     m_entries = new QStackedWidget(this);
     m_entries->setObjectName(QStringLiteral("historyEntries"));
@@ -67,11 +71,15 @@ HistoryPage::HistoryPage(ScreenContext context, QWidget *parent)
         m_apply.start();
     });
 
-    // The "Not saved" marks come and go with the store's trouble.
-    state.historyStore().notSaved.watch(this, [this](const QSet<QString> &) {
+    // The "Not saved" marks come and go with the store's trouble; the
+    // highlighted words with the search, also when it finds the same records.
+    auto redraw = [this] {
         m_grid->viewport()->update();
         m_expandable->viewport()->update();
-    });
+    };
+    state.historyStore().notSaved.watch(this, [redraw](const QSet<QString> &) { redraw(); });
+    state.historySearch().watch(this, [redraw](const HistorySearch &) { redraw(); });
+    state.accentColor.watch(this, [redraw](AccentColor) { redraw(); });
 
     showLayout();
     state.desiredLayout.watch(this, [this](DesiredLayout) { showLayout(); });

@@ -17,9 +17,11 @@ class HistoryGridView;
 class HistoryListModel;
 class HistoryListView;
 class HistoryCardDelegate;
+class HistorySearchLine;
 
 // The screen of the four history views: the toolbar, a divider, the bulk
-// bar (only while something is selected) and the entries, as a grid of
+// bar (only while something is selected), the search's line (only while
+// searching) and the entries, as a grid of
 // cards or as the expandable list. Only the entries follow the shown list
 // and the layout setting.
 class HistoryPage : public QWidget {
@@ -35,6 +37,7 @@ public:
     DecodedImageCache &images() const { return *m_images; }
     HistoryCardDelegate &card() const { return *m_card; }
     BulkActionBar *bulkBar() const { return m_bulkBar; }
+    HistorySearchLine *searchLine() const { return m_searchLine; }
 
 private:
     void showLayout();
@@ -45,6 +48,7 @@ private:
     HistoryListModel *m_model = nullptr;
     HistoryCardDelegate *m_card = nullptr;
     BulkActionBar *m_bulkBar = nullptr;
+    HistorySearchLine *m_searchLine = nullptr;
     QStackedWidget *m_entries = nullptr;
     HistoryGridView *m_grid = nullptr;
     HistoryListView *m_expandable = nullptr;
