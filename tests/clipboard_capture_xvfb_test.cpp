@@ -700,10 +700,15 @@ TEST_F(CaptureWithSmallLimits, ClipsOverTheSizeLimitAreDropped)
     EXPECT_EQ(stored.removeIf([&](const QString &t) { return t.size() == limit; }), 1);
     EXPECT_EQ(stored.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
     EXPECT_TRUE(QDir(folder.path(QStringLiteral("data"))).entryList({ QStringLiteral("*.png") }).isEmpty());
-    // Each dropped clip was told, since a recorded one came between them.
-    const QString told
-        = QStringLiteral("A clip from another program was not recorded: it is larger than the size limit");
-    EXPECT_EQ(toasts.shown, QStringList(4, told));
+    // Each dropped clip was told, since a recorded one came between them,
+    // by the program the X server says made it.
+    const auto told = [](const char *program) {
+        return QStringLiteral("A clip from %1 was not recorded: it is larger than the size limit")
+            .arg(QLatin1String(program));
+    };
+    EXPECT_EQ(toasts.shown,
+        (QStringList {
+            told("xcb_clipboard_owner"), told("xcb_clipboard_owner"), told("xcb_clipboard_owner"), told("xclip") }));
 }
 
 TEST_F(CaptureThroughQt, RecordsTextAndImagesAndSkipsConcealedClips)

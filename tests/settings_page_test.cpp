@@ -6,13 +6,16 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QListWidget>
 
 #include <gtest/gtest.h>
 
+#include "core/ignored_programs.h"
 #include "history/history_store.h"
 #include "launch_at_startup.h"
 #include "models/time_form.h"
@@ -22,7 +25,6 @@
 #include "ui/common/delete_data_dialog.h"
 #include "ui/common/toggle_switch.h"
 #include "ui/shell/home_screen.h"
-#include "core/ignored_programs.h"
 #include "ui/shell/ignored_programs_dialog.h"
 #include "ui/shell/settings_page.h"
 #include "ui/shell/sidebar.h"
@@ -210,15 +212,17 @@ TEST_F(SettingsFixture, IgnoredProgramsAreEditedAndTheRowSaysWhereTheyCannotAppl
     EXPECT_EQ(recent->itemText(0), QStringLiteral("firefox"));
     dialog->findChild<QPushButton *>(QStringLiteral("addRecentProgramButton"))->click();
     auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("ignoredProgramName"));
+    QSignalSpy finished(dialog, &QDialog::finished);
     QTest::keyClicks(name, QStringLiteral(" notes-app "));
     QTest::keyClick(name, Qt::Key_Return);
-    EXPECT_TRUE(dialog->isVisible()) << "Return adds the name";
+    EXPECT_TRUE(finished.isEmpty()) << "Return adds the name and leaves the dialog open";
     auto *list = dialog->findChild<QListWidget *>(QStringLiteral("ignoredProgramsList"));
     list->item(0)->setSelected(true); // KeePassXC
     dialog->findChild<QPushButton *>(QStringLiteral("removeIgnoredProgramButton"))->click();
     dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
 
-    const QStringList expected = defaultIgnoredPrograms().mid(1) << QStringLiteral("firefox") << QStringLiteral("notes-app");
+    const QStringList expected = defaultIgnoredPrograms().mid(1)
+        << QStringLiteral("firefox") << QStringLiteral("notes-app");
     EXPECT_EQ(ignoredProgramsFromText(state.ignoredPrograms.read()), expected);
     EXPECT_EQ(stored(state.ignoredPrograms.key()), PrefValue(ignoredProgramsToText(expected)));
 }

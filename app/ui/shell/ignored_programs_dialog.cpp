@@ -70,8 +70,6 @@ IgnoredProgramsDialog::IgnoredProgramsDialog(AppState &state, QWidget *parent)
     refreshRecent();
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    // Return in the name field adds the name; it never closes the dialog.
-    buttons->button(QDialogButtonBox::Ok)->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         m_state.ignoredPrograms.save(m_state.prefs(), ignoredProgramsToText(names()));
         accept();
@@ -79,6 +77,17 @@ IgnoredProgramsDialog::IgnoredProgramsDialog(AppState &state, QWidget *parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     resize(420, 460);
+}
+
+void IgnoredProgramsDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Return in the name field adds the name; it never presses a button (the
+    // button box makes OK the default as it is shown).
+    for (QPushButton *button : findChildren<QPushButton *>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
 }
 
 QStringList IgnoredProgramsDialog::names() const

@@ -21,6 +21,9 @@ public:
     QStringList names() const;
     void addName(const QString &name);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void refreshRecent();
 
