@@ -134,6 +134,28 @@ TEST_F(ActionsFixture, EachButtonShowsItsTooltip)
     }
 }
 
+// Where the program an entry came from is known, the footer tells it.
+TEST_F(ActionsFixture, TheTimeTellsWhichProgramTheEntryCameFrom)
+{
+    store().addTextItem(QStringLiteral("from a terminal"), QStringLiteral("xterm"));
+    store().addTextItem(QStringLiteral("from nowhere known"));
+    build();
+    ASSERT_TRUE(gridShows({ "from nowhere known", "from a terminal" }));
+    const auto tipAtTime = [&](const QString &text) {
+        const int row = page->model().rowOf(text);
+        const QRect cell = grid().visualRect(page->model().index(row));
+        const CardGeometry g = page->card().geometry(QRectF(cell), page->model().itemAt(row));
+        const QPoint at = g.time.center().toPoint();
+        QHelpEvent help(QEvent::ToolTip, at, grid().viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(grid().viewport(), &help);
+        waitUntil([] { return QToolTip::isVisible(); }, 300);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    // The one without a source first: a shown tip fades out slowly.
+    EXPECT_EQ(tipAtTime(QStringLiteral("from nowhere known")), QString());
+    EXPECT_EQ(tipAtTime(QStringLiteral("from a terminal")), QStringLiteral("Copied from xterm"));
+}
+
 TEST_F(ActionsFixture, HoveredAndPressedButtonsLightUp)
 {
     const ClipboardItem record(QStringLiteral("hello"), QStringLiteral("2024-03-05T14:07:09.123"));

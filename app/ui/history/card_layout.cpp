@@ -5,6 +5,7 @@
 #include "history/copied_text.h"
 #include "models/capture_time.h"
 #include "ui/history/card_style.h"
+#include "ui/history/program_icons.h"
 
 namespace tavelo {
 
@@ -25,6 +26,8 @@ CardContent describeCard(const ClipboardItem &item, const DetectedContent &kind,
         c.time = captureTimeLabel(item.createdAt());
     c.pinned = item.pinned();
     c.selected = selected;
+    c.source = item.source();
+    c.sourceIcon = !c.source.isEmpty() && !programIcon(c.source).isNull();
     if (c.image)
         return c;
     // A card shows a few hundred characters: a text megabytes long is not
@@ -146,6 +149,11 @@ CardGeometry cardGeometry(const QRectF &cell, const CardContent &content, const 
     const qreal actions = qMin(actionWidth, footer.width());
     g.actionRow = QRectF(footer.right() - actions, footer.top(), actions, footer.height());
     g.time = QRectF(footer.left(), footer.top(), footer.width() - actions, footer.height());
+    if (content.sourceIcon && g.time.width() > 3 * kSourceIconSize) {
+        g.sourceIcon
+            = QRectF(g.time.left(), g.time.center().y() - kSourceIconSize / 2, kSourceIconSize, kSourceIconSize);
+        g.time.setLeft(g.sourceIcon.right() + kSourceIconGap);
+    }
     qreal x = g.actionRow.left();
     for (const CardAction *action : actionRow) {
         g.actions.append({ action->part, QRectF(x, footer.top(), action->width(), footer.height()) });

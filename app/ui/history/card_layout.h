@@ -31,6 +31,8 @@ struct CardContent {
     QString time; // "Mar 5 14:07"
     bool pinned = false;
     bool selected = false;
+    QString source; // the program it was copied from, when known
+    bool sourceIcon = false; // that program has an icon (programIcon)
 };
 
 // The content kind of a text entry as its card uses it: detection while the
@@ -83,6 +85,7 @@ struct CardGeometry {
     QRectF body; // text or image
     QList<QRectF> chips;
     qreal dividerY = 0;
+    QRectF sourceIcon; // before the time, when the program has an icon
     QRectF time;
     QRectF actionRow; // the record's action buttons, right of the time
     QVarLengthArray<std::pair<CardPart, QRectF>, 6> actions;
@@ -110,6 +113,8 @@ inline constexpr qreal kDividerGap = 6;
 inline constexpr qreal kFooterHeight = 23; // an icon of 15 with padding 4
 inline constexpr qreal kActionPadding = 4;
 inline constexpr qreal kSmallTextPx = 10.5;
+inline constexpr qreal kSourceIconSize = 12;
+inline constexpr qreal kSourceIconGap = 4;
 inline constexpr qreal kImageCornerRadius = 6;
 inline constexpr int kCardImageDecodeWidth = 620;
 

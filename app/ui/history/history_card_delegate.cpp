@@ -17,6 +17,7 @@
 #include "ui/history/decoded_image_cache.h"
 #include "ui/history/favicon_cache.h"
 #include "ui/history/history_list_model.h"
+#include "ui/history/program_icons.h"
 
 namespace tavelo {
 
@@ -197,6 +198,8 @@ void HistoryCardDelegate::paintCard(QPainter *p, const QRectF &cell, const Clipb
     const QFontMetricsF fm(small);
     // A record that cannot be saved says so where its time would be (there
     // is no room for both beside a full action row; it was captured just now).
+    if (!g.sourceIcon.isEmpty())
+        programIcon(c.source).paint(p, g.sourceIcon.toRect());
     if (m_state.historyStore().isNotSaved(record))
         paintNotSavedMark(p, g.time, false);
     else
@@ -446,9 +449,14 @@ bool HistoryCardDelegate::helpEvent(
     const ClipboardItem &record = *found;
     const CardGeometry g = geometry(QRectF(option.rect), record);
     const CardPart part = g.hitTest(event->pos());
-    const QString tip = cardPartTooltip(part, contentKind(record), record.pinned());
+    QString tip = cardPartTooltip(part, contentKind(record), record.pinned());
+    QRectF sourceArea = g.sourceIcon.united(g.time);
+    if (tip.isEmpty() && !record.source().isEmpty() && sourceArea.contains(event->pos()))
+        tip = QStringLiteral("Copied from %1").arg(record.source());
+    else
+        sourceArea = QRectF();
     if (!tip.isEmpty()) {
-        QRectF area = part == CardPart::pinButton ? g.pinButton : QRectF();
+        QRectF area = part == CardPart::pinButton ? g.pinButton : sourceArea;
         for (const auto &[p, rect] : g.actions)
             if (p == part)
                 area = rect;
