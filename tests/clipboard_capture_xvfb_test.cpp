@@ -14,6 +14,10 @@
 #include <QUrl>
 
 #include <csignal>
+#include <cstring>
+#include <poll.h>
+#include <thread>
+#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
@@ -350,6 +354,119 @@ TEST_F(CaptureOnX11, CopiedBackEntriesArePastedByOutsideClients)
     // A file list is neither a text nor an image: capture records nothing.
     EXPECT_EQ(outcomeAfter(before), CaptureOutcome::NoContent);
     EXPECT_EQ(texts(), (QStringList { QStringLiteral("line one\nline two"), text.text() }));
+}
+
+namespace {
+
+// A clipboard manager as freedesktop's ClipboardManager spec has it, on a
+// thread of its own: it owns CLIPBOARD_MANAGER and, asked to convert it to
+// SAVE_TARGETS, reads the clipboard's UTF8_STRING and then answers.
+class FakeClipboardManager {
+public:
+    FakeClipboardManager()
+    {
+        c = xcb_connect(nullptr, nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        window = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+            XCB_COPY_FROM_PARENT, 0, nullptr);
+        manager = atom("CLIPBOARD_MANAGER");
+        xcb_set_selection_owner(c, window, manager, XCB_CURRENT_TIME);
+        xcb_flush(c);
+        thread = std::thread([this] { serve(); });
+    }
+    ~FakeClipboardManager()
+    {
+        thread.join();
+        xcb_disconnect(c);
+    }
+    // What it saved (empty when never asked within the time).
+    QByteArray saved()
+    {
+        thread.join();
+        thread = std::thread([] {});
+        return m_saved;
+    }
+
+private:
+    xcb_atom_t atom(const char *name)
+    {
+        auto reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, false, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_NONE);
+        free(reply);
+        return a;
+    }
+    xcb_generic_event_t *next(const std::chrono::steady_clock::time_point &deadline)
+    {
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (xcb_generic_event_t *e = xcb_poll_for_event(c))
+                return e;
+            pollfd fd { xcb_get_file_descriptor(c), POLLIN, 0 };
+            ::poll(&fd, 1, 100);
+        }
+        return nullptr;
+    }
+    void serve()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const xcb_atom_t saveTargets = atom("SAVE_TARGETS"), clipboard = atom("CLIPBOARD"), utf8 = atom("UTF8_STRING"),
+                         property = atom("_FAKE_MANAGER_SAVED");
+        while (xcb_generic_event_t *e = next(deadline)) {
+            const uint8_t type = e->response_type & 0x7f;
+            if (type == XCB_SELECTION_REQUEST) {
+                const auto request = *reinterpret_cast<xcb_selection_request_event_t *>(e);
+                free(e);
+                if (request.selection != manager || request.target != saveTargets)
+                    continue;
+                xcb_convert_selection(c, window, clipboard, utf8, property, XCB_CURRENT_TIME);
+                xcb_flush(c);
+                while (xcb_generic_event_t *n = next(deadline)) {
+                    const bool notified = (n->response_type & 0x7f) == XCB_SELECTION_NOTIFY;
+                    free(n);
+                    if (notified)
+                        break;
+                }
+                auto value = xcb_get_property_reply(
+                    c, xcb_get_property(c, true, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20), nullptr);
+                if (value)
+                    m_saved = QByteArray(
+                        static_cast<const char *>(xcb_get_property_value(value)), xcb_get_property_value_length(value));
+                free(value);
+                xcb_selection_notify_event_t notify {};
+                notify.response_type = XCB_SELECTION_NOTIFY;
+                notify.requestor = request.requestor;
+                notify.selection = request.selection;
+                notify.target = request.target;
+                notify.property = request.property;
+                notify.time = request.time;
+                xcb_send_event(
+                    c, false, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&notify));
+                xcb_flush(c);
+                return;
+            }
+            free(e);
+        }
+    }
+
+    xcb_connection_t *c = nullptr;
+    xcb_window_t window = XCB_NONE;
+    xcb_atom_t manager = XCB_NONE;
+    std::thread thread;
+    QByteArray m_saved;
+};
+
+} // namespace
+
+// What was copied back stays on the clipboard after Tavelo ends: the
+// session's clipboard manager is asked to save it at exit.
+TEST(X11ClipboardServerAtExit, TheClipIsHandedToTheClipboardManager)
+{
+    FakeClipboardManager manager;
+    std::unique_ptr<X11ClipboardServer> server = X11ClipboardServer::start(qgetenv("DISPLAY"));
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(server->offer(textClipFormats("kept after exit")));
+    server.reset(); // ends the program's side
+    EXPECT_EQ(manager.saved(), QByteArray("kept after exit"));
 }
 
 // Other programs paste a copy-back while this thread runs no event loop at

@@ -26,6 +26,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long a clipboard manager may take to save the clip at exit.
+constexpr auto kHandoverTimeout = std::chrono::seconds(3);
+
 // How long taking the selection may wait for the X server.
 constexpr auto kOwnershipTimeout = std::chrono::seconds(2);
 
@@ -41,7 +44,8 @@ struct X11ClipboardServer::Connection {
     xcb_connection_t *c = nullptr;
     xcb_window_t window = XCB_NONE;
     xcb_atom_t clipboard = XCB_NONE, targets = XCB_NONE, timestamp = XCB_NONE, multiple = XCB_NONE, incr = XCB_NONE,
-               text = XCB_NONE, utf8String = XCB_NONE, timeProperty = XCB_NONE;
+               text = XCB_NONE, utf8String = XCB_NONE, timeProperty = XCB_NONE, clipboardManager = XCB_NONE,
+               saveTargets = XCB_NONE;
     qsizetype chunkBytes = kChunkBytes;
     int wakeFd = -1;
 
@@ -74,6 +78,9 @@ struct X11ClipboardServer::Connection {
     };
     std::vector<Transfer> transfers;
     std::deque<XcbReply<xcb_generic_event_t>> held; // read while waiting for a time stamp
+    // At exit, while a clipboard manager saves the clip (SAVE_TARGETS).
+    std::optional<Clock::time_point> handoverDeadline;
+    bool handoverAsked = false;
     QHash<QByteArray, xcb_atom_t> atoms;
     bool broken = false;
 
@@ -108,8 +115,8 @@ struct X11ClipboardServer::Connection {
     {
         if (xcb_connection_has_error(c))
             return false;
-        const QList<xcb_atom_t> named = atomsOf(
-            { "CLIPBOARD", "TARGETS", "TIMESTAMP", "MULTIPLE", "INCR", "TEXT", "UTF8_STRING", "_TAVELO_TIME" });
+        const QList<xcb_atom_t> named = atomsOf({ "CLIPBOARD", "TARGETS", "TIMESTAMP", "MULTIPLE", "INCR", "TEXT",
+            "UTF8_STRING", "_TAVELO_TIME", "CLIPBOARD_MANAGER", "SAVE_TARGETS" });
         if (named.contains(XCB_NONE))
             return false;
         clipboard = named[0];
@@ -120,6 +127,8 @@ struct X11ClipboardServer::Connection {
         text = named[5];
         utf8String = named[6];
         timeProperty = named[7];
+        clipboardManager = named[8];
+        saveTargets = named[9];
         // Room for the request's own header in each step.
         chunkBytes = std::min<qsizetype>(kChunkBytes, qsizetype(xcb_get_maximum_request_length(c)) * 4 - 64);
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
@@ -321,6 +330,13 @@ struct X11ClipboardServer::Connection {
                 step(change->window, change->atom);
             break;
         }
+        case XCB_SELECTION_NOTIFY: {
+            // The clipboard manager has saved the clip (or refused): done.
+            const auto *notify = reinterpret_cast<const xcb_selection_notify_event_t *>(event);
+            if (notify->requestor == window && notify->selection == clipboardManager)
+                handoverDeadline.reset();
+            break;
+        }
         case XCB_DESTROY_NOTIFY: {
             const auto *destroyed = reinterpret_cast<const xcb_destroy_notify_event_t *>(event);
             std::erase_if(transfers, [&](const Transfer &t) { return t.requestor == destroyed->window; });
@@ -348,12 +364,31 @@ struct X11ClipboardServer::Connection {
 
     int pollTimeout() const
     {
-        if (broken || transfers.empty())
+        if (broken)
             return -1;
-        Clock::time_point first = transfers.front().lastStep;
+        std::optional<Clock::time_point> first = handoverDeadline;
         for (const Transfer &t : transfers)
-            first = std::min(first, t.lastStep);
-        return millisecondsUntil(first + kStalledTransferTimeout);
+            first = std::min(first.value_or(Clock::time_point::max()), t.lastStep + kStalledTransferTimeout);
+        return first ? millisecondsUntil(*first) : -1;
+    }
+
+    // At exit, with the clip still ours: asks the clipboard manager, if the
+    // session has one, to save it (freedesktop's ClipboardManager: convert
+    // CLIPBOARD_MANAGER to SAVE_TARGETS; it then asks us for the formats it
+    // keeps and answers when done), so that what was copied back outlives
+    // this program. False when there is no manager to wait for.
+    bool startHandover()
+    {
+        if (broken || !owned)
+            return false;
+        auto manager
+            = ownReply(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboardManager), nullptr));
+        if (!manager || manager->owner == XCB_NONE)
+            return false;
+        xcb_convert_selection(c, window, clipboardManager, saveTargets, XCB_NONE, XCB_CURRENT_TIME);
+        xcb_flush(c);
+        handoverDeadline = Clock::now() + kHandoverTimeout;
+        return true;
     }
 
     void run()
@@ -377,11 +412,24 @@ struct X11ClipboardServer::Connection {
                 transfers.clear();
             }
             std::deque<OfferRequest> offers;
+            bool stop = false;
             {
                 const std::lock_guard lock(mutex);
-                if (stopping)
-                    break;
+                stop = stopping;
                 offers.swap(requests);
+            }
+            if (stop) {
+                for (OfferRequest &offer : offers)
+                    offer.taken.set_value(false);
+                offers.clear();
+                // Served on while the manager saves the clip, then ended.
+                if (!handoverAsked) {
+                    handoverAsked = true;
+                    if (startHandover())
+                        continue;
+                }
+                if (!handoverDeadline || Clock::now() >= *handoverDeadline || broken)
+                    break;
             }
             if (!offers.empty()) {
                 for (OfferRequest &offer : offers)

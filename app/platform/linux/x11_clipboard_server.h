@@ -30,7 +30,10 @@ public:
     // Connects to `display` (the DISPLAY form); nothing when the server
     // cannot be reached.
     static std::unique_ptr<X11ClipboardServer> start(const QByteArray &display);
-    ~X11ClipboardServer(); // stops the thread; the clipboard, if ours, empties
+    // Stops the thread. A clip still ours is first handed to the session's
+    // clipboard manager, if there is one (at most a few seconds), so that it
+    // stays on the clipboard after this program ends.
+    ~X11ClipboardServer();
 
     // This connection's client, whose windows are this program's.
     X11ClipboardReader::Client client() const;
