@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
@@ -40,6 +41,11 @@ struct SidebarFixture : WindowFixture {
     }
     Sidebar *sidebar() const { return qobject_cast<Sidebar *>(home->sidebar()); }
     SidebarViewButton *view(int index) const { return sidebar()->viewButton(index); }
+    bool storedCollapsed()
+    {
+        prefs.waitForIdle();
+        return prefAs<bool>(prefs.value(state.sidebarCollapsed.key()).result()).value;
+    }
     void collapse(bool collapsed)
     {
         state.sidebarCollapsed.save(prefs, collapsed).waitForFinished();
@@ -48,6 +54,34 @@ struct SidebarFixture : WindowFixture {
 };
 
 } // namespace
+
+// Ctrl+F with the sidebar collapsed or hidden shows it expanded, for this
+// run, with the search field visible and taking the keyboard.
+TEST_F(SidebarFixture, CtrlFShowsTheSearchFieldWhateverTheSidebarsForm)
+{
+    build();
+    const struct {
+        const char *name;
+        bool collapsed;
+        bool shown;
+    } cases[] = { { "collapsed", true, true }, { "hidden", false, false }, { "collapsed and hidden", true, false } };
+    for (const auto &c : cases) {
+        collapse(c.collapsed);
+        state.sidebarShown.write(c.shown);
+        home->setFocus();
+        QTest::keyClick(
+            QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_F, Qt::ControlModifier);
+        auto *field = home->findChild<QLineEdit *>(QStringLiteral("sidebarSearchField"));
+        ASSERT_TRUE(waitUntil([&] {
+            field = home->findChild<QLineEdit *>(QStringLiteral("sidebarSearchField"));
+            return field && field->isVisible() && field->hasFocus();
+        })) << c.name;
+        QTest::keyClicks(field, QStringLiteral("abc"));
+        EXPECT_EQ(state.searchQuery.read(), QStringLiteral("abc")) << c.name;
+        EXPECT_EQ(storedCollapsed(), c.collapsed) << c.name << ": the stored choice stays";
+        field->clear();
+    }
+}
 
 TEST_F(SidebarFixture, NavigationWritesFilterTagAndPage)
 {

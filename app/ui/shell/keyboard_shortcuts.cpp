@@ -50,6 +50,14 @@ QShortcut *KeyboardShortcuts::bindShortcut(const QKeySequence &keys, const QStri
 
 void KeyboardShortcuts::focusSearch()
 {
+    // The field lives in the expanded sidebar: a hidden or collapsed one is
+    // shown expanded for this run (the stored choice stays as it was), so
+    // that what is typed is seen.
+    AppState &state = m_context.state;
+    if (!state.sidebarShown.read())
+        state.sidebarShown.write(true);
+    if (state.sidebarCollapsed.read())
+        state.sidebarCollapsed.write(false);
     m_context.window.searchFocus().requestFocus();
 }
 
