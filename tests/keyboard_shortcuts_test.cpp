@@ -130,6 +130,25 @@ TEST_F(Shortcuts, CtrlDigitsSwitchBetweenTheHistoryViews)
     }
 }
 
+// The other pages by the next digits: every page without the mouse.
+TEST_F(Shortcuts, CtrlFiveToEightOpenTagsSnippetsHelpAndSettings)
+{
+    const struct {
+        Qt::Key key;
+        int page;
+    } cases[] = { { Qt::Key_5, 4 }, { Qt::Key_6, 5 }, { Qt::Key_7, 6 }, { Qt::Key_8, 7 } };
+    for (const auto &c : cases) {
+        state.viewIndex.write(0);
+        state.selectedTag.write(QStringLiteral("work"));
+        other->setFocus();
+        press(c.key, Qt::ControlModifier);
+        EXPECT_EQ(state.viewIndex.read(), c.page) << c.page;
+        EXPECT_FALSE(state.selectedTag.read().has_value()) << c.page;
+    }
+    press(Qt::Key_9, Qt::ControlModifier);
+    EXPECT_EQ(state.viewIndex.read(), 7) << "no ninth page";
+}
+
 TEST_F(Shortcuts, OnlyTheExactModifiersCount)
 {
     const struct {

@@ -25,10 +25,10 @@ KeyboardShortcuts::KeyboardShortcuts(ScreenContext context, QWidget *child, QWid
     AppState &state = m_context.state;
     bindShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), QStringLiteral("focusSearchShortcut"), [this] { focusSearch(); });
     bindShortcut(QKeySequence(Qt::Key_Escape), QStringLiteral("escapeShortcut"), [this] { escape(); });
-    // Ctrl and a view's position (1 for the first) for each history view.
+    // Ctrl and a view's position (1 for the first) for each view: the four
+    // history views, then Tags, Snippets, Help and Settings, so that every
+    // page is reached without the mouse.
     for (const WindowView &view : windowViews()) {
-        if (!view.historyFilter)
-            continue;
         const int index = view.index;
         const int number = index + 1;
         bindShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + number)),
