@@ -83,6 +83,37 @@ TEST_F(SidebarFixture, CtrlFShowsTheSearchFieldWhateverTheSidebarsForm)
     }
 }
 
+// The views are reached with Tab, walked with the arrows and chosen with
+// Return, in both forms; the focused one shows a ring.
+TEST_F(SidebarFixture, TheViewsAreReachedAndChosenWithTheKeyboard)
+{
+    build();
+    for (const bool collapsed : { false, true }) {
+        collapse(collapsed);
+        navigateSidebar(state, 0);
+        QWidget *start = window.get();
+        start->setFocus();
+        SidebarViewButton *focused = nullptr;
+        for (int i = 0; i < 30 && !focused; ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : start, Qt::Key_Tab);
+            focused = qobject_cast<SidebarViewButton *>(QApplication::focusWidget());
+        }
+        ASSERT_NE(focused, nullptr) << "Tab reaches a view; collapsed " << collapsed;
+        const int first = focused->index();
+        const QImage ringed = focused->grab().toImage();
+        QTest::keyClick(focused, collapsed ? Qt::Key_Right : Qt::Key_Down);
+        auto *next = qobject_cast<SidebarViewButton *>(QApplication::focusWidget());
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->index(), first + 1);
+        EXPECT_NE(focused->grab().toImage(), ringed) << "the ring left with the focus";
+        QTest::keyClick(next, Qt::Key_Up);
+        EXPECT_EQ(QApplication::focusWidget(), focused);
+        QTest::keyClick(focused, Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(state.viewIndex.read(), first + 1) << "collapsed " << collapsed;
+    }
+}
+
 TEST_F(SidebarFixture, NavigationWritesFilterTagAndPage)
 {
     build();

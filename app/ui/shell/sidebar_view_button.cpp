@@ -1,7 +1,10 @@
 #include "ui/shell/sidebar_view_button.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 #include "ui/common/icons.h"
 
@@ -22,7 +25,9 @@ SidebarViewButton::SidebarViewButton(
 {
     setObjectName(QStringLiteral("sidebarView%1").arg(index));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the views (a click never takes the keyboard from the
+    // search field); the arrows move between them, Return and Space choose.
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(label);
     setText(collapsed ? QString() : label);
     setToolTip(collapsed ? collapsedViewToolTip(label, std::nullopt) : QString());
@@ -70,6 +75,48 @@ QSize SidebarViewButton::sizeHint() const
     return m_collapsed ? QSize(kSquareSide, kSquareSide) : QSize(160, kRowHeight);
 }
 
+void SidebarViewButton::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    const bool back = key == Qt::Key_Up || (m_collapsed && key == Qt::Key_Left);
+    const bool forward = key == Qt::Key_Down || (m_collapsed && key == Qt::Key_Right);
+    if (!back && !forward) {
+        QAbstractButton::keyPressEvent(event);
+        return;
+    }
+    // The shown views of this sidebar, top to bottom.
+    QWidget *sidebar = parentWidget();
+    while (sidebar && !sidebar->inherits("tavelo::Sidebar"))
+        sidebar = sidebar->parentWidget();
+    QList<SidebarViewButton *> views;
+    for (SidebarViewButton *view : (sidebar ? sidebar : window())->findChildren<SidebarViewButton *>())
+        if (view->isVisible())
+            views.append(view);
+    std::sort(views.begin(), views.end(), [this](SidebarViewButton *a, SidebarViewButton *b) {
+        return a->mapTo(window(), QPoint()).y() < b->mapTo(window(), QPoint()).y();
+    });
+    const qsizetype at = views.indexOf(this);
+    const qsizetype next = at + (forward ? 1 : -1);
+    if (at >= 0 && next >= 0 && next < views.size())
+        views[next]->setFocus(Qt::TabFocusReason);
+}
+
+void SidebarViewButton::focusInEvent(QFocusEvent *event)
+{
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void SidebarViewButton::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QAbstractButton::focusOutEvent(event);
+}
+
 void SidebarViewButton::enterEvent(QEnterEvent *event)
 {
     m_hovered = true;
@@ -98,6 +145,13 @@ void SidebarViewButton::paintEvent(QPaintEvent *)
         QPainterPath shape;
         shape.addRoundedRect(box, 6, 6);
         p.fillPath(shape, fill);
+    }
+
+    if (hasFocus()) {
+        // The focus ring: the accent colour, two pixels, inside the row.
+        p.setPen(QPen(accent, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
     }
 
     QColor iconColor = m_current ? accent : pal.color(QPalette::WindowText);
