@@ -233,6 +233,22 @@ TEST_F(ShellFixture, CenterWindowPutsTheCornerNextToThePointerWithinTheScreen)
     }
 }
 
+// A window larger than the screen's area is made to fit it, down to its
+// minimum size, and placed inside it.
+TEST_F(ShellFixture, CenterWindowShrinksAWindowLargerThanTheScreen)
+{
+    showWindow(400, 300);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    window->setMinimumSize(200, 150);
+    window->resize(area.width() + 300, area.height() + 200);
+    QCursor::setPos(area.center());
+    ASSERT_TRUE(waitUntil([&] { return QCursor::pos() == area.center(); }));
+    centerWindow(windowManager);
+    EXPECT_TRUE(waitUntil([&] { return area.contains(window->frameGeometry()); }))
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    EXPECT_GE(window->width(), 200);
+}
+
 TEST_F(ShellFixture, AppearanceFollowsEveryBuildOnce)
 {
     AppearanceHost host(channels);
