@@ -358,7 +358,7 @@ TEST_F(CaptureOnX11, CopiedBackEntriesArePastedByOutsideClients)
 
 namespace {
 
-// A clipboard manager as freedesktop's ClipboardManager spec has it, on a
+// A clipboard manager as freedesktop's ClipboardManager convention has it, on a
 // thread of its own: it owns CLIPBOARD_MANAGER and, asked to convert it to
 // SAVE_TARGETS, reads the clipboard's UTF8_STRING and then answers.
 class FakeClipboardManager {

@@ -172,11 +172,11 @@ ClipboardItems HistoryQuery::run(
     const ClipboardItems &items, SortBy view, SortBy sort, const std::optional<QString> &tag, const QString &query)
 {
     order(items, view, sort, tag);
-    m_lastSearch = HistorySearch { query, 0, 0 };
+    const SourceFilteredQuery split = splitSourceFilter(query);
+    m_lastSearch = HistorySearch { query, 0, 0, split.text };
     if (query.isEmpty() || m_order.empty())
         return m_unsearched;
 
-    const SourceFilteredQuery split = splitSourceFilter(query);
     const SearchTextIndex::Needle needle(split.text);
     const QList<SearchTextIndex::Key> *keys = needle.isEmpty() ? nullptr : &m_searchIndex.keys(items);
     const ClipboardItem *data = items.constData();

@@ -55,8 +55,9 @@ struct HistorySearch {
 
     // A search ran and found nothing, so the view shows every record unsearched.
     bool foundNothing() const { return !query.isEmpty() && searched > 0 && matches == 0; }
-    // The words looked for in the texts (the query without its "from:").
-    QString textQuery() const { return splitSourceFilter(query).text; }
+    // The words looked for in the texts (the query without its "from:"),
+    // split once per search rather than on every paint of a card.
+    QString textQuery;
     bool operator==(const HistorySearch &) const = default;
 };
 

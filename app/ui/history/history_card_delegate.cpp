@@ -386,7 +386,7 @@ void HistoryCardDelegate::paintBody(QPainter *p, const QRectF &box, const CardCo
     p->setClipRect(box);
     const HistorySearch &search = m_state.historySearch().read();
     if (search.matches > 0)
-        paintTextRanges(p, body.layout, box.topLeft(), searchMatchRanges(body.layout.text(), search.textQuery()),
+        paintTextRanges(p, body.layout, box.topLeft(), searchMatchRanges(body.layout.text(), search.textQuery),
             searchMatchFill(accentColorValue(m_state.accentColor.read()), style.dark));
     p->setPen(style.text);
     body.layout.draw(p, box.topLeft());

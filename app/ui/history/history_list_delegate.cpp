@@ -338,7 +338,7 @@ void HistoryListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
         const bool marked = search.matches > 0;
         const QColor markFill = searchMatchFill(accentColorValue(m_state.accentColor.read()), dark);
         if (marked)
-            paintTextRanges(p, layout, textBox.topLeft(), searchMatchRanges(text, search.textQuery()), markFill,
+            paintTextRanges(p, layout, textBox.topLeft(), searchMatchRanges(text, search.textQuery), markFill,
                 cut ? layout.lineCount() - 1 : -1);
         p->setPen(colors.text);
         for (int i = 0; i < layout.lineCount(); ++i) {
@@ -355,7 +355,7 @@ void HistoryListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
             last.endLayout();
             const QPointF at(textBox.left(), textBox.top() + i * lh);
             if (marked)
-                paintTextRanges(p, last, at, searchMatchRanges(last.text(), search.textQuery()), markFill);
+                paintTextRanges(p, last, at, searchMatchRanges(last.text(), search.textQuery), markFill);
             last.draw(p, at);
         }
         p->restore();
